@@ -1,0 +1,85 @@
+#include "kit/View.h"
+
+#include <QtTest>
+
+using kit::Rect;
+using kit::View;
+
+class ViewTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void frameIsSourceOfTruth()
+    {
+        View root(Rect{0, 0, 375, 812});
+        auto* child = new View(Rect{10.4, 20.6, 100.5, 44}, &root);
+        QCOMPARE(child->frame(), (Rect{10.4, 20.6, 100.5, 44}));
+        QCOMPARE(child->geometry(), QRect(10, 21, 101, 44));
+        child->setCenter({187.5, 22});
+        QCOMPARE(child->frame().midX(), 187.5);
+        QCOMPARE(child->bounds(), (Rect{0, 0, 100.5, 44}));
+    }
+
+    void stackingOrderAndTags()
+    {
+        View root(Rect{0, 0, 100, 100});
+        auto* a = new View(&root);
+        auto* b = new View(&root);
+        auto* c = new View;
+        root.insertSubview(c, 0);
+        QCOMPARE(root.subviews(), (std::vector<View*>{c, a, b}));
+        root.bringSubviewToFront(c);
+        QCOMPARE(root.subviews(), (std::vector<View*>{a, b, c}));
+        b->setTag(7);
+        auto* deep = new View(b);
+        deep->setTag(9);
+        QCOMPARE(root.viewWithTag(9), deep);
+        QCOMPARE(root.viewWithTag(3), nullptr);
+        b->removeFromSuperview();
+        QCOMPARE(root.subviews(), (std::vector<View*>{a, c}));
+        QVERIFY(b->superview() == nullptr);
+        root.addSubview(b);
+        QCOMPARE(root.subviews().back(), b);
+        delete a;
+        QCOMPARE(root.subviews(), (std::vector<View*>{c, b}));
+    }
+
+    // A view that takes no touches hides itself and everything in it from hit testing.
+    void userInteraction()
+    {
+        View root(Rect{0, 0, 100, 100});
+        auto* panel = new View(Rect{0, 0, 100, 100}, &root);
+        auto* button = new View(Rect{10, 10, 20, 20}, panel);
+        root.show();
+        QCOMPARE(root.childAt(15, 15), button);
+        panel->setUserInteractionEnabled(false);
+        QCOMPARE(root.childAt(15, 15), nullptr);
+    }
+
+    void hiddenSurvivesReparenting()
+    {
+        View root(Rect{0, 0, 100, 100});
+        root.show();
+        View* child = new View(Rect{0, 0, 10, 10});
+        child->setViewHidden(true);
+        root.addSubview(child);
+        QVERIFY(!child->isVisible());
+        child->setViewHidden(false);
+        QVERIFY(child->isVisible());
+    }
+
+    void animateReachesEndAndCompletes()
+    {
+        View root(Rect{0, 0, 100, 100});
+        auto* child = new View(Rect{0, 0, 10, 10}, &root);
+        bool finished = false;
+        View::animate(0.05, [&] { child->setFrame({50, 50, 20, 20}); child->setAlpha(0.5); },
+                      [&](bool done) { finished = done; });
+        QCOMPARE(child->frame(), (Rect{50, 50, 20, 20})); // the model value changes at once
+        QTRY_VERIFY(finished);
+        QCOMPARE(child->geometry(), QRect(50, 50, 20, 20));
+        QCOMPARE(child->alpha(), 0.5);
+    }
+};
+
+QTEST_MAIN(ViewTest)
+#include "tst_view.moc"
