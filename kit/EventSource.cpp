@@ -100,7 +100,14 @@ private:
             return;
         }
         phase = Phase::Done;
-        reply->abort();
+        // Qt may already be failing the reply for this status; abort only one it still runs.
+        QMetaObject::invokeMethod(
+            reply,
+            [reply = reply] {
+                if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+                    reply->abort();
+            },
+            Qt::QueuedConnection);
         state->connectionError({code, QStringLiteral("HTTP status %1").arg(code)});
     }
 
