@@ -75,11 +75,7 @@ class EventSourceTest final : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(server.start()); }
-    void init()
-    {
-        server.clearReplies();
-        server.clearRequests();
-    }
+    void init() { server.reset(); }
 
     void parsing_data()
     {
