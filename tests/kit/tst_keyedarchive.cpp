@@ -73,6 +73,34 @@ private slots:
         QVERIFY(empty->empty());
     }
 
+    // Sizes that change the binary form: long strings and counts (extended lengths), integer
+    // widths, and object counts past one- and two-byte references.
+    void roundTripAtEverySize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two-byte references") << 300;
+        QTest::newRow("four-byte references") << 9000;
+    }
+    void roundTripAtEverySize()
+    {
+        QFETCH(int, count);
+        std::vector<ArchivedObject> objects;
+        for (int i = 0; i < count; ++i) {
+            const qint64 number = (i % 2 ? -1 : 1) * (qint64(1) << (i % 63));
+            objects.push_back({QStringLiteral("Row"),
+                               {{QStringLiteral("n"), number},
+                                {QStringLiteral("ascii"), QString(i % 40, QLatin1Char('a' + i % 26))},
+                                {QStringLiteral("wide"), QString(i % 33, QChar(0x4E00 + i))},
+                                {QStringLiteral("flag"), i % 3 == 0}}});
+        }
+        const auto decoded = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray(objects));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), objects.size());
+        for (int i = 0; i < count; ++i)
+            QVERIFY2((*decoded)[i] == objects[i], qPrintable(QString::number(i)));
+    }
+
     void readsInlineValuesAndSkipsNullReferences()
     {
         plist_t objects = plist_new_array();
