@@ -4,6 +4,8 @@
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
 #include "services/QVLayout.h"
+#include "services/QVNetworkAvailable.h"
+#include "services/QVUrl.h"
 
 #include "kit/Application.h"
 #include "kit/Locale.h"
@@ -16,11 +18,10 @@ namespace {
 
 constexpr int kPushTypes = 7; // badge 1, sound 2, alert 4
 
-// The key the analytics operator issued for this application; a setting so a build for another
-// account needs no code change.
+// The key the analytics operator issued for this application, unless the settings name another.
 QString analyticsAppKey()
 {
-    const QString key = qEnvironmentVariable("TALQO_ANALYTICS_KEY");
+    const QString key = QVUrl::analyticsAppKey();
     return key.isEmpty() ? QStringLiteral("6a1f3e9c0b7d42c58e1a9f60") : key;
 }
 
@@ -72,7 +73,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(kit::Application* application,
         window->setRootViewController(new QVNavigationController(new QVGuideViewController));
     window->makeKeyAndVisible();
 
-    startNetworkReachability();
+    startNetworkMonitoring();
 
     auto& sdk = kit::MessagingSDK::shared();
     sdk.configure(analyticsAppKey(), QStringLiteral("App Store"));

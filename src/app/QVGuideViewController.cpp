@@ -1,0 +1,121 @@
+#include "app/QVGuideViewController.h"
+
+#include "app/QVGuidePicCollectionViewCell.h"
+#include "app/QVTabBarController.h"
+#include "services/QVLayout.h"
+#include "services/QVLocalization.h"
+#include "services/QVToast.h"
+
+#include "kit/Button.h"
+#include "kit/CollectionViewFlowLayout.h"
+#include "kit/Image.h"
+#include "kit/ImageView.h"
+#include "kit/UserDefaults.h"
+#include "kit/Window.h"
+
+#include <cmath>
+
+namespace {
+const QString kCellIdentifier = QStringLiteral("QVGuidePicCollectionViewCell");
+}
+
+QVGuideViewController::QVGuideViewController() = default;
+
+QStringList QVGuideViewController::guidePicturesFor(const QString& language, double screenHeight)
+{
+    const QString size = screenHeight >= 812 ? QStringLiteral("X") : QStringLiteral("plus");
+    QString suffix = QStringLiteral("En");
+    if (language == QLatin1String("zh-Hans"))
+        suffix.clear();
+    else if (language == QLatin1String("zh-Hant"))
+        suffix = QStringLiteral("Hant");
+    QStringList names;
+    for (int page = 1; page <= 3; ++page)
+        names << QStringLiteral("guide%1%2%3").arg(page).arg(size, suffix);
+    return names;
+}
+
+void QVGuideViewController::viewDidLoad()
+{
+    QVBaseMainViewController::viewDidLoad();
+    setUpGuideView();
+    loadGuidePictures();
+}
+
+void QVGuideViewController::setUpGuideView()
+{
+    const double W = kScreenWidth();
+    const double H = kScreenHeight();
+
+    setUpNavigationBar(std::nullopt, std::nullopt);
+    navTopView->setViewHidden(true);
+    navBottomView->setViewHidden(true);
+    titleImgV->setViewHidden(true);
+
+    auto* layout = new kit::CollectionViewFlowLayout;
+    layout->setItemSize({W, H});
+    layout->setMinimumInteritemSpacing(0);
+    layout->setMinimumLineSpacing(0);
+    layout->setSectionFootersPinToVisibleBounds(true);
+    layout->setScrollDirection(kit::CollectionViewFlowLayout::ScrollDirection::Horizontal);
+
+    guideCollectionView = new kit::CollectionView(kit::Rect{0, 0, W, H}, layout);
+    guideCollectionView->setDelegate(this);
+    guideCollectionView->setDataSource(this);
+    guideCollectionView->setBounces(false);
+    guideCollectionView->setPagingEnabled(true);
+    guideCollectionView->setShowsHorizontalScrollIndicator(false);
+    guideCollectionView->registerClass<QVGuidePicCollectionViewCell>(kCellIdentifier);
+    guideCollectionView->setContentOffset({0, 0});
+    guideCollectionView->setBackgroundColor(Qt::transparent);
+    view()->addSubview(guideCollectionView);
+
+    guideButton = new kit::Button;
+    guideButton->setFrame({(W - 325) * 0.5, H / 812 * 597, 325, 107});
+    guideButton->addTarget(kit::ControlEvent::TouchUpInside, [this] { guideButtonClick(); });
+    guideButton->setImage(kit::Image::named(localizedString(QStringLiteral("chatGuideButtonImage"))),
+                          kit::ControlState::Normal);
+    view()->addSubview(guideButton);
+}
+
+void QVGuideViewController::loadGuidePictures()
+{
+    const QString language = kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage"));
+    pics = guidePicturesFor(language, kScreenHeight());
+    if (guideCollectionView)
+        guideCollectionView->reloadData();
+}
+
+int QVGuideViewController::numberOfItemsInSection(kit::CollectionView*, int)
+{
+    return int(pics.size());
+}
+
+kit::CollectionViewCell* QVGuideViewController::cellForItemAtIndexPath(kit::CollectionView* collectionView,
+                                                                      kit::IndexPath indexPath)
+{
+    auto* cell = static_cast<QVGuidePicCollectionViewCell*>(
+        collectionView->dequeueReusableCell(kCellIdentifier, indexPath));
+    cell->chatImg = kit::Image::named(pics.value(indexPath.row));
+    cell->chatImgV->setImage(cell->chatImg);
+    return cell;
+}
+
+void QVGuideViewController::scrollViewDidScroll(kit::ScrollView* scrollView)
+{
+    const double width = scrollView->frame().width;
+    const double page = (scrollView->contentOffset().x + width / 2) / width;
+    if (std::isfinite(page))
+        scrollRow = int(page);
+}
+
+void QVGuideViewController::guideButtonClick()
+{
+    if (scrollRow + 1 != int(pics.size())) {
+        ++scrollRow;
+        guideCollectionView->scrollToItemAtIndexPath({0, scrollRow}, kit::CollectionView::ScrollPosition::Right, true);
+        return;
+    }
+    if (kit::Window* window = currentKeyWindow())
+        window->setRootViewController(new QVTabBarController);
+}

@@ -1,0 +1,12 @@
+#include "chat/QVMavroViewController.h"
+
+#include "services/QVLocalization.h"
+
+QVMavroViewController::QVMavroViewController() = default;
+
+void QVMavroViewController::viewDidLoad()
+{
+    QVBaseMainViewController::viewDidLoad();
+    setUpNavigationBar(Qt::black, Qt::black);
+    titleL->setText(localizedString(QStringLiteral("mavroNavTitle")));
+}

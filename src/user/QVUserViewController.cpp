@@ -1,0 +1,12 @@
+#include "user/QVUserViewController.h"
+
+#include "services/QVLocalization.h"
+
+QVUserViewController::QVUserViewController() = default;
+
+void QVUserViewController::viewDidLoad()
+{
+    QVBaseMainViewController::viewDidLoad();
+    setUpNavigationBar(Qt::black, Qt::black);
+    titleL->setText(localizedString(QStringLiteral("userNavTitle")));
+}
