@@ -3,11 +3,9 @@
 #include "app/QVGuideViewController.h"
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
-#include "services/QVLayout.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVUrl.h"
 
-#include "kit/Application.h"
 #include "kit/Locale.h"
 #include "kit/MessagingSDK.h"
 #include "kit/UserDefaults.h"
@@ -53,10 +51,17 @@ QString AppDelegate::interfaceLanguageFor(const QStringList& preferredLanguages)
     return QStringLiteral("en");
 }
 
-bool AppDelegate::didFinishLaunchingWithOptions(kit::Application* application,
-                                                const std::optional<QVariantMap>& launchOptions)
+AppDelegate::~AppDelegate()
 {
-    Q_UNUSED(application);
+    auto& center = kit::UserNotificationCenter::current();
+    if (center.delegate() == this)
+        center.setDelegate(nullptr);
+    kit::MessagingSDK::shared().setRemoteNotificationHandler(nullptr);
+    delete window;
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const std::optional<QVariantMap>& launchOptions)
+{
     auto& defaults = kit::UserDefaults::standardUserDefaults();
 
     advanceLaunchCounter();
@@ -65,7 +70,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(kit::Application* application,
                        QStringLiteral("configurationLanguage"));
     defaults.synchronize();
 
-    window = new kit::Window(kit::Rect{0, 0, kScreenWidth(), kScreenHeight()});
+    window = new kit::Window; // the screen's bounds
 
     if (defaults.boolForKey(QStringLiteral("guideView")))
         window->setRootViewController(new QVTabBarController);
@@ -90,9 +95,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(kit::Application* application,
     return true;
 }
 
-void AppDelegate::applicationDidBecomeActive(kit::Application* application)
+void AppDelegate::applicationDidBecomeActive()
 {
-    Q_UNUSED(application);
     auto& center = kit::UserNotificationCenter::current();
     center.setBadgeNumber(0);
     center.cancelAllLocalNotifications();

@@ -9,17 +9,17 @@
 #include <optional>
 
 namespace kit {
-class Application;
 class Window;
-} // namespace kit
+}
 
 class AppDelegate final : public kit::ApplicationDelegate,
                           public kit::UserNotificationCenterDelegate,
                           public kit::RemoteNotificationHandler {
 public:
-    bool didFinishLaunchingWithOptions(kit::Application* application,
-                                       const std::optional<QVariantMap>& launchOptions) override;
-    void applicationDidBecomeActive(kit::Application* application) override;
+    ~AppDelegate() override;
+
+    bool didFinishLaunchingWithOptions(const std::optional<QVariantMap>& launchOptions) override;
+    void applicationDidBecomeActive() override;
 
     void didReceiveRemoteNotification(const QVariantMap& payload) override;
     void didReceiveRemoteNotificationFetch(const QVariantMap& payload, kit::FetchCompletion completion) override;

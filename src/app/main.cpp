@@ -1,13 +1,12 @@
 #include "app/AppDelegate.h"
 
-#include "kit/Application.h"
+#include "kit/ApplicationMain.h"
 #include "kit/LaunchProbe.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 #include <QTimer>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -46,7 +45,7 @@ int main(int argc, char* argv[])
     if (snapshot)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    kit::Application application(argc, argv);
+    QApplication application(argc, argv);
     if (snapshot) {
         const QString path = QString::fromLocal8Bit(snapshot);
         kit::LaunchProbe::afterFirstFrame([path](QWidget* window) {
@@ -60,5 +59,6 @@ int main(int argc, char* argv[])
     } else if (firstFrame) {
         kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
     }
-    return application.run(std::make_unique<AppDelegate>());
+    AppDelegate delegate;
+    return kit::ApplicationMain(delegate);
 }
