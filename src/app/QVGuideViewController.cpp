@@ -4,20 +4,15 @@
 #include "app/QVTabBarController.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
-#include "services/QVToast.h"
 
+#include "kit/Application.h"
 #include "kit/Button.h"
-#include "kit/CollectionViewFlowLayout.h"
 #include "kit/Image.h"
 #include "kit/ImageView.h"
 #include "kit/UserDefaults.h"
 #include "kit/Window.h"
 
 #include <cmath>
-
-namespace {
-const QString kCellIdentifier = QStringLiteral("QVGuidePicCollectionViewCell");
-}
 
 QVGuideViewController::QVGuideViewController() = default;
 
@@ -52,29 +47,21 @@ void QVGuideViewController::setUpGuideView()
     navBottomView->setViewHidden(true);
     titleImgV->setViewHidden(true);
 
-    auto* layout = new kit::CollectionViewFlowLayout;
-    layout->setItemSize({W, H});
-    layout->setMinimumInteritemSpacing(0);
-    layout->setMinimumLineSpacing(0);
-    layout->setSectionFootersPinToVisibleBounds(true);
-    layout->setScrollDirection(kit::CollectionViewFlowLayout::ScrollDirection::Horizontal);
-
-    guideCollectionView = new kit::CollectionView(kit::Rect{0, 0, W, H}, layout);
+    guideCollectionView = new kit::ScrollView(kit::Rect{0, 0, W, H});
     guideCollectionView->setDelegate(this);
-    guideCollectionView->setDataSource(this);
     guideCollectionView->setBounces(false);
     guideCollectionView->setPagingEnabled(true);
     guideCollectionView->setShowsHorizontalScrollIndicator(false);
-    guideCollectionView->registerClass<QVGuidePicCollectionViewCell>(kCellIdentifier);
+    guideCollectionView->setShowsVerticalScrollIndicator(false);
     guideCollectionView->setContentOffset({0, 0});
     guideCollectionView->setBackgroundColor(Qt::transparent);
     view()->addSubview(guideCollectionView);
 
     guideButton = new kit::Button;
     guideButton->setFrame({(W - 325) * 0.5, H / 812 * 597, 325, 107});
-    guideButton->addTarget(kit::ControlEvent::TouchUpInside, [this] { guideButtonClick(); });
+    guideButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { guideButtonClick(); });
     guideButton->setImage(kit::Image::named(localizedString(QStringLiteral("chatGuideButtonImage"))),
-                          kit::ControlState::Normal);
+                          kit::Button::Normal);
     view()->addSubview(guideButton);
 }
 
@@ -82,23 +69,27 @@ void QVGuideViewController::loadGuidePictures()
 {
     const QString language = kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage"));
     pics = guidePicturesFor(language, kScreenHeight());
-    if (guideCollectionView)
-        guideCollectionView->reloadData();
+    reloadPages();
 }
 
-int QVGuideViewController::numberOfItemsInSection(kit::CollectionView*, int)
+// One screen-wide page per picture, side by side.
+void QVGuideViewController::reloadPages()
 {
-    return int(pics.size());
-}
-
-kit::CollectionViewCell* QVGuideViewController::cellForItemAtIndexPath(kit::CollectionView* collectionView,
-                                                                      kit::IndexPath indexPath)
-{
-    auto* cell = static_cast<QVGuidePicCollectionViewCell*>(
-        collectionView->dequeueReusableCell(kCellIdentifier, indexPath));
-    cell->chatImg = kit::Image::named(pics.value(indexPath.row));
-    cell->chatImgV->setImage(cell->chatImg);
-    return cell;
+    if (!guideCollectionView)
+        return;
+    for (kit::View* page : guideCollectionView->subviews())
+        if (auto* cell = qobject_cast<QVGuidePicCollectionViewCell*>(page)) {
+            cell->removeFromSuperview();
+            cell->deleteLater();
+        }
+    const kit::Size pageSize = guideCollectionView->frame().size();
+    for (int row = 0; row < pics.size(); ++row) {
+        auto* cell = new QVGuidePicCollectionViewCell(kit::Rect{row * pageSize.width, 0, pageSize.width, pageSize.height});
+        cell->chatImg = kit::Image::named(pics[row]);
+        cell->chatImgV->setImage(cell->chatImg);
+        guideCollectionView->addSubview(cell);
+    }
+    guideCollectionView->setContentSize({pageSize.width * pics.size(), pageSize.height});
 }
 
 void QVGuideViewController::scrollViewDidScroll(kit::ScrollView* scrollView)
@@ -113,9 +104,11 @@ void QVGuideViewController::guideButtonClick()
 {
     if (scrollRow + 1 != int(pics.size())) {
         ++scrollRow;
-        guideCollectionView->scrollToItemAtIndexPath({0, scrollRow}, kit::CollectionView::ScrollPosition::Right, true);
+        // The page's right edge at the right edge of the list.
+        if (guideCollectionView && scrollRow < pics.size())
+            guideCollectionView->setContentOffset({scrollRow * guideCollectionView->frame().width, 0}, true);
         return;
     }
-    if (kit::Window* window = currentKeyWindow())
+    if (kit::Window* window = kit::Application::shared().keyWindow())
         window->setRootViewController(new QVTabBarController);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/CollectionView.h"
+#include "kit/ScrollView.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -10,11 +10,10 @@ namespace kit {
 class Button;
 }
 
-// The onboarding guide: three screen-sized pictures paged sideways or with one large button;
-// the button on the last page replaces the key window's root with the tab bar.
-class QVGuideViewController : public QVBaseMainViewController,
-                              private kit::CollectionViewDataSource,
-                              private kit::CollectionViewDelegate {
+// The onboarding guide: three screen-sized pictures paged sideways (drag, wheel or arrow keys)
+// or with one large button; the button on the last page replaces the key window's root with
+// the tab bar.
+class QVGuideViewController : public QVBaseMainViewController, private kit::ScrollViewDelegate {
     Q_OBJECT
 public:
     QVGuideViewController();
@@ -24,7 +23,8 @@ public:
 
     void guideButtonClick();
 
-    QPointer<kit::CollectionView> guideCollectionView;
+    // The paging list of pictures: one page per entry of `pics`.
+    QPointer<kit::ScrollView> guideCollectionView;
     QStringList pics{QStringLiteral("guide1X"), QStringLiteral("guide2X"), QStringLiteral("guide3X")};
     int scrollRow = 0;
     kit::Button* guideButton = nullptr;
@@ -35,7 +35,6 @@ protected:
     virtual void loadGuidePictures();
 
 private:
-    int numberOfItemsInSection(kit::CollectionView* collectionView, int section) override;
-    kit::CollectionViewCell* cellForItemAtIndexPath(kit::CollectionView* collectionView, kit::IndexPath indexPath) override;
+    void reloadPages();
     void scrollViewDidScroll(kit::ScrollView* scrollView) override;
 };

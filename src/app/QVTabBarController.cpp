@@ -46,17 +46,10 @@ void QVTabBarController::setUpTabBarAppearance()
     bar->setBarTintColor(barColor);
     bar->setUnselectedItemTintColor(unselected);
     bar->setTintColor(initWithColor(QStringLiteral("#31C4B7")));
-    bar->setBackgroundImage(kit::Image());
-    bar->setShadowImage(kit::Image());
+    // No background picture and no shadow line: the bar is its colour alone, as the newest
+    // platform level's opaque appearance draws it, with grey titles for unselected tabs.
     bar->setBackgroundColor(barColor);
-
-    // The newest platform level's appearance: an opaque bar colour, no shadow line, grey titles.
-    kit::TabBarAppearance appearance;
-    appearance.backgroundColor = barColor;
-    appearance.shadowColor = Qt::transparent;
-    appearance.normalTitleColor = unselected;
-    bar->setStandardAppearance(appearance);
-    bar->setScrollEdgeAppearance(bar->standardAppearance());
+    bar->setTitleColors(unselected, QColor());
 }
 
 void QVTabBarController::setUpChildControllers()
@@ -76,9 +69,10 @@ void QVTabBarController::addChildController(const QString& title, const QString&
 {
     auto* navigation = new QVNavigationController(controller);
     // Pictures keep their own colours; the item's tint never recolours them.
-    controller->tabBarItem().setImage(kit::Image::named(image));
-    controller->tabBarItem().setSelectedImage(kit::Image::named(selectedImage));
+    controller->tabBarItem()->setImage(kit::Image::named(image), kit::ImageRenderingMode::AlwaysOriginal);
+    controller->tabBarItem()->setSelectedImage(kit::Image::named(selectedImage),
+                                               kit::ImageRenderingMode::AlwaysOriginal);
     controller->setTitle(title);
-    controller->tabBarItem().setTitle(title);
+    controller->tabBarItem()->setTitle(title);
     addChildViewController(navigation);
 }
