@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTextStream>
 #include <QTimer>
+#include <QWidget>
 #include <cstring>
 
 namespace {

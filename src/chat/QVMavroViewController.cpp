@@ -2,6 +2,8 @@
 
 #include "services/QVLocalization.h"
 
+#include "kit/Label.h"
+
 QVMavroViewController::QVMavroViewController() = default;
 
 void QVMavroViewController::viewDidLoad()

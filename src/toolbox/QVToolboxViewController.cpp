@@ -2,6 +2,8 @@
 
 #include "services/QVLocalization.h"
 
+#include "kit/Label.h"
+
 QVToolboxViewController::QVToolboxViewController() = default;
 
 void QVToolboxViewController::viewDidLoad()

@@ -2,6 +2,8 @@
 
 #include "services/QVLocalization.h"
 
+#include "kit/Label.h"
+
 QVUserViewController::QVUserViewController() = default;
 
 void QVUserViewController::viewDidLoad()

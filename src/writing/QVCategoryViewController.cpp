@@ -2,6 +2,8 @@
 
 #include "services/QVLocalization.h"
 
+#include "kit/Label.h"
+
 QVCategoryViewController::QVCategoryViewController() = default;
 
 void QVCategoryViewController::viewDidLoad()

@@ -1,5 +1,5 @@
 // The real executable, started as a person would with a fresh data root, in snapshot mode.
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include "kit/UserDefaults.h"
 
