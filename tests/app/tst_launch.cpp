@@ -145,13 +145,12 @@ private slots:
             QTest::mouseClick(guide->guideButton, Qt::LeftButton);
             QTRY_COMPARE(guide->scrollRow, press);
         }
-        QPointer<QVGuideViewController> guard(guide);
         QTest::mouseClick(guide->guideButton, Qt::LeftButton);
         auto* tabBar = dynamic_cast<QVTabBarController*>(delegate->window->rootViewController());
         QVERIFY(tabBar);
         QCOMPARE(tabBar->selectedIndex(), 2);
         QVERIFY(kit::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("guideView")));
-        QTRY_VERIFY(!guard); // the guide is released with its navigation controller
+        QVERIFY(!navigation->view()->isVisibleTo(delegate->window));
     }
 
     void laterLaunchStartsOnTabBar()
