@@ -80,8 +80,9 @@ QString Bundle::localizedStringForKey(const QString& key, const QString& value, 
 
 QString Bundle::infoString(const char* key) const
 {
-    QFile file(pathForResource(QStringLiteral("Info"), QStringLiteral("plist")));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = pathForResource(QStringLiteral("Info"), QStringLiteral("plist"));
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     const PropertyList::Node root = PropertyList::parse(file.readAll());
     if (!PropertyList::isType(root.get(), PLIST_DICT))

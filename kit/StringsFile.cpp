@@ -42,8 +42,10 @@ public:
     {
         StringsFile::Table table;
         for (;;) {
-            if (!skipSpaceAndComments() || pos >= s.size())
+            if (!skipSpaceAndComments())
                 break;
+            if (pos >= s.size())
+                return table;
             std::optional<QString> key = token();
             if (!key || !skipSpaceAndComments() || pos >= s.size())
                 break;
@@ -63,8 +65,7 @@ public:
             ++pos;
             table.insert(*key, *value);
         }
-        if (pos < s.size())
-            qCWarning(lcKit) << "strings file damaged at character" << pos << "; keeping" << table.size() << "entries";
+        qCWarning(lcKit) << "strings file damaged at character" << pos << "; keeping" << table.size() << "entries";
         return table;
     }
 
