@@ -46,8 +46,9 @@ public:
     // must not block on the caller's thread).
     void stop();
 
+    struct State; // shared with the client's thread; defined in the source
+
 private:
-    struct State;
     std::shared_ptr<State> state;
 };
 

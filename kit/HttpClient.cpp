@@ -90,8 +90,10 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
     for (const auto& [name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
     networkRequest.setTransferTimeout(int(transferTimeout.count()));
-    QNetworkReply* reply = request.body ? manager()->sendCustomRequest(networkRequest, request.method, *request.body)
-                                        : manager()->sendCustomRequest(networkRequest, request.method);
+    // A body-less POST still says "Content-Length: 0"; servers may refuse one without it.
+    const QByteArray body = request.body.value_or(QByteArray());
+    QNetworkReply* reply = request.method == "POST" ? manager()->post(networkRequest, body)
+                                                    : manager()->sendCustomRequest(networkRequest, request.method, body);
     QObject::connect(reply, &QNetworkReply::finished, reply, [reply, request, completion = std::move(completion)] {
         reply->deleteLater();
         completion(replyFrom(reply, request));

@@ -60,6 +60,8 @@ QString QVUserInfo::keychainService()
     return identifier.isEmpty() ? QStringLiteral("com.veltrum.Talqo.project") : identifier;
 }
 
+bool QVUserInfo::isRegistering() { return requestInFlight; }
+
 void QVUserInfo::checkUserInfo()
 {
     if (requestInFlight)

@@ -11,6 +11,8 @@ public:
     // Starts at most one request. While a registration or migration is in flight in this process,
     // later calls do nothing, so screens loading together register once.
     static void checkUserInfo();
+    // A registration or migration of this process has not ended yet.
+    [[nodiscard]] static bool isRegistering();
     static void handleRegistrationReply(const std::optional<QByteArray>& data, bool success);
     static void handleOriginalInfoReply(const std::optional<QByteArray>& data, bool success,
                                         const QString& oldIdentifier);
