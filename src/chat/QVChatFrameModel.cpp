@@ -1,8 +1,9 @@
 #include "chat/QVChatFrameModel.h"
 
-#include "chat/QVChatTextMeasure.h"
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
+
+#include "kit/Font.h"
 
 void QVChatFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
@@ -16,7 +17,8 @@ void QVChatFrameModel::layoutFrames()
     const double W = kScreenWidth();
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
-    const kit::Size text = QVChatTextMeasure::boundingSize(model->content, W - 2 * a - 5 * m - 60, kTextSize);
+    const kit::Size text =
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kit::Font::kUnlimited}).size();
 
     double h = text.height + 20;
     if (model->stop) {

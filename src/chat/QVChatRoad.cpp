@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 
 namespace {
 
@@ -51,11 +50,6 @@ std::optional<QString> QVChatRoad::chatResult(const QByteArray& data, bool succe
     if (!result.isString())
         return std::nullopt;
     return result.toString();
-}
-
-QString QVChatRoad::chatAddress(const QString& base, const QString& token)
-{
-    return base + QString::fromLatin1(QUrl::toPercentEncoding(token));
 }
 
 QJsonArray QVChatRoad::singleMessage(const QString& question)

@@ -10,7 +10,7 @@
 class QVChatModel;
 
 // What the chat screens agree on about one question's road to the outside chat service: reading
-// the token and chat replies, the chat address, the window of earlier turns, and the split of an
+// the token and chat replies, the window of earlier turns, and the split of an
 // answer into the characters the reveal shows one per tick.
 class QVChatRoad final {
 public:
@@ -25,10 +25,6 @@ public:
     // The whole answer from a chat reply; none for a failed request, a body that is not a JSON
     // object, an empty object or no text "result". An empty text is an answer.
     [[nodiscard]] static std::optional<QString> chatResult(const QByteArray& data, bool success);
-
-    // The chat address (ending in "access_token=") with the token appended as a query value:
-    // percent-encoded, so a token cannot add parameters or change the path.
-    [[nodiscard]] static QString chatAddress(const QString& base, const QString& token);
 
     // The "messages" of a chat request. `records` is the whole conversation, whose last three
     // records are this question's (question, waiting record, answer); the walk from the newest

@@ -1,6 +1,9 @@
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatRoad.h"
 #include "model/QVChatModel.h"
+#include "services/QVLayout.h"
+
+#include "kit/Font.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -118,21 +121,49 @@ private slots:
             QCOMPARE(*gotResult, result.toString());
     }
 
-    void chatAddress_data()
+    void rowLayout_data()
     {
-        QTest::addColumn<QString>("token");
-        QTest::addColumn<QString>("address");
-        const QString base = QStringLiteral("http://127.0.0.1:8080/chat?access_token=");
-        QTest::newRow("ordinary token unchanged") << "24.a1b2-c3_d4~e5" << base + "24.a1b2-c3_d4~e5";
-        QTest::newRow("cannot add a parameter") << "t&model=other" << base + "t%26model%3Dother";
-        QTest::newRow("cannot start a fragment or path") << "t#x/../y" << base + "t%23x%2F..%2Fy";
-        QTest::newRow("spaces and non-ASCII") << "a b é" << base + "a%20b%20%C3%A9";
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("one-line question") << qint64(0) << "Hello?" << false;
+        QTest::newRow("one-line answer") << qint64(1) << "Hi there." << false;
+        QTest::newRow("long answer wraps") << qint64(1) << QString(60, u'w') + " " + QString(400, u'x') << false;
+        QTest::newRow("stopped answer") << qint64(1) << "Half an ans" << true;
+        QTest::newRow("empty answer") << qint64(1) << "" << false;
+        QTest::newRow("waiting row") << qint64(2) << "" << false;
     }
-    void chatAddress()
+    void rowLayout()
     {
-        QFETCH(QString, token);
-        QFETCH(QString, address);
-        QCOMPARE(QVChatRoad::chatAddress(QStringLiteral("http://127.0.0.1:8080/chat?access_token="), token), address);
+        QFETCH(qint64, type);
+        QFETCH(QString, content);
+        QFETCH(bool, stop);
+        auto record = std::make_shared<QVChatModel>();
+        record->type = type;
+        record->content = content;
+        record->stop = stop;
+        QVChatFrameModel frame;
+        frame.setChatModel(record);
+
+        const double W = kScreenWidth();
+        const kit::Size text = kit::Font::systemFont(14).boundingRect(content, {W - 110, kit::Font::kUnlimited}).size();
+        const kit::Rect bubble = frame.contentRect();
+        QCOMPARE(bubble.width, text.width + 20);
+        QCOMPARE(bubble.height, text.height + 20 + (stop ? 32 : 0));
+        QVERIFY(bubble.width <= W - 90);
+        QCOMPARE(bubble.y, 10.0);
+        QCOMPARE(bubble.x, type == 0 ? W - 20 - bubble.width : 20.0);
+        // The 20-point icon sits 8 points beside the bubble, its bottom 8 above the bubble's.
+        const kit::Point copy = frame.copyPoint();
+        QCOMPARE(copy.x, type == 1 ? bubble.maxX() + 8 : bubble.x - 28);
+        QCOMPARE(copy.y + 20, bubble.maxY() - 8);
+        QCOMPARE(frame.stopRect(), (stop ? kit::Rect{21, text.height + 24, 120, 18} : kit::Rect{}));
+        QCOMPARE(frame.cellRowHeight(), bubble.maxY() + 10);
+
+        // Setting the record again lays it out anew (the reveal grows an answer this way).
+        record->content += QStringLiteral("\nmore words");
+        frame.setChatModel(record);
+        QVERIFY(frame.contentRect().height > bubble.height);
     }
 
     void splitCharacters_data()
@@ -157,5 +188,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ChatRoadTest)
+QTEST_MAIN(ChatRoadTest)
 #include "tst_chatroad.moc"
