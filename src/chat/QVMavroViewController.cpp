@@ -91,6 +91,10 @@ void QVMavroViewController::setUpUI()
     chatTabV->setSeparatorStyle(kit::TableView::SeparatorStyle::None);
     chatTabV->setShowsVerticalScrollIndicator(false);
     root->addSubview(chatTabV);
+    auto* tap = new kit::TapGestureRecognizer;
+    tap->addTarget(this, [this](kit::GestureRecognizer*) { chatTabVTap(); });
+    tap->setDelegate(this);
+    chatTabV->addGestureRecognizer(tap);
 
     chatV = new kit::View(kit::Rect{0, chatTabV->frame().maxY(), W, 50});
     chatV->setBackgroundColor(Qt::transparent);
@@ -322,6 +326,13 @@ void QVMavroViewController::refitInputBar(double h, bool animated)
         kit::View::animate(0.3, refit);
     else
         refit();
+}
+
+bool QVMavroViewController::shouldReceiveTouch(kit::GestureRecognizer*, const kit::Touch& touch)
+{
+    if (kit::TableViewCell::isContentView(touch.view))
+        return touch.viewTag() != 100;
+    return true;
 }
 
 // ---- table --------------------------------------------------------------------------------------

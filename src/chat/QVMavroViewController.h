@@ -2,6 +2,7 @@
 #include "app/QVBaseMainViewController.h"
 #include "model/QVChatModel.h"
 
+#include "kit/GestureRecognizer.h"
 #include "kit/TableViewDataSource.h"
 #include "kit/TableViewDelegate.h"
 #include "kit/TextViewDelegate.h"
@@ -32,7 +33,8 @@ class QVTimer;
 class QVMavroViewController : public QVBaseMainViewController,
                               private kit::TableViewDataSource,
                               private kit::TableViewDelegate,
-                              private kit::TextViewDelegate {
+                              private kit::TextViewDelegate,
+                              private kit::GestureRecognizerDelegate {
     Q_OBJECT
 public:
     static constexpr double kRevealInterval = 0.05;
@@ -98,6 +100,8 @@ private:
     // Input.
     bool shouldChangeTextInRange(kit::TextView* view, kit::Range range, const QString& text) override;
     void textViewDidChange(kit::TextView* view) override;
+    // The table's tap: every touch but one on a row's content view tagged 100.
+    bool shouldReceiveTouch(kit::GestureRecognizer* recognizer, const kit::Touch& touch) override;
 
     void installStoredRows();
     void refitInputBar(double height, bool animated);
