@@ -11,7 +11,7 @@
 #include "services/QVNetworkAvailable.h"
 #include "services/QVNetworkRequest.h"
 #include "services/QVTimer.h"
-#include "services/QVToast.h"
+#include "chat/QVToastStandIn.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 
@@ -65,11 +65,7 @@ void QVMavroViewController::setUpUI()
     const double B = bottomSafeAreaInset();
     kit::View* root = view();
 
-    chatImgV->setFrame({0, 0, W, W / 375 * 812});
-    chatImgV->setClipsToBounds(true);
-    chatImgV->setImage(kit::Image::named(QStringLiteral("vipdi")));
-    root->addSubview(chatImgV);
-
+    // The background picture "vipdi" is placed by setUpNavigationBar.
     headV = new QVChatHeadV(kit::Rect{0, 0, W, 94});
 
     titleImgV->setViewHidden(true);
@@ -212,7 +208,8 @@ void QVMavroViewController::headerTimerStart()
     }
     if (headerAdd < int(headerOnes.size()))
         headerAddText += headerOnes[headerAdd];
-    headV->setGreeting(headerAddText);
+    if (headV)
+        headV->setGreeting(headerAddText);
 }
 
 // ---- keyboard -----------------------------------------------------------------------------------

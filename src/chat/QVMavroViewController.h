@@ -5,7 +5,7 @@
 #include "kit/GestureRecognizer.h"
 #include "kit/TableViewDataSource.h"
 #include "kit/TableViewDelegate.h"
-#include "kit/TextViewDelegate.h"
+#include "kit/TextView.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -2,9 +2,11 @@
 #include "chat/QVChatTableViewCell.h"
 #include "chat/QVChatHeadV.h"
 #include "chat/QVMavroViewController.h"
+#include "chat/QVToastStandIn.h"
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
+#include "services/QVTimer.h"
 
 #include "kit/Button.h"
 #include "kit/FileKeychain.h"
@@ -194,7 +196,7 @@ private slots:
         QCOMPARE(server.requests(kChatPath).size(), chatRequests);
         QCOMPARE(describe(rows()), (QStringList{"q:Hello?", "a:" + failureText()}));
         QVERIFY(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
-        QCOMPARE(describe(rows()), describe(*QVSaveReadChatTool::readModels()));
+        QTRY_COMPARE(storedRows(), describe(rows()));
         auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
         QVERIFY(cell);
         QVERIFY(cell->copyButton->isViewHidden());
@@ -205,7 +207,7 @@ private slots:
     // The token goes into the chat address as a query value and cannot change the request.
     void tokenIsAQueryValue()
     {
-        server.setReply(kTokenPath, json(R"({"access_token":"24.a&model=x#f"})"));
+        server.setReply(kTokenPath, json("{\"access_token\":\"24.a&model=x#f\"}"));
         server.setReply(kChatPath, answer(QStringLiteral("ok")));
         openScreen();
         ask(QStringLiteral("Hi"));
@@ -243,7 +245,7 @@ private slots:
         QVERIFY(!seen.contains(QString::fromUtf8("Hé👍"))); // never half a character
         waitIdle();
         QCOMPARE(describe(rows()), (QStringList{"q:Go", "a:" + text}));
-        QCOMPARE(describe(rows()), describe(*QVSaveReadChatTool::readModels()));
+        QTRY_COMPARE(storedRows(), describe(rows()));
         QVERIFY(screen->stopButton->isViewHidden());
     }
 
@@ -255,7 +257,7 @@ private slots:
         ask(QStringLiteral("Go"));
         waitIdle();
         QCOMPARE(describe(rows()), (QStringList{"q:Go", "w:", "a:"}));
-        QCOMPARE(describe(*QVSaveReadChatTool::readModels()), describe(rows()));
+        QTRY_COMPARE(storedRows(), describe(rows()));
     }
 
     void stop()
@@ -271,7 +273,7 @@ private slots:
         QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:A long"}));
         QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
         QVERIFY(screen->stopButton->isViewHidden());
-        QTRY_COMPARE(describe(*QVSaveReadChatTool::readModels()), describe(rows()));
+        QTRY_COMPARE(storedRows(), describe(rows()));
         saveSnapshot(window.get(), QStringLiteral("chat-stopped"));
     }
 
@@ -314,7 +316,7 @@ private slots:
         QStringList expected = describe(many);
         expected << QStringLiteral("q:early") << QStringLiteral("a:ok");
         QCOMPARE(describe(rows()), expected);
-        QTRY_COMPARE(describe(*QVSaveReadChatTool::readModels()), expected);
+        QTRY_COMPARE(storedRows(), expected);
     }
 
     void inputGrowsAndShrinks()
@@ -323,20 +325,26 @@ private slots:
         openScreen();
         const double tableHeight = screen->chatTabV->frame().height;
         QCOMPARE(screen->chatV->frame().height, 50.0);
-        QTest::keyClicks(input(), QStringLiteral("one two three four five six seven eight nine ten"));
+        // What one line needs with this font (the phone's font needs under 44 points).
+        const double width = screen->chatTextV->frame().width;
+        const double oneLine = std::clamp(screen->chatTextV->sizeThatFits({width, 80}).height, 44.0, 80.0);
+        QTest::keyClicks(input(), QStringLiteral("one two"));
         QVERIFY(screen->chatLabel->isViewHidden());
-        QVERIFY(screen->chatTextV->frame().height > 44);
+        QCOMPARE(screen->chatTextV->frame().height, oneLine);
         QTest::keyClicks(input(), QString(QStringLiteral(" word")).repeated(40));
         QCOMPARE(screen->chatTextV->frame().height, 80.0);
         QCOMPARE(screen->chatV->frame().height, 86.0);
+        QCOMPARE(screen->chatBtn->frame().y, 86.0 - 7 - 36);
         QCOMPARE(screen->chatTabV->frame().height, tableHeight - 36);
         QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
         QCOMPARE(screen->stopButton->frame().y, screen->chatV->frame().y - 64);
         QTest::keyClick(input(), Qt::Key_Return);
         QCOMPARE(screen->chatTextV->text(), QString());
-        QCOMPARE(screen->chatTextV->frame().height, 44.0);
-        QCOMPARE(screen->chatV->frame().height, 50.0);
-        QCOMPARE(screen->chatTabV->frame().height, tableHeight);
+        QCOMPARE(screen->chatTextV->frame().height, oneLine);
+        QCOMPARE(screen->chatV->frame().height, oneLine + 6);
+        QCOMPARE(screen->chatBtn->frame().y, 7.0);
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight - (oneLine + 6 - 50));
+        QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
         QVERIFY(!screen->chatLabel->isViewHidden());
         waitIdle();
     }
@@ -438,12 +446,46 @@ private:
         return out;
     }
     QString toastText() const;
+    // The conversation file as rows ("none" while there is no file).
+    static QStringList storedRows()
+    {
+        const auto stored = QVSaveReadChatTool::readModels();
+        return stored ? describe(*stored) : QStringList{QStringLiteral("none")};
+    }
+    void waitIdleIfAnswering()
+    {
+        if (!screen->rightButton->isUserInteractionEnabled() || screen->wordsTimer)
+            waitIdle();
+    }
 
     devserver::DevServer server;
     std::unique_ptr<TempHome> home;
     std::unique_ptr<kit::Window> window;
     QPointer<QVMavroViewController> screen;
 };
+
+void SendRoadTest::openScreen(bool waitForRows)
+{
+    window = std::make_unique<kit::Window>();
+    screen = new QVMavroViewController;
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (waitForRows && QVSaveReadChatTool::readModels().value_or(QVChatModels{}).size() > 0)
+        QTRY_VERIFY(!screen->sendFrameModels.empty());
+}
+
+void SendRoadTest::closeScreen()
+{
+    if (screen)
+        waitIdleIfAnswering();
+    delete screen.data();
+    window.reset();
+    // Conversation writes still on the global queue land before the data root goes.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QString SendRoadTest::toastText() const { return lastToastText(); }
 
 QTEST_MAIN(SendRoadTest)
 #include "tst_sendroad.moc"
