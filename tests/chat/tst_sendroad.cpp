@@ -10,6 +10,7 @@
 
 #include "kit/Button.h"
 #include "kit/FileKeychain.h"
+#include "kit/ImageView.h"
 #include "kit/Keyboard.h"
 #include "kit/Keychain.h"
 #include "kit/Label.h"
@@ -295,9 +296,22 @@ private slots:
         closeScreen(); // restart
         openScreen();
         QVERIFY(screen->headTimer);
-        QVERIFY(screen->headV->contentButton->currentTitle().size() < screen->headerText.size());
-        QTRY_COMPARE(screen->headV->contentButton->currentTitle(), screen->headerText);
-        QTRY_VERIFY(!screen->headTimer);
+        // The first character shows at once; then one per tick, the bubble growing with them.
+        const auto timer = screen->headTimer;
+        timer->appleTimer->invalidate();
+        const QString shown = screen->headV->contentButton->currentTitle();
+        QVERIFY(!shown.isEmpty() && screen->headerText.startsWith(shown));
+        const double avatarMidY = screen->headV->aiImgV->center().y;
+        double height = 0;
+        while (screen->headTimer) {
+            timer->timerStart();
+            const kit::Rect bubble = screen->headV->contentButton->frame();
+            QVERIFY(bubble.height >= height);
+            height = bubble.height;
+            QCOMPARE(bubble.midY(), avatarMidY);
+        }
+        QCOMPARE(screen->headV->contentButton->currentTitle(), screen->headerText);
+        QVERIFY(height > 60); // several lines
         QVERIFY(screen->rightButton->isViewHidden());
         saveSnapshot(window.get(), QStringLiteral("chat-greeting"));
     }
