@@ -33,9 +33,11 @@ struct EventSource::State {
             const ConnectionErrorAction action = config.connectionErrorHandler
                 ? config.connectionErrorHandler(error)
                 : ConnectionErrorAction::Proceed;
-            if (action == ConnectionErrorAction::ShutDown)
+            if (action == ConnectionErrorAction::ShutDown) {
                 stopped.store(true);
-            else
+                if (QThread* worker = thread.load())
+                    worker->quit();
+            } else
                 config.handler->onError(error);
         });
     }
@@ -100,7 +102,6 @@ private:
             return;
         }
         phase = Phase::Done;
-        reply->abort();
         state->connectionError({code, QStringLiteral("HTTP status %1").arg(code)});
     }
 

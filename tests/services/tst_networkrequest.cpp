@@ -46,11 +46,7 @@ class NetworkRequestTest final : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(server.start()); }
-    void init()
-    {
-        server.clearReplies();
-        server.clearRequests();
-    }
+    void init() { server.reset(); }
 
     void successIsStatus200_data()
     {

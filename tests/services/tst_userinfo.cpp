@@ -25,8 +25,7 @@ private slots:
     void init()
     {
         home = std::make_unique<TempHome>();
-        server.clearReplies();
-        server.clearRequests();
+        server.reset();
     }
     void cleanup()
     {

@@ -70,6 +70,12 @@ public:
     [[nodiscard]] QList<RecordedRequest> requests() const;
     [[nodiscard]] QList<RecordedRequest> requests(const QString& path) const;
     void clearRequests();
+    // Both of the above: a clean slate for the next test case.
+    void reset()
+    {
+        clearReplies();
+        clearRequests();
+    }
     // The stand-in's own answers, for tests that compare.
     [[nodiscard]] static QString chatReply(const QString& lastUserMessage);
     [[nodiscard]] static QString translation(const QString& content, const QString& language);
