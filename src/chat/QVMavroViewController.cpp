@@ -11,7 +11,7 @@
 #include "services/QVNetworkAvailable.h"
 #include "services/QVNetworkRequest.h"
 #include "services/QVTimer.h"
-#include "chat/QVToastStandIn.h"
+#include "services/QVToast.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 

@@ -2,11 +2,11 @@
 #include "chat/QVChatTableViewCell.h"
 #include "chat/QVChatHeadV.h"
 #include "chat/QVMavroViewController.h"
-#include "chat/QVToastStandIn.h"
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
+#include "services/QVToast.h"
 
 #include "kit/Button.h"
 #include "kit/FileKeychain.h"
@@ -15,6 +15,7 @@
 #include "kit/Keychain.h"
 #include "kit/Label.h"
 #include "kit/Pasteboard.h"
+#include "kit/ProgressOverlay.h"
 #include "kit/TableView.h"
 #include "kit/TextView.h"
 #include "kit/UserDefaults.h"
@@ -411,6 +412,7 @@ private slots:
             touch::tap(cell->copyButton, QPoint(10, 10));
             QCOMPARE(kit::Pasteboard::general().string(), rows()[std::size_t(row)]->content);
             QCOMPARE(toastText(), localizedString(QStringLiteral("chatLanguageCopied")));
+            QTRY_VERIFY(!currentOverlay()); // the toast takes every touch while shown
         }
     }
 
@@ -499,7 +501,11 @@ void SendRoadTest::closeScreen()
     QThreadPool::globalInstance()->waitForDone();
 }
 
-QString SendRoadTest::toastText() const { return lastToastText(); }
+QString SendRoadTest::toastText() const
+{
+    kit::ProgressOverlay* overlay = currentOverlay();
+    return overlay ? overlay->label()->text() : QString();
+}
 
 QTEST_MAIN(SendRoadTest)
 #include "tst_sendroad.moc"
