@@ -1,9 +1,16 @@
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatRoad.h"
+#include "chat/QVChatTableViewCell.h"
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
+#include "kit/Button.h"
 #include "kit/Font.h"
+#include "kit/Label.h"
+#include "kit/TableView.h"
+#include "kit/UserDefaults.h"
+#include "services/QVLocalization.h"
+#include "support/TempHome.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -37,7 +44,7 @@ QStringList flatten(const QJsonArray& messages)
 
 } // namespace
 
-class ChatRoadTest final : public QObject {
+class ChatRowsTest final : public QObject {
     Q_OBJECT
 private slots:
     void historyWindow_data()
@@ -166,6 +173,52 @@ private slots:
         QVERIFY(frame.contentRect().height > bubble.height);
     }
 
+    // One cell shows rows one after another: nothing of a row stays when the next is shown.
+    void reusedCellShowsOnlyItsRow()
+    {
+        TempHome home;
+        kit::UserDefaults::resetStandardForTesting();
+        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        kit::TableView table(kit::Rect{0, 0, 375, 600});
+        QVChatTableViewCell* cell = QVChatTableViewCell::cell(&table);
+        const auto show = [cell](qint64 type, const QString& content, bool stop) {
+            auto record = std::make_shared<QVChatModel>();
+            record->type = type;
+            record->content = content;
+            record->stop = stop;
+            auto frame = std::make_shared<QVChatFrameModel>();
+            frame->setChatModel(record);
+            cell->setChatFrameModel(frame);
+            return frame;
+        };
+
+        auto frame = show(1, QStringLiteral("Half"), true);
+        QVERIFY(!cell->stopLabel->isViewHidden());
+        QCOMPARE(cell->stopLabel->text(), localizedString(QStringLiteral("chatStopedReply")));
+        QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 42, 10}));
+        QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("you")));
+        // The notice sits 21 points in and 4 under the text, wherever the bubble is.
+        QCOMPARE(cell->stopLabel->frame().x, frame->contentRect().x + 21);
+        QCOMPARE(cell->stopLabel->frame().width, 120.0);
+        QVERIFY(!cell->copyButton->isViewHidden());
+
+        frame = show(0, QStringLiteral("A question"), false);
+        QVERIFY(cell->stopLabel->isViewHidden());
+        QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 10, 10}));
+        QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("zuo")));
+        QCOMPARE(cell->contentButton->currentTitle(), QStringLiteral("A question"));
+        QCOMPARE(cell->contentButton->frame(), frame->contentRect());
+        QCOMPARE(cell->copyButton->frame(), (kit::Rect{frame->copyPoint().x, frame->copyPoint().y, 20, 20}));
+
+        show(1, localizedString(QStringLiteral("createResultFailed")), false);
+        QVERIFY(!cell->contentButton->isViewHidden());
+        QVERIFY(cell->copyButton->isViewHidden());
+
+        show(1, QString(), false);
+        QVERIFY(cell->contentButton->isViewHidden());
+        QVERIFY(cell->copyButton->isViewHidden());
+    }
+
     void splitCharacters_data()
     {
         QTest::addColumn<QString>("text");
@@ -188,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChatRoadTest)
-#include "tst_chatroad.moc"
+QTEST_MAIN(ChatRowsTest)
+#include "tst_chatrows.moc"
