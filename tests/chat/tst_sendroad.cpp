@@ -264,15 +264,15 @@ private slots:
 
     void stop()
     {
-        server.setReply(kChatPath, answer(QStringLiteral("A long, long answer")));
+        server.setReply(kChatPath, answer(QStringLiteral("The answer goes on for a while, one character at a time.")));
         openScreen();
         ask(QStringLiteral("Tell me"));
         const auto timer = holdReveal();
-        while (screen->wordsAddText.size() < 6)
+        while (screen->wordsAddText.size() < 30)
             timer->timerStart();
         touch::tap(screen->stopButton, QPoint(66, 21));
         QVERIFY(!screen->wordsTimer);
-        QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:A long"}));
+        QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:The answer goes on for a while"}));
         QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
         QVERIFY(screen->stopButton->isViewHidden());
         QTRY_COMPARE(storedRows(), describe(rows()));
