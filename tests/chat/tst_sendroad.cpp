@@ -487,8 +487,8 @@ void SendRoadTest::openScreen(bool waitForRows)
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    if (waitForRows && QVSaveReadChatTool::readModels().value_or(QVChatModels{}).size() > 0)
-        QTRY_VERIFY(!screen->sendFrameModels.empty());
+    if (waitForRows) // the stored conversation is in: the screen takes questions
+        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
 }
 
 void SendRoadTest::closeScreen()
