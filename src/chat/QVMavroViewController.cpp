@@ -246,7 +246,9 @@ void QVMavroViewController::keyboardWillChangeWithNotif(const kit::Notification&
     const auto info = kit::Keyboard::info(notification);
     if (!info || chatOrVoice)
         return;
-    const double K = info->endFrame.height;
+    // A desktop has no on-screen keyboard (a zero-height frame): the bar then stays above the
+    // tab bar instead of sliding under it.
+    const double K = std::max(info->endFrame.height, bottomSafeAreaInset() + 49);
     const kit::Rect table = chatTabV->frame();
     chatTabV->setFrame({table.x, table.y, table.width, kScreenHeight() - (statusBarHeight() + 44) - chatV->frame().height - K});
     chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});

@@ -427,6 +427,24 @@ private slots:
         kit::Keyboard::post(kit::Keyboard::willHideNotification, {0, 812, 375, 300});
         QCOMPARE(screen->chatTabV->frame(), table);
         QCOMPARE(screen->chatV->frame().y, table.maxY());
+        // Focus on a desktop: a keyboard of no height leaves the bar above the tab bar.
+        kit::Keyboard::post(kit::Keyboard::willShowNotification, {0, 812, 375, 0});
+        QCOMPARE(screen->chatTabV->frame(), table);
+    }
+
+    // Destroying the screen stops both timers.
+    void teardownStopsBothTimers()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("An answer being typed")));
+        openScreen();
+        QVERIFY(screen->headTimer);
+        const auto head = screen->headTimer;
+        ask(QStringLiteral("Hi"));
+        QTRY_VERIFY(screen->wordsTimer);
+        const auto words = screen->wordsTimer;
+        delete screen.data();
+        QVERIFY(!head->appleTimer->isValid());
+        QVERIFY(!words->appleTimer->isValid());
     }
 
 private:
