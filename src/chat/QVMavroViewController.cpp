@@ -517,11 +517,8 @@ void QVMavroViewController::finishReply(bool failed)
 
 void QVMavroViewController::showReplyFailure()
 {
+    scheduleRestoreChatInput();
     QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::mainAsync([weak] {
-        if (weak)
-            weak->restoreChatInput();
-    });
     emptyModel->content = L("createResultFailed");
     emptyFModel->setChatModel(emptyModel);
     const std::size_t count = sendFrameModels.size();
@@ -540,11 +537,7 @@ void QVMavroViewController::showReplyFailure()
 void QVMavroViewController::saveChatAndRestoreInput()
 {
     saveChatRecords();
-    QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::mainAsync([weak] {
-        if (weak)
-            weak->restoreChatInput();
-    });
+    scheduleRestoreChatInput();
 }
 
 void QVMavroViewController::saveChatRecords()
@@ -558,6 +551,15 @@ void QVMavroViewController::saveChatRecords()
     for (const auto& frame : sendFrameModels)
         records.push_back(frame->chatModel());
     kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(records));
+}
+
+void QVMavroViewController::scheduleRestoreChatInput()
+{
+    QPointer<QVMavroViewController> weak(this);
+    kit::Dispatch::mainAsync([weak] {
+        if (weak)
+            weak->restoreChatInput();
+    });
 }
 
 void QVMavroViewController::restoreChatInput()
@@ -582,11 +584,7 @@ void QVMavroViewController::stopButtonClick()
         scrollToEnd(true);
     }
     saveChatRecords();
-    QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::mainAsync([weak] {
-        if (weak)
-            weak->restoreChatInput();
-    });
+    scheduleRestoreChatInput();
 }
 
 void QVMavroViewController::clearClick()

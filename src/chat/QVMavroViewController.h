@@ -119,6 +119,7 @@ private:
     void saveChatAndRestoreInput();
     void saveChatRecords();
     void restoreChatInput();
+    void scheduleRestoreChatInput();
     void stopButtonClick();
     void clearClick();
     void copyRowText(const std::shared_ptr<QVChatModel>& record);

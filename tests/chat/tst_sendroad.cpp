@@ -21,6 +21,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
@@ -44,36 +45,8 @@ devserver::Reply answer(const QString& text)
     return json(QJsonDocument(QJsonObject{{QStringLiteral("result"), text}}).toJson(QJsonDocument::Compact));
 }
 
-// "q:text", "a:text", "a!:text" (stopped), "w:" waiting
-QVChatModels records(const QStringList& rows)
-{
-    QVChatModels out;
-    for (const QString& row : rows) {
-        auto record = std::make_shared<QVChatModel>();
-        const QString kind = row.section(QLatin1Char(':'), 0, 0);
-        record->type = kind.startsWith(QLatin1Char('q')) ? 0 : kind.startsWith(QLatin1Char('a')) ? 1 : 2;
-        record->stop = kind.endsWith(QLatin1Char('!'));
-        record->content = row.section(QLatin1Char(':'), 1);
-        out.push_back(record);
-    }
-    return out;
-}
-
-QStringList describe(const QVChatModels& models)
-{
-    QStringList out;
-    for (const auto& m : models)
-        out << QStringLiteral("%1%2:%3").arg(m->type == 0 ? "q" : m->type == 1 ? "a" : "w", m->stop ? "!" : "", m->content);
-    return out;
-}
-
-QStringList roles(const QJsonArray& messages)
-{
-    QStringList out;
-    for (const QJsonValue& m : messages)
-        out << m[QLatin1String("role")].toString().left(1) + QLatin1Char(':') + m[QLatin1String("content")].toString();
-    return out;
-}
+using chatrecords::describe;
+QVChatModels records(const QStringList& rows) { return chatrecords::make(rows); }
 
 } // namespace
 
@@ -158,7 +131,7 @@ private slots:
         }
         const auto chats = server.requests(kChatPath);
         QVERIFY(!chats.isEmpty());
-        QCOMPARE(roles(chats.last().json[QLatin1String("messages")].toArray()), lastMessages);
+        QCOMPARE(chatrecords::describeMessages(chats.last().json[QLatin1String("messages")].toArray()), lastMessages);
     }
 
     // Every failure ends the same way: failure text, waiting row gone, controls back, stored.
