@@ -150,6 +150,7 @@ private slots:
         QTest::newRow("token not JSON") << QByteArray("<html/>") << 200 << ok << 200 << 0;
         QTest::newRow("chat status 500") << ok << 200 << QByteArray(R"({"result":"x"})") << 500 << 1;
         QTest::newRow("chat not JSON") << ok << 200 << QByteArray("result: x") << 200 << 1;
+        QTest::newRow("chat connection dropped") << ok << 200 << QByteArray("!drop") << 200 << 1;
         QTest::newRow("chat 200 without result")
             << ok << 200 << QByteArray(R"({"error_code":110,"error_msg":"Access token invalid"})") << 200 << 1;
     }
@@ -162,8 +163,13 @@ private slots:
         QFETCH(int, chatRequests);
         if (!tokenBody.isEmpty())
             server.setReply(kTokenPath, json(tokenBody, tokenStatus));
-        if (!chatBody.isEmpty())
+        if (chatBody == "!drop") {
+            devserver::Reply dropped = answer(QStringLiteral("never whole"));
+            dropped.dropConnection = true;
+            server.setReply(kChatPath, dropped);
+        } else if (!chatBody.isEmpty()) {
             server.setReply(kChatPath, json(chatBody, chatStatus));
+        }
         openScreen();
         ask(QStringLiteral("Hello?"));
         QTRY_COMPARE(screen->emptyModel->content, failureText());
@@ -403,6 +409,24 @@ private slots:
         // Focus on a desktop: a keyboard of no height leaves the bar above the tab bar.
         kit::Keyboard::post(kit::Keyboard::willShowNotification, {0, 812, 375, 0});
         QCOMPARE(screen->chatTabV->frame(), table);
+    }
+
+    // A tap on the table, or on a row's bubble, ends the editing of the input.
+    void tapEndsEditing()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("Tap me")));
+        openScreen();
+        ask(QStringLiteral("Hello"));
+        waitIdle();
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        touch::tap(screen->chatTabV, QPoint(200, int(screen->chatTabV->frame().height) - 20)); // below the rows
+        QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
+
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
+        QVERIFY(cell);
+        touch::tap(cell->contentButton, QPoint(10, 10));
+        QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
     }
 
     // Destroying the screen stops both timers.
