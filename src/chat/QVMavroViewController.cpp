@@ -172,6 +172,8 @@ void QVMavroViewController::showChatHistory(std::optional<QVChatModels> stored,
                                             std::vector<std::shared_ptr<QVChatFrameModel>> frames)
 {
     loadingHistory = false;
+    if (!headV) // the view went before the controller
+        return;
     if (!questionUnderWay)
         rightButton->setUserInteractionEnabled(true);
     if (!stored) {
