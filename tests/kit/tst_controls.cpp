@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(button->currentTitle(), QStringLiteral("Chosen"));
         QCOMPARE(button->titleColor(Button::Selected | Button::Highlighted), QColor(Qt::yellow));
         const Size fit = button->sizeThatFits({});
-        QCOMPARE(fit.height, button->titleLabel()->sizeThatFits({}).height + 20);
+        QCOMPARE(fit.height, std::max(20.0, button->titleLabel()->sizeThatFits({}).height) + 20);
         QCOMPARE(fit.width, 20 + button->titleLabel()->sizeThatFits({}).width + 20);
         // Image then title, centred as a group.
         QCOMPARE(button->imageView()->frame().maxX(), button->titleLabel()->frame().x);
