@@ -85,6 +85,8 @@ public:
 
 protected:
     virtual void layoutSubviews() {}
+    // Re-places the subviews after bounds().origin changed (scrolling views).
+    void boundsOriginDidChange();
     // Paints the background, rounded corners and border; subclasses paint over it.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
