@@ -1,5 +1,7 @@
 #include "kit/View.h"
 
+#include "kit/GestureRecognizer.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -181,6 +183,12 @@ View* View::viewWithTag(int tag)
         if (View* found = child->viewWithTag(tag))
             return found;
     return nullptr;
+}
+
+void View::addGestureRecognizer(GestureRecognizer* recognizer)
+{
+    if (recognizer)
+        recognizer->attachTo(this);
 }
 
 void View::setUserInteractionEnabled(bool enabled)

@@ -9,6 +9,8 @@
 
 namespace kit {
 
+class GestureRecognizer;
+
 // The platform's view on a QWidget. `frame` (floating-point points in the superview) is the source
 // of truth and the widget's geometry follows it. Subviews are kept in stacking order, back to front.
 //
@@ -47,6 +49,9 @@ public:
     void setTag(int tag) { tagValue = tag; }
     // This view when it carries the tag, else the first descendant that does (depth first).
     [[nodiscard]] View* viewWithTag(int tag);
+
+    // The view owns the recogniser from then on.
+    void addGestureRecognizer(GestureRecognizer* recognizer);
 
     // A view that takes no touches hides itself and its subviews from hit testing.
     [[nodiscard]] bool isUserInteractionEnabled() const { return interaction; }
