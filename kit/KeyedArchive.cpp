@@ -1,5 +1,6 @@
 #include "kit/KeyedArchive.h"
 
+#include "kit/BinaryPlistWriter.h"
 #include "kit/PropertyList.h"
 
 #include <QHash>
@@ -8,64 +9,71 @@
 namespace kit {
 
 namespace {
-constexpr uint64_t kArchiveVersion = 100000;
+constexpr qint64 kArchiveVersion = 100000;
 constexpr const char* kArchiver = "NSKeyedArchiver";
 constexpr const char* kArrayClass = "NSMutableArray";
 
 // Builds "$objects", giving each distinct value one entry, as the platform's archiver does.
 class ObjectTable final {
 public:
-    ObjectTable() : objects(plist_new_array()) { plist_array_append_item(objects, plist_new_string("$null")); }
+    using Ref = BinaryPlistWriter::Ref;
 
-    uint64_t append(plist_t node)
+    explicit ObjectTable(BinaryPlistWriter& writer) : writer(writer) { entries.push_back(writer.string(QStringLiteral("$null"))); }
+
+    // A slot whose content is set later (an object that refers to entries made after it).
+    uint64_t reserve()
     {
-        plist_array_append_item(objects, node);
-        return next++;
+        entries.push_back(0);
+        return entries.size() - 1;
     }
+    void set(uint64_t uid, Ref ref) { entries[uid] = ref; }
+    Ref ref(uint64_t uid) { return writer.uid(uid); }
+
     uint64_t value(const ArchiveValue& value)
     {
-        if (const auto* text = std::get_if<QString>(&value)) {
-            auto it = strings.constFind(*text);
-            if (it != strings.cend())
-                return *it;
-            const uint64_t uid = append(plist_new_string(text->toUtf8().constData()));
-            strings.insert(*text, uid);
-            return uid;
-        }
+        if (const auto* text = std::get_if<QString>(&value))
+            return unique(strings, *text, [&] { return writer.string(*text); });
         if (const auto* flag = std::get_if<bool>(&value)) {
             uint64_t& uid = *flag ? trueUid : falseUid;
             if (uid == 0)
-                uid = append(plist_new_bool(*flag));
+                uid = append(writer.boolean(*flag));
             return uid;
         }
         const qint64 number = std::get<qint64>(value);
-        auto it = integers.constFind(number);
-        if (it != integers.cend())
-            return *it;
-        const uint64_t uid = append(plist_new_uint(uint64_t(number)));
-        integers.insert(number, uid);
-        return uid;
+        return unique(integers, number, [&] { return writer.integer(number); });
     }
+
     uint64_t classFor(const QString& name, const QStringList& chain)
     {
-        auto it = classes.constFind(name);
-        if (it != classes.cend())
+        return unique(classes, name, [&] {
+            std::vector<Ref> list;
+            for (const QString& item : chain)
+                list.push_back(writer.string(item));
+            return writer.dict({{writer.string(QStringLiteral("$classes")), writer.array(std::move(list))},
+                                {writer.string(QStringLiteral("$classname")), writer.string(name)}});
+        });
+    }
+
+    Ref objectsArray() { return writer.array(std::move(entries)); }
+
+private:
+    uint64_t append(Ref ref)
+    {
+        entries.push_back(ref);
+        return entries.size() - 1;
+    }
+    template <typename Key, typename Make>
+    uint64_t unique(QHash<Key, uint64_t>& seen, const Key& key, Make make)
+    {
+        if (auto it = seen.constFind(key); it != seen.cend())
             return *it;
-        plist_t dict = plist_new_dict();
-        plist_t list = plist_new_array();
-        for (const QString& item : chain)
-            plist_array_append_item(list, plist_new_string(item.toUtf8().constData()));
-        plist_dict_set_item(dict, "$classes", list);
-        plist_dict_set_item(dict, "$classname", plist_new_string(name.toUtf8().constData()));
-        const uint64_t uid = append(dict);
-        classes.insert(name, uid);
+        const uint64_t uid = append(make());
+        seen.insert(key, uid);
         return uid;
     }
 
-    plist_t objects;
-
-private:
-    uint64_t next = 1;
+    BinaryPlistWriter& writer;
+    std::vector<Ref> entries;
     uint64_t trueUid = 0;
     uint64_t falseUid = 0;
     QHash<QString, uint64_t> strings;
@@ -73,10 +81,29 @@ private:
     QHash<QString, uint64_t> classes;
 };
 
+// The items of an array node. libplist reaches a parsed array's n-th item by walking from the
+// first, so index once with its iterator.
+std::vector<plist_t> itemsOf(plist_t array)
+{
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter iter = nullptr;
+    plist_array_new_iter(array, &iter);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, iter, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    free(iter);
+    return items;
+}
+
 // Reads "$objects" without trusting any reference in it.
 class ObjectReader final {
 public:
-    explicit ObjectReader(plist_t objects) : objects(objects), count(plist_array_get_size(objects)) {}
+    explicit ObjectReader(plist_t objects) : objects(itemsOf(objects)) {}
 
     // The entry a UID node points at; nullptr for a non-UID, "$null" (0) or an out-of-range UID.
     plist_t resolve(plist_t uidNode) const
@@ -85,9 +112,9 @@ public:
             return nullptr;
         uint64_t uid = 0;
         plist_get_uid_val(uidNode, &uid);
-        if (uid == 0 || uid >= count)
+        if (uid == 0 || uid >= objects.size())
             return nullptr;
-        return plist_array_get_item(objects, uint32_t(uid));
+        return objects[uid];
     }
 
     // The class name of an object dictionary, null when it has none.
@@ -108,64 +135,57 @@ public:
             node = resolve(node);
         if (!node)
             return std::nullopt;
-        switch (plist_get_node_type(node)) {
-        case PLIST_STRING: {
-            const QString text = PropertyList::string(node);
-            if (text == QLatin1String("$null"))
-                return std::nullopt;
-            return text;
-        }
-        case PLIST_BOOLEAN: {
-            uint8_t flag = 0;
-            plist_get_bool_val(node, &flag);
-            return bool(flag);
-        }
-        case PLIST_UINT: {
-            uint64_t number = 0;
-            plist_get_uint_val(node, &number);
-            return qint64(number);
-        }
-        default: return std::nullopt;
-        }
+        const plist_type type = plist_get_node_type(node);
+        if (type != PLIST_STRING && type != PLIST_BOOLEAN && type != PLIST_UINT)
+            return std::nullopt;
+        const QVariant value = PropertyList::toVariant(node);
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        if (value.typeId() == QMetaType::LongLong)
+            return value.toLongLong();
+        if (value.toString() == QLatin1String("$null"))
+            return std::nullopt;
+        return value.toString();
     }
 
 private:
-    plist_t objects;
-    uint32_t count;
+    std::vector<plist_t> objects;
 };
 } // namespace
 
 QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& objects)
 {
-    ObjectTable table;
+    BinaryPlistWriter writer;
+    ObjectTable table(writer);
     // The array comes first after "$null", as the platform's archiver lays it out.
-    plist_t arrayObject = plist_new_dict();
-    const uint64_t arrayUid = table.append(arrayObject);
-    plist_t members = plist_new_array();
+    const uint64_t arrayUid = table.reserve();
+    std::vector<BinaryPlistWriter::Ref> members;
+    members.reserve(objects.size());
+    const BinaryPlistWriter::Ref classKey = writer.string(QStringLiteral("$class"));
     for (const ArchivedObject& object : objects) {
-        plist_t dict = plist_new_dict();
-        const uint64_t uid = table.append(dict);
-        plist_array_append_item(members, plist_new_uid(uid));
+        const uint64_t uid = table.reserve();
+        members.push_back(table.ref(uid));
+        std::vector<std::pair<BinaryPlistWriter::Ref, BinaryPlistWriter::Ref>> entries;
+        entries.reserve(object.values.size() + 1);
         for (const auto& [key, value] : object.values)
-            plist_dict_set_item(dict, key.toUtf8().constData(), plist_new_uid(table.value(value)));
-        plist_dict_set_item(dict, "$class",
-                            plist_new_uid(table.classFor(object.className,
-                                                         {object.className, QStringLiteral("NSObject")})));
+            entries.emplace_back(writer.string(key), table.ref(table.value(value)));
+        entries.emplace_back(classKey, table.ref(table.classFor(object.className,
+                                                                {object.className, QStringLiteral("NSObject")})));
+        table.set(uid, writer.dict(std::move(entries)));
     }
-    plist_dict_set_item(arrayObject, "NS.objects", members);
     const QString arrayClass = QLatin1String(kArrayClass);
-    plist_dict_set_item(arrayObject, "$class",
-                        plist_new_uid(table.classFor(arrayClass, {arrayClass, QStringLiteral("NSArray"),
-                                                                  QStringLiteral("NSObject")})));
+    const uint64_t arrayClassUid =
+        table.classFor(arrayClass, {arrayClass, QStringLiteral("NSArray"), QStringLiteral("NSObject")});
+    table.set(arrayUid, writer.dict({{writer.string(QStringLiteral("NS.objects")), writer.array(std::move(members))},
+                                     {classKey, table.ref(arrayClassUid)}}));
 
-    PropertyList::Node root(plist_new_dict());
-    plist_t top = plist_new_dict();
-    plist_dict_set_item(top, "root", plist_new_uid(arrayUid));
-    plist_dict_set_item(root.get(), "$version", plist_new_uint(kArchiveVersion));
-    plist_dict_set_item(root.get(), "$archiver", plist_new_string(kArchiver));
-    plist_dict_set_item(root.get(), "$top", top);
-    plist_dict_set_item(root.get(), "$objects", table.objects);
-    return PropertyList::toBinary(root.get());
+    const BinaryPlistWriter::Ref top = writer.dict({{writer.string(QStringLiteral("root")), table.ref(arrayUid)}});
+    const BinaryPlistWriter::Ref root =
+        writer.dict({{writer.string(QStringLiteral("$version")), writer.integer(kArchiveVersion)},
+                     {writer.string(QStringLiteral("$archiver")), writer.string(QLatin1String(kArchiver))},
+                     {writer.string(QStringLiteral("$top")), top},
+                     {writer.string(QStringLiteral("$objects")), table.objectsArray()}});
+    return writer.finish(root);
 }
 
 std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes)
@@ -190,10 +210,10 @@ std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const Q
         return std::nullopt;
 
     std::vector<ArchivedObject> result;
-    const uint32_t count = plist_array_get_size(members);
-    result.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        plist_t object = reader.resolve(plist_array_get_item(members, i));
+    const std::vector<plist_t> items = itemsOf(members);
+    result.reserve(items.size());
+    for (plist_t item : items) {
+        plist_t object = reader.resolve(item);
         ArchivedObject decoded;
         decoded.className = reader.className(object);
         if (decoded.className.isEmpty())

@@ -47,6 +47,20 @@ plist_t classDict(const char* name)
     plist_dict_set_item(dict, "$classes", chain);
     return dict;
 }
+// "$null", an array holding one member UID, and the array's class entry.
+QByteArray arrayArchive(uint64_t member, plist_t classEntry, uint64_t rootUid)
+{
+    plist_t objects = plist_new_array();
+    plist_array_append_item(objects, plist_new_string("$null"));
+    plist_t array = plist_new_dict();
+    plist_t members = plist_new_array();
+    plist_array_append_item(members, plist_new_uid(member));
+    plist_dict_set_item(array, "NS.objects", members);
+    plist_dict_set_item(array, "$class", plist_new_uid(2));
+    plist_array_append_item(objects, array);
+    plist_array_append_item(objects, classEntry);
+    return archiveWith(objects, rootUid);
+}
 } // namespace
 
 class KeyedArchiveTest final : public QObject {
@@ -71,6 +85,34 @@ private slots:
         const auto empty = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray({}));
         QVERIFY(empty);
         QVERIFY(empty->empty());
+    }
+
+    // Sizes that change the binary form: long strings and counts (extended lengths), integer
+    // widths, and object counts past one- and two-byte references.
+    void roundTripAtEverySize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two-byte references") << 300;
+        QTest::newRow("four-byte references") << 9000;
+    }
+    void roundTripAtEverySize()
+    {
+        QFETCH(int, count);
+        std::vector<ArchivedObject> objects;
+        for (int i = 0; i < count; ++i) {
+            const qint64 number = (i % 2 ? -1 : 1) * (qint64(1) << (i % 63));
+            objects.push_back({QStringLiteral("Row"),
+                               {{QStringLiteral("n"), number},
+                                {QStringLiteral("ascii"), QString(i % 40, QLatin1Char('a' + i % 26))},
+                                {QStringLiteral("wide"), QString(i % 33, QChar(0x4E00 + i))},
+                                {QStringLiteral("flag"), i % 3 == 0}}});
+        }
+        const auto decoded = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray(objects));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), objects.size());
+        for (int i = 0; i < count; ++i)
+            QVERIFY2((*decoded)[i] == objects[i], qPrintable(QString::number(i)));
     }
 
     void readsInlineValuesAndSkipsNullReferences()
@@ -115,32 +157,10 @@ private slots:
         QTest::newRow("dict without archiver")
             << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><true/></dict></plist>");
 
-        auto withRoot = [](uint64_t uid) {
-            plist_t objects = plist_new_array();
-            plist_array_append_item(objects, plist_new_string("$null"));
-            plist_t array = plist_new_dict();
-            plist_t members = plist_new_array();
-            plist_array_append_item(members, plist_new_uid(1)); // the array holds itself
-            plist_dict_set_item(array, "NS.objects", members);
-            plist_dict_set_item(array, "$class", plist_new_uid(2));
-            plist_array_append_item(objects, array);
-            plist_array_append_item(objects, plist_new_string("not a class"));
-            return archiveWith(objects, uid);
-        };
-        QTest::newRow("root is $null") << withRoot(0);
-        QTest::newRow("root out of range") << withRoot(99);
-        QTest::newRow("array class is no dictionary") << withRoot(1);
-
-        plist_t objects = plist_new_array();
-        plist_array_append_item(objects, plist_new_string("$null"));
-        plist_t array = plist_new_dict();
-        plist_t members = plist_new_array();
-        plist_array_append_item(members, plist_new_uid(7)); // out of range member
-        plist_dict_set_item(array, "NS.objects", members);
-        plist_dict_set_item(array, "$class", plist_new_uid(2));
-        plist_array_append_item(objects, array);
-        plist_array_append_item(objects, classDict("NSMutableArray"));
-        QTest::newRow("member out of range") << archiveWith(objects);
+        QTest::newRow("root is $null") << arrayArchive(1, classDict("NSMutableArray"), 0);
+        QTest::newRow("root out of range") << arrayArchive(1, classDict("NSMutableArray"), 99);
+        QTest::newRow("array class is no dictionary") << arrayArchive(1, plist_new_string("not a class"), 1);
+        QTest::newRow("member out of range") << arrayArchive(7, classDict("NSMutableArray"), 1);
     }
     void refusesWhatIsNoArchiveOfAnArray()
     {
