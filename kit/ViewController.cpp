@@ -30,6 +30,10 @@ ViewController::~ViewController()
 {
     if (parentController)
         parentController->forgetChild(this);
+    // Children go with the QObject base, after this object's members: they must not call back.
+    for (const auto& child : children)
+        if (child)
+            child->parentController = nullptr;
     delete loadedView.data();
 }
 

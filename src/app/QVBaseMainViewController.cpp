@@ -16,14 +16,16 @@ QVBaseMainViewController::QVBaseMainViewController(QObject* parent)
     , titleImgV(new kit::ImageView)
     , chatImgV(new kit::ImageView)
 {
+    for (kit::View* field : std::initializer_list<kit::View*>{titleL, leftL, rightButton, navTopView, navBottomView, titleImgV, chatImgV})
+        fields.emplace_back(field);
 }
 
 QVBaseMainViewController::~QVBaseMainViewController()
 {
-    // Fields never placed in the view tree are still ours.
-    for (kit::View* field : std::initializer_list<kit::View*>{titleL, leftL, rightButton, navTopView, navBottomView, titleImgV, chatImgV})
-        if (!field->parentWidget())
-            delete field;
+    // Fields never placed in the view tree are still ours; the others went with the view.
+    for (const auto& field : fields)
+        if (field && !field->parentWidget())
+            delete field.data();
 }
 
 void QVBaseMainViewController::viewDidLoad()

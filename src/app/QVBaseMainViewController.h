@@ -2,7 +2,9 @@
 #include "kit/ViewController.h"
 
 #include <QColor>
+#include <QPointer>
 #include <optional>
+#include <vector>
 
 namespace kit {
 class Button;
@@ -34,4 +36,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+
+private:
+    std::vector<QPointer<kit::View>> fields;
 };
