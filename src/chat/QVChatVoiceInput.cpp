@@ -7,7 +7,6 @@
 #include "services/QVToast.h"
 
 #include "kit/AlertController.h"
-#include "kit/Application.h"
 #include "kit/AudioSession.h"
 #include "kit/Button.h"
 #include "kit/Dispatch.h"
@@ -238,7 +237,7 @@ void QVChatVoiceInput::chatVoiceBtnClickDownWithSender(kit::GestureRecognizer* s
         return;
     overlay->chatAnimateImageV1->startAnimating();
     overlay->chatAnimateImageV2->stopAnimating();
-    if (kit::Window* window = kit::Application::shared().keyWindow())
+    if (kit::Window* window = currentKeyWindow())
         window->addSubview(overlay);
     setOverlayUp(true);
 }

@@ -53,6 +53,37 @@ public:
         std::function<void(bool)> setChatOrVoice;
     };
 
+    // The parts of a screen built like the chat screens (fields chatBtn, chatVoiceBtn, chatTextV,
+    // chatLabel, chatV, chatTabV, stopButton, rightButton and chatOrVoice, and the send operation
+    // sendButtonClickWithText), with its own table height and further step of voice mode.
+    template <class Screen>
+    [[nodiscard]] static Host hostOf(Screen* screen, std::function<double()> voiceTableHeight,
+                                     std::function<void()> afterVoiceMode = {})
+    {
+        Host parts;
+        parts.screen = screen;
+        parts.chatBtn = screen->chatBtn;
+        parts.chatVoiceBtn = screen->chatVoiceBtn;
+        parts.chatTextV = screen->chatTextV;
+        parts.chatLabel = screen->chatLabel;
+        parts.chatV = screen->chatV;
+        parts.chatTabV = screen->chatTabV;
+        parts.stopButton = screen->stopButton;
+        parts.gateButton = screen->rightButton;
+        parts.voiceTableHeight = std::move(voiceTableHeight);
+        parts.afterVoiceMode = std::move(afterVoiceMode);
+        QPointer<Screen> weak(screen);
+        parts.sendButtonClickWithText = [weak](const QString& text) {
+            if (weak)
+                weak->sendButtonClickWithText(text);
+        };
+        parts.setChatOrVoice = [weak](bool up) {
+            if (weak)
+                weak->chatOrVoice = up;
+        };
+        return parts;
+    }
+
     static constexpr double kReleaseDelay = 0.6;
     static constexpr int kStartSoundID = 1520;
     static constexpr int kTapBufferSize = 1024;

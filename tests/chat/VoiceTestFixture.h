@@ -51,6 +51,8 @@ public:
     QStringList sent;
     bool chatOrVoice = false;
 
+    void sendButtonClickWithText(const QString& text) { sent << text; }
+
 protected:
     void viewDidLoad() override
     {
@@ -69,22 +71,10 @@ protected:
         chatVoiceBtn->setViewHidden(true);
         stopButton = new kit::Button(Rect{W * 0.5 - 66, chatV->frame().y - 22 - 42, 132, 42}, view());
 
-        QVChatVoiceInput::Host host;
-        host.screen = this;
-        host.chatBtn = chatBtn;
-        host.chatVoiceBtn = chatVoiceBtn;
-        host.chatTextV = chatTextV;
-        host.chatLabel = chatLabel;
-        host.chatV = chatV;
-        host.chatTabV = chatTabV;
-        host.stopButton = stopButton;
-        host.gateButton = rightButton;
-        host.voiceTableHeight = [] {
+        const auto voiceTableHeight = [] {
             return kScreenHeight() - (statusBarHeight() + 44) - 50 - (bottomSafeAreaInset() + 49);
         };
-        host.sendButtonClickWithText = [this](const QString& text) { sent << text; };
-        host.setChatOrVoice = [this](bool up) { chatOrVoice = up; };
-        voice = new QVChatVoiceInput(host, this);
+        voice = new QVChatVoiceInput(QVChatVoiceInput::hostOf(this, voiceTableHeight), this);
         voice->setUpRecognizer();
     }
 };

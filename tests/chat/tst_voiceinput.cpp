@@ -1,5 +1,9 @@
 #include "VoiceTestFixture.h"
 
+#include "services/QVToast.h"
+
+#include "kit/ProgressOverlay.h"
+
 // One recording's life: speech into the overlay, the release 0.6 s later, cancel and send.
 class VoiceInputTest final : public VoiceTestBase {
     Q_OBJECT
@@ -83,6 +87,25 @@ private slots:
         QVERIFY(!overlay()->chatAnimateImageV1->isViewHidden());
         QVERIFY(!overlay()->chatAnimateImageV1->isAnimating());
         QVERIFY(!overlay()->chatSend->isUserInteractionEnabled());
+    }
+
+    // The user erased the recognised text: send shows the toast and sends nothing.
+    void emptySendShowsToast()
+    {
+        makeScreen();
+        toVoiceMode();
+        pressTalk();
+        speech->lastRecognition()->sendPartial(QStringLiteral("hello"));
+        QTRY_COMPARE(overlay()->chatTextV->text(), QStringLiteral("hello"));
+        releaseTalk();
+        QTRY_VERIFY(overlay()->chatSend->isUserInteractionEnabled());
+        overlay()->chatTextV->setText(QString());
+        touch::tap(overlay()->chatSend, middle(overlay()->chatSend));
+        QVERIFY(screen->sent.isEmpty());
+        QVERIFY(currentOverlay());
+        QCOMPARE(currentOverlay()->label()->text(), QStringLiteral("Please type something first"));
+        QVERIFY(!overlayShown());
+        QVERIFY(!screen->chatOrVoice);
     }
 
     void cancelSendsNothing()
