@@ -164,12 +164,11 @@ void QVChatVoiceInput::showPermissionAlert(const QString& titleKey)
 {
     if (!host.screen)
         return;
-    auto* alert = kit::AlertController::alertControllerWithTitle(localizedString(titleKey), QString(),
-                                                                 kit::AlertController::Style::Alert);
-    alert->addAction(kit::AlertAction::actionWithTitle(L("chatAuthRefuse"), kit::AlertAction::Style::Cancel, {}));
-    alert->addAction(kit::AlertAction::actionWithTitle(L("chatAuthAgree"), kit::AlertAction::Style::Destructive,
-                                                       [](kit::AlertAction*) { openSettingsPage(); }));
-    host.screen->presentViewController(alert, true);
+    auto* alert = new kit::AlertController(localizedString(titleKey), QString(), kit::AlertController::Style::Alert);
+    alert->addAction({L("chatAuthRefuse"), kit::AlertAction::Style::Cancel});
+    alert->addAction({L("chatAuthAgree"), kit::AlertAction::Style::Destructive,
+                      [](const kit::AlertAction&) { openSettingsPage(); }});
+    alert->presentFrom(host.screen->view(), true);
 }
 
 void QVChatVoiceInput::openSettingsPage()

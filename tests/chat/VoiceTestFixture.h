@@ -96,10 +96,21 @@ QPoint middle(const kit::View* view)
     return {int(view->frame().width / 2), int(view->frame().height / 2)};
 }
 
+// The title of the alert shown over the screen's window; empty when there is none.
 QString presentedAlertTitle(kit::ViewController* screen)
 {
-    auto* alert = qobject_cast<kit::AlertController*>(screen->presentedViewController());
-    return alert ? alert->title() : QString();
+    QWidget* window = screen->view()->window();
+    const auto alerts = window->findChildren<kit::AlertController*>();
+    return alerts.isEmpty() ? QString() : alerts.front()->title();
+}
+
+kit::Button* buttonTitled(QWidget* window, const QString& title)
+{
+    for (kit::Button* button : window->findChildren<kit::Button*>()) {
+        if (button->currentTitle() == title)
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace

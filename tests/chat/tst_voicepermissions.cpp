@@ -70,19 +70,27 @@ private slots:
     }
 
     // The alert's second button opens the settings page; the first only closes it.
-    void alertOpensSettings()
+    void alertButtons_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("refuse") << "Not Now" << 0;
+        QTest::newRow("agree") << "Open Settings" << 1;
+    }
+    void alertButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, opened);
         audio->setRecordPermission(RecordPermission::Denied);
         makeScreen();
         touch::tap(screen->chatBtn, middle(screen->chatBtn));
         QTRY_VERIFY(!presentedAlertTitle(screen).isEmpty());
-        auto* alert = qobject_cast<kit::AlertController*>(screen->presentedViewController());
-        QCOMPARE(alert->actions.size(), size_t(2));
-        QCOMPARE(alert->actions[0]->title, QStringLiteral("Not Now"));
-        QCOMPARE(alert->actions[1]->title, QStringLiteral("Open Settings"));
-        const int opened = kit::SettingsPage::openCount();
-        alert->actions[1]->handler(alert->actions[1]);
-        QCOMPARE(kit::SettingsPage::openCount(), opened + 1);
+        kit::Button* action = buttonTitled(window.get(), button);
+        QVERIFY(action);
+        const int before = kit::SettingsPage::openCount();
+        touch::tap(action, middle(action));
+        QTRY_VERIFY(presentedAlertTitle(screen).isEmpty());
+        QCOMPARE(kit::SettingsPage::openCount(), before + opened);
     }
 
     // A hold checks again, plays the click first, and never brings up the system's prompt.
