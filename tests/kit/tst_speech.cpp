@@ -2,12 +2,9 @@
 #include "kit/SpeechAudioBufferRecognitionRequest.h"
 #include "kit/SpeechRecognizer.h"
 #include "kit/testing/ScriptedSpeechBackend.h"
+#include "support/SpokenAudio.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
-#include <QtEndian>
 #include <QtTest>
 #include <atomic>
 
@@ -42,37 +39,6 @@ struct Heard {
         };
     }
 };
-
-// Mono 16-bit PCM of a RIFF/WAVE file; an empty buffer for anything else.
-AudioPCMBuffer readWave(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return {};
-    AudioFormat format;
-    int bits = 0;
-    for (qsizetype at = 12; at + 8 <= bytes.size();) {
-        const QByteArray id = bytes.mid(at, 4);
-        const auto size = qsizetype(qFromLittleEndian<quint32>(bytes.constData() + at + 4));
-        const char* body = bytes.constData() + at + 8;
-        if (id == "fmt " && size >= 16) {
-            format.channelCount = qFromLittleEndian<quint16>(body + 2);
-            format.sampleRate = qFromLittleEndian<quint32>(body + 4);
-            bits = qFromLittleEndian<quint16>(body + 14);
-        } else if (id == "data" && bits == 16) {
-            const qsizetype usable = std::min(size, bytes.size() - at - 8);
-            std::vector<qint16> samples(size_t(usable / 2));
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = qFromLittleEndian<qint16>(body + 2 * i);
-            return AudioPCMBuffer(format, std::move(samples));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 // Feeds audio in the 1024-frame buffers of a microphone tap.
 void feedInTapBuffers(SpeechAudioBufferRecognitionRequest& request, const AudioPCMBuffer& audio)
@@ -204,13 +170,9 @@ private slots:
     {
         if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
             QSKIP("the PocketSphinx US English model is not installed");
-        const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
-        if (espeak.isEmpty())
+        const AudioPCMBuffer audio = spokenEnglish(QStringLiteral("hello world, open the door"));
+        if (audio.frameLength() == 0)
             QSKIP("espeak-ng is not installed");
-        QTemporaryDir dir;
-        const QString wave = dir.filePath(QStringLiteral("speech.wav"));
-        QCOMPARE(QProcess::execute(espeak, {QStringLiteral("-w"), wave, QStringLiteral("hello world, open the door")}), 0);
-        const AudioPCMBuffer audio = readWave(wave);
         QVERIFY(audio.frameLength() > 16000);
 
         SpeechRecognizer recognizer(QStringLiteral("en-US"));
