@@ -161,6 +161,30 @@ private slots:
         QCOMPARE(kit::SettingsPage::openCount(), before + 1);
     }
 
+    // The machine's own microphone: it records, or the start fails with a reason; never a crash.
+    void realMicrophoneStartsOrFailsCleanly()
+    {
+        AudioBackend::install(nullptr);
+        AudioEngine engine;
+        std::atomic<int> buffers{0};
+        auto* node = engine.inputNode();
+        const AudioFormat format = node->outputFormatForBus(0);
+        if (format.isValid())
+            node->installTapOnBus(0, 1024, format, [&](const AudioPCMBuffer&) { ++buffers; });
+        QString error;
+        if (engine.startAndReturnError(&error)) {
+            QVERIFY(engine.isRunning());
+            engine.stop();
+        } else {
+            QVERIFY(!error.isEmpty());
+            QVERIFY(!engine.isRunning());
+        }
+        node->removeTapOnBus(0);
+        // The click plays through whatever output there is, or silently without one.
+        kit::SystemSound::play(1520);
+        kit::SystemSound::play(4095);
+    }
+
     // The click of sound 1520 is built into the library as a playable WAV.
     void clickSoundIsBundled()
     {
