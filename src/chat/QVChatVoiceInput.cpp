@@ -412,7 +412,9 @@ void QVChatVoiceInput::keyboardWillChange(const kit::Notification& notification)
     kit::View::animate(info->duration, [view, k] {
         if (!view)
             return;
-        const double top = kScreenHeight() - k - 10 - 76;
+        // A desktop has no on-screen keyboard (a zero-height frame): the buttons then stay above
+        // the bottom picture instead of sliding onto it.
+        const double top = std::min(kScreenHeight() - k - 10 - 76, view->chatVoiceView->frame().y - 52 - 76);
         setTop(view->chatCancel, top);
         setTop(view->chatSend, top);
         setTop(view->chatShowImageV, view->chatSend->frame().y - 4 - view->chatShowImageV->frame().height);

@@ -218,6 +218,10 @@ private slots:
         kit::Keyboard::post(kit::Keyboard::willHideNotification, Rect{0, H, W, 336});
         QCOMPARE(overlay()->chatSend->frame().y, restTop);
         QCOMPARE(overlay()->chatSend->frame().y, overlay()->chatVoiceView->frame().y - 52 - 76);
+
+        // A desktop's keyboard has no height: the buttons stay where they are.
+        kit::Keyboard::post(kit::Keyboard::willShowNotification, Rect{0, H, W, 0});
+        QCOMPARE(overlay()->chatSend->frame().y, restTop);
     }
 };
 
