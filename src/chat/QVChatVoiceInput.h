@@ -1,4 +1,5 @@
 #pragma once
+#include "chat/QVChatVoiceRecordView.h"
 #include "kit/AudioEngine.h"
 #include "kit/SpeechError.h"
 #include "kit/SpeechRecognitionResult.h"
@@ -21,7 +22,6 @@ class View;
 class ViewController;
 struct Notification;
 } // namespace kit
-class QVChatVoiceRecordView;
 
 // Hold-to-talk voice input, written once for every screen that hosts it (the AI chat, the toolbox
 // chat, the translator): the keyboard/voice toggle with its permission checks, the hold that

@@ -57,14 +57,8 @@ class MavroVoiceTest final : public QObject {
         window->setRootViewController(screen);
         window->makeKeyAndVisible();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        voice = screen->findChild<QVChatVoiceInput*>();
-        if (!voice) {
-            // The screen that does not make its own voice input gets it as it would make it.
-            voice = new QVChatVoiceInput(QVChatVoiceInput::hostOf(screen.data(), [] {
-                return kScreenHeight() - (statusBarHeight() + 44) - 50 - (bottomSafeAreaInset() + 49);
-            }), screen);
-            voice->setUpRecognizer();
-        }
+        voice = screen->chatVoice;
+        QVERIFY(voice);
         const auto holds = screen->chatVoiceBtn->findChildren<kit::LongPressGestureRecognizer*>();
         QCOMPARE(holds.size(), 1);
         hold = holds.front();
