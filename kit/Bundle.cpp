@@ -1,11 +1,12 @@
 #include "kit/Bundle.h"
 
+#include "kit/PropertyList.h"
+#include "kit/StringsFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <plist/plist.h>
-#include <cstdlib>
 
 namespace kit {
 
@@ -66,28 +67,27 @@ QString Bundle::imagePath(const QString& name) const
     return {};
 }
 
+QString Bundle::localizedStringForKey(const QString& key, const QString& value, const QString& table) const
+{
+    const QString name = table.isEmpty() ? QStringLiteral("Localizable") : table;
+    if (isValid()) {
+        const auto strings = StringsFile::load(root + QLatin1Char('/') + name + QStringLiteral(".strings"));
+        if (auto it = strings->constFind(key); it != strings->cend())
+            return *it;
+    }
+    return value.isEmpty() ? key : value;
+}
+
 QString Bundle::infoString(const char* key) const
 {
     const QString path = pathForResource(QStringLiteral("Info"), QStringLiteral("plist"));
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    QString value;
-    if (root && plist_get_node_type(root) == PLIST_DICT) {
-        plist_t node = plist_dict_get_item(root, key);
-        if (node && plist_get_node_type(node) == PLIST_STRING) {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            value = QString::fromUtf8(text);
-            free(text);
-        }
-    }
-    if (root)
-        plist_free(root);
-    return value;
+    const PropertyList::Node root = PropertyList::parse(file.readAll());
+    if (!PropertyList::isType(root.get(), PLIST_DICT))
+        return {};
+    return PropertyList::string(plist_dict_get_item(root.get(), key));
 }
 
 QString Bundle::bundleIdentifier() const { return infoString("CFBundleIdentifier"); }

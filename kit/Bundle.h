@@ -19,6 +19,10 @@ public:
     // A picture by name: tries .svg, .png, .gif, .jpg (and the exact name); empty when absent.
     [[nodiscard]] QString imagePath(const QString& name) const;
 
+    // The text for a key from <root>/<table>.strings ("Localizable" when the table is empty).
+    // A missing key gives `value` when that is not empty, else the key itself.
+    [[nodiscard]] QString localizedStringForKey(const QString& key, const QString& value, const QString& table) const;
+
     // From Info.plist; empty when the bundle has none.
     [[nodiscard]] QString bundleIdentifier() const;
     [[nodiscard]] QString displayName() const;

@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace kit {
+
+// Whole-file writes that replace a file atomically, with one writer per file at a time.
+// A write takes its place in line when it is reserved; a write whose place is older than the
+// newest one already committed for that file is dropped, so a late write can never bring back
+// content that a later one replaced.
+class AtomicFile final {
+public:
+    struct Ticket {
+        QString path;
+        quint64 sequence = 0;
+    };
+    enum class Result { Written, Superseded, Failed };
+
+    // Reserve the next place in line for the file (call on the thread that took the snapshot).
+    [[nodiscard]] static Ticket reserve(const QString& path);
+    // Write the bytes for a reserved place (any thread). On failure the file keeps what it held.
+    static Result commit(const Ticket& ticket, const QByteArray& bytes);
+    static Result write(const QString& path, const QByteArray& bytes) { return commit(reserve(path), bytes); }
+};
+
+} // namespace kit

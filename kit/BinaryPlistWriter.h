@@ -1,0 +1,43 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kit {
+
+// Writes a binary property list ("bplist00") straight from values. Building a libplist tree
+// first costs as much as serialising it, which large archives cannot afford. Strings and
+// integers are stored once however often they are added.
+class BinaryPlistWriter final {
+public:
+    using Ref = uint32_t;
+
+    Ref boolean(bool value);
+    Ref integer(qint64 value);
+    Ref string(const QString& value);
+    Ref uid(quint64 value);
+    Ref array(std::vector<Ref> items);
+    Ref dict(std::vector<std::pair<Ref, Ref>> entries);
+
+    // The whole document with `top` as its root object.
+    [[nodiscard]] QByteArray finish(Ref top) const;
+
+private:
+    enum class Kind : uint8_t { Bool, Int, String, Uid, Array, Dict };
+    struct Object {
+        Kind kind;
+        qint64 number = 0;          // bool, int, uid
+        QString text;               // string
+        std::vector<Ref> refs;      // array items; dict keys then values
+    };
+    Ref add(Object object);
+
+    std::vector<Object> objects;
+    QHash<QString, Ref> strings;
+    QHash<qint64, Ref> integers;
+};
+
+} // namespace kit

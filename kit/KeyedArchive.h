@@ -1,0 +1,36 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kit {
+
+// A value an archived object keeps under a key: integer, text or flag.
+using ArchiveValue = std::variant<qint64, QString, bool>;
+
+// One archived object: its class name and its values in key order.
+struct ArchivedObject {
+    QString className;
+    std::vector<std::pair<QString, ArchiveValue>> values;
+
+    bool operator==(const ArchivedObject&) const = default;
+};
+
+// The platform's keyed-archive layout for a root array of objects, as a binary property list:
+// "$archiver" "NSKeyedArchiver", "$version" 100000, "$top" {"root": UID}, and "$objects" starting
+// with "$null", holding the array ("NS.objects" of UIDs, class NSMutableArray), one dictionary per
+// object with its "$class" UID, every value as an object of its own, and the class dictionaries
+// ("$classname", "$classes").
+class KeyedArchive final {
+public:
+    [[nodiscard]] static QByteArray encodeRootArray(const std::vector<ArchivedObject>& objects);
+    // The root array, or nothing when the bytes are not a keyed archive of an array of objects.
+    // Values may be stored inline or by reference; values of other kinds, and null references,
+    // are left out of the object.
+    [[nodiscard]] static std::optional<std::vector<ArchivedObject>> decodeRootArray(const QByteArray& bytes);
+};
+
+} // namespace kit

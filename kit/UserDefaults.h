@@ -1,0 +1,57 @@
+#pragma once
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace kit {
+
+// The standard user defaults: a dictionary of settings kept in
+// <home>/Library/Preferences/<bundle identifier>.plist as a binary property list. Read on first
+// use; a damaged file reads as empty and stays on disk until the next write. Changes are written
+// by synchronize() and, when an application object exists, soon after they are made. Any thread.
+class UserDefaults final {
+public:
+    [[nodiscard]] static UserDefaults& standardUserDefaults();
+    // Drops the shared instance's state and reads it again from the current TALQO_HOME.
+    static void resetStandardForTesting();
+
+    // Invalid when absent.
+    [[nodiscard]] QVariant objectForKey(const QString& key) const;
+    // A string, or a number's text; a null QString when absent or of another kind.
+    [[nodiscard]] QString stringForKey(const QString& key) const;
+    // A flag, a non-zero number, or a text starting with Y, y, T, t or a digit 1-9; else false.
+    [[nodiscard]] bool boolForKey(const QString& key) const;
+    // A number, a flag (0/1), or a text's leading integer; else 0.
+    [[nodiscard]] qint64 integerForKey(const QString& key) const;
+    // Empty when absent or of another kind.
+    [[nodiscard]] QVariantList arrayForKey(const QString& key) const;
+    [[nodiscard]] QVariantMap dictionaryForKey(const QString& key) const;
+
+    // Values: QString, bool, integers, double, QByteArray, QVariantList, QVariantMap. An invalid
+    // QVariant removes the key; other types are refused with a warning.
+    void setObject(const QVariant& value, const QString& key);
+    void setBool(bool value, const QString& key) { setObject(value, key); }
+    void setInteger(qint64 value, const QString& key) { setObject(value, key); }
+    void removeObjectForKey(const QString& key);
+
+    // Writes the defaults atomically; false when the file could not be written.
+    bool synchronize();
+
+    // The file the defaults live in.
+    [[nodiscard]] QString filePath() const;
+
+private:
+    UserDefaults();
+    void load();
+    void changed();
+
+    mutable QMutex lock;
+    QString path;
+    QVariantMap values;
+    bool dirty = false;
+    bool saveScheduled = false;
+};
+
+} // namespace kit

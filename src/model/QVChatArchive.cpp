@@ -1,0 +1,44 @@
+#include "model/QVChatArchive.h"
+
+#include "kit/AtomicFile.h"
+#include "kit/Paths.h"
+
+#include <QFile>
+
+QString QVChatArchive::pathForName(const QString& name)
+{
+    return kit::Paths::searchDocumentsDirectory().constFirst() + QLatin1Char('/') + name + QStringLiteral(".plist");
+}
+
+std::optional<QVChatModels> QVChatArchive::readModels(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto objects = kit::KeyedArchive::decodeRootArray(file.readAll());
+    if (!objects)
+        return std::nullopt;
+    QVChatModels models;
+    models.reserve(objects->size());
+    for (const kit::ArchivedObject& object : *objects) {
+        auto model = QVChatModel::decode(object);
+        if (!model)
+            return std::nullopt;
+        models.push_back(std::move(model));
+    }
+    return models;
+}
+
+void QVChatArchive::saveModels(const QVChatModels& models, const QString& path) { saveModelsTask(models, path)(); }
+
+std::function<void()> QVChatArchive::saveModelsTask(const QVChatModels& models, const QString& path)
+{
+    auto snapshot = std::make_shared<std::vector<kit::ArchivedObject>>();
+    snapshot->reserve(models.size());
+    for (const auto& model : models) {
+        if (model)
+            snapshot->push_back(model->encode());
+    }
+    const kit::AtomicFile::Ticket ticket = kit::AtomicFile::reserve(path);
+    return [snapshot, ticket] { kit::AtomicFile::commit(ticket, kit::KeyedArchive::encodeRootArray(*snapshot)); };
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "model/QVChatModel.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The conversation archive files: a keyed archive of an array of QVChatModel in the documents
+// directory, written and read whole.
+class QVChatArchive final {
+public:
+    // <first documents directory>/<name>.plist
+    [[nodiscard]] static QString pathForName(const QString& name);
+
+    // No array when the file is missing, damaged, foreign, or holds an object of another class.
+    // Reading never creates a file.
+    [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path);
+
+    // Replaces the file's content atomically. The records' values are copied before this returns.
+    static void saveModels(const QVChatModels& models, const QString& path);
+
+    // For a write on another queue: copies the records' values and takes the write's place in
+    // line now, on the calling thread; the returned step writes them wherever it runs. A step
+    // that runs after one prepared later has been written does nothing.
+    [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models, const QString& path);
+};

@@ -1,0 +1,16 @@
+#include "model/QVSaveReadChatTool.h"
+
+#include "model/QVChatArchive.h"
+
+namespace {
+QString chatPath() { return QVChatArchive::pathForName(QStringLiteral("chat")); }
+} // namespace
+
+std::optional<QVChatModels> QVSaveReadChatTool::readModels() { return QVChatArchive::readModels(chatPath()); }
+
+void QVSaveReadChatTool::saveModels(const QVChatModels& models) { QVChatArchive::saveModels(models, chatPath()); }
+
+std::function<void()> QVSaveReadChatTool::saveModelsTask(const QVChatModels& models)
+{
+    return QVChatArchive::saveModelsTask(models, chatPath());
+}

@@ -1,0 +1,202 @@
+#include "kit/KeyedArchive.h"
+#include "kit/PropertyList.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using kit::ArchivedObject;
+using kit::KeyedArchive;
+
+namespace {
+std::vector<ArchivedObject> sample()
+{
+    return {
+        {QStringLiteral("Note"),
+         {{QStringLiteral("count"), qint64(-7)},
+          {QStringLiteral("text"), QStringLiteral("第一行\n第二行 \"quoted\"")},
+          {QStringLiteral("done"), true},
+          {QStringLiteral("empty"), QString()}}},
+        {QStringLiteral("Note"),
+         {{QStringLiteral("count"), qint64(1) << 40},
+          {QStringLiteral("text"), QStringLiteral("第一行\n第二行 \"quoted\"")},
+          {QStringLiteral("done"), false},
+          {QStringLiteral("empty"), QString()}}},
+        {QStringLiteral("Other"), {}},
+    };
+}
+
+// A keyed archive assembled by hand, for shapes our encoder never writes.
+QByteArray archiveWith(plist_t objects, uint64_t rootUid = 1)
+{
+    kit::PropertyList::Node root(plist_new_dict());
+    plist_t top = plist_new_dict();
+    plist_dict_set_item(top, "root", plist_new_uid(rootUid));
+    plist_dict_set_item(root.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
+    plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
+    plist_dict_set_item(root.get(), "$top", top);
+    plist_dict_set_item(root.get(), "$objects", objects);
+    return kit::PropertyList::toBinary(root.get());
+}
+
+plist_t classDict(const char* name)
+{
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "$classname", plist_new_string(name));
+    plist_t chain = plist_new_array();
+    plist_array_append_item(chain, plist_new_string(name));
+    plist_dict_set_item(dict, "$classes", chain);
+    return dict;
+}
+} // namespace
+
+class KeyedArchiveTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripKeepsClassesKeysAndKinds()
+    {
+        const auto objects = sample();
+        const auto decoded = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray(objects));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), objects.size());
+        for (size_t i = 0; i < objects.size(); ++i) {
+            QCOMPARE((*decoded)[i].className, objects[i].className);
+            QCOMPARE((*decoded)[i].values.size(), objects[i].values.size());
+            for (const auto& [key, value] : objects[i].values) {
+                const auto& values = (*decoded)[i].values;
+                auto it = std::find_if(values.begin(), values.end(), [&](const auto& kv) { return kv.first == key; });
+                QVERIFY2(it != values.end(), qPrintable(key));
+                QVERIFY2(it->second == value, qPrintable(key));
+            }
+        }
+        const auto empty = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray({}));
+        QVERIFY(empty);
+        QVERIFY(empty->empty());
+    }
+
+    // Sizes that change the binary form: long strings and counts (extended lengths), integer
+    // widths, and object counts past one- and two-byte references.
+    void roundTripAtEverySize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("two-byte references") << 300;
+        QTest::newRow("four-byte references") << 9000;
+    }
+    void roundTripAtEverySize()
+    {
+        QFETCH(int, count);
+        std::vector<ArchivedObject> objects;
+        for (int i = 0; i < count; ++i) {
+            const qint64 number = (i % 2 ? -1 : 1) * (qint64(1) << (i % 63));
+            objects.push_back({QStringLiteral("Row"),
+                               {{QStringLiteral("n"), number},
+                                {QStringLiteral("ascii"), QString(i % 40, QLatin1Char('a' + i % 26))},
+                                {QStringLiteral("wide"), QString(i % 33, QChar(0x4E00 + i))},
+                                {QStringLiteral("flag"), i % 3 == 0}}});
+        }
+        const auto decoded = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray(objects));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), objects.size());
+        for (int i = 0; i < count; ++i)
+            QVERIFY2((*decoded)[i] == objects[i], qPrintable(QString::number(i)));
+    }
+
+    void readsInlineValuesAndSkipsNullReferences()
+    {
+        plist_t objects = plist_new_array();
+        plist_array_append_item(objects, plist_new_string("$null"));
+        plist_t array = plist_new_dict();
+        plist_t members = plist_new_array();
+        plist_array_append_item(members, plist_new_uid(2));
+        plist_dict_set_item(array, "NS.objects", members);
+        plist_dict_set_item(array, "$class", plist_new_uid(4));
+        plist_array_append_item(objects, array);
+        plist_t object = plist_new_dict();
+        plist_dict_set_item(object, "type", plist_new_uint(2));      // inline, as encodeInteger writes
+        plist_dict_set_item(object, "stop", plist_new_bool(1));
+        plist_dict_set_item(object, "title", plist_new_uid(0));      // nil
+        plist_dict_set_item(object, "nested", plist_new_array());    // another kind
+        plist_dict_set_item(object, "$class", plist_new_uid(3));
+        plist_array_append_item(objects, object);
+        plist_array_append_item(objects, classDict("Thing"));
+        plist_array_append_item(objects, classDict("NSArray"));
+
+        const auto decoded = KeyedArchive::decodeRootArray(archiveWith(objects));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), size_t(1));
+        const ArchivedObject expected{QStringLiteral("Thing"),
+                                      {{QStringLiteral("type"), qint64(2)}, {QStringLiteral("stop"), true}}};
+        QVERIFY((*decoded)[0] == expected);
+    }
+
+    void refusesWhatIsNoArchiveOfAnArray_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = KeyedArchive::encodeRootArray(sample());
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only") << good.left(8);
+        for (int cut : {16, 64, int(good.size()) / 2, int(good.size()) - 33, int(good.size()) - 1})
+            QTest::newRow(qPrintable(QStringLiteral("truncated at %1").arg(cut))) << good.left(cut);
+        QTest::newRow("text") << QByteArray("hello, this is not a property list");
+        QTest::newRow("xml array")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a</string></array></plist>");
+        QTest::newRow("dict without archiver")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><true/></dict></plist>");
+
+        auto withRoot = [](uint64_t uid) {
+            plist_t objects = plist_new_array();
+            plist_array_append_item(objects, plist_new_string("$null"));
+            plist_t array = plist_new_dict();
+            plist_t members = plist_new_array();
+            plist_array_append_item(members, plist_new_uid(1)); // the array holds itself
+            plist_dict_set_item(array, "NS.objects", members);
+            plist_dict_set_item(array, "$class", plist_new_uid(2));
+            plist_array_append_item(objects, array);
+            plist_array_append_item(objects, plist_new_string("not a class"));
+            return archiveWith(objects, uid);
+        };
+        QTest::newRow("root is $null") << withRoot(0);
+        QTest::newRow("root out of range") << withRoot(99);
+        QTest::newRow("array class is no dictionary") << withRoot(1);
+
+        plist_t objects = plist_new_array();
+        plist_array_append_item(objects, plist_new_string("$null"));
+        plist_t array = plist_new_dict();
+        plist_t members = plist_new_array();
+        plist_array_append_item(members, plist_new_uid(7)); // out of range member
+        plist_dict_set_item(array, "NS.objects", members);
+        plist_dict_set_item(array, "$class", plist_new_uid(2));
+        plist_array_append_item(objects, array);
+        plist_array_append_item(objects, classDict("NSMutableArray"));
+        QTest::newRow("member out of range") << archiveWith(objects);
+    }
+    void refusesWhatIsNoArchiveOfAnArray()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes));
+    }
+
+    void survivesRandomDamage()
+    {
+        const QByteArray good = KeyedArchive::encodeRootArray(sample());
+        QRandomGenerator random(20240607);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = good;
+            const int flips = 1 + random.bounded(6);
+            for (int i = 0; i < flips; ++i)
+                bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            (void)KeyedArchive::decodeRootArray(bytes); // must return, whatever it says
+        }
+        for (int round = 0; round < 200; ++round) {
+            QByteArray noise(random.bounded(1, 512), Qt::Uninitialized);
+            for (char& c : noise)
+                c = char(random.bounded(256));
+            if (round % 2 == 0)
+                noise.replace(0, 8, "bplist00");
+            QVERIFY(!KeyedArchive::decodeRootArray(noise));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(KeyedArchiveTest)
+#include "tst_keyedarchive.moc"

@@ -1,0 +1,244 @@
+#include "kit/Dispatch.h"
+#include "kit/KeyedArchive.h"
+#include "model/QVChatArchive.h"
+#include "model/QVSaveReadChatTool.h"
+#include "model/QVSaveReadToolboxTool.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+std::shared_ptr<QVChatModel> fullRecord()
+{
+    auto model = std::make_shared<QVChatModel>();
+    model->type = 2;
+    model->content = QStringLiteral("第一行\n第二行 — ünïcødé 😀");
+    model->title = QStringLiteral("标题\r\n\ttab");
+    model->stop = true;
+    model->languageApple = QStringLiteral("zh-CN");
+    model->language = QStringLiteral("中文（简体）");
+    model->isLanguage = true;
+    return model;
+}
+
+std::shared_ptr<QVChatModel> withContent(const QString& content)
+{
+    auto model = std::make_shared<QVChatModel>();
+    model->content = content;
+    return model;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A reader for the XML form a standard tool prints, UIDs as {"CF$UID": n}.
+QVariant readXmlValue(QXmlStreamReader& xml)
+{
+    const QString name = xml.name().toString();
+    if (name == QLatin1String("dict")) {
+        QVariantMap map;
+        QString key;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("key"))
+                key = xml.readElementText();
+            else
+                map.insert(key, readXmlValue(xml));
+        }
+        return map;
+    }
+    if (name == QLatin1String("array")) {
+        QVariantList list;
+        while (xml.readNextStartElement())
+            list.append(readXmlValue(xml));
+        return list;
+    }
+    if (name == QLatin1String("true") || name == QLatin1String("false")) {
+        xml.skipCurrentElement();
+        return name == QLatin1String("true");
+    }
+    const QString text = xml.readElementText();
+    if (name == QLatin1String("integer"))
+        return text.toLongLong();
+    return text;
+}
+} // namespace
+
+class ChatArchiveTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void newRecordHoldsDefaults()
+    {
+        const QVChatModel model;
+        QCOMPARE(model.type, 0);
+        QVERIFY(model.content.isEmpty() && model.title.isEmpty());
+        QVERIFY(model.languageApple.isEmpty() && model.language.isEmpty());
+        QVERIFY(!model.stop && !model.isLanguage);
+    }
+
+    void roundTripKeepsEveryField()
+    {
+        TempHome home;
+        const QVChatModels models{fullRecord(), std::make_shared<QVChatModel>(), withContent(QStringLiteral("last"))};
+        QVSaveReadChatTool::saveModels(models);
+        QVERIFY(QFile::exists(home.path() + QStringLiteral("/Documents/chat.plist")));
+        const auto read = QVSaveReadChatTool::readModels();
+        QVERIFY(read);
+        QCOMPARE(read->size(), models.size());
+        for (size_t i = 0; i < models.size(); ++i)
+            QVERIFY(*(*read)[i] == *models[i]);
+    }
+
+    void emptyArrayIsNotMissingAndReadingCreatesNothing()
+    {
+        TempHome home;
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QVERIFY(!QVSaveReadToolboxTool::readModels(QStringLiteral("never")));
+        QVERIFY(!QFile::exists(home.path() + QStringLiteral("/Documents/chat.plist")));
+        QVERIFY(!QFile::exists(home.path() + QStringLiteral("/Documents/never.plist")));
+
+        QVSaveReadChatTool::saveModels({});
+        const auto read = QVSaveReadChatTool::readModels();
+        QVERIFY(read);
+        QVERIFY(read->empty());
+    }
+
+    void secondWriteReplacesTheFirstAndKeysShareFiles()
+    {
+        TempHome home;
+        const QString key = QStringLiteral("role 1·角色");
+        QVSaveReadToolboxTool::saveModels({withContent("a"), withContent("b")}, key);
+        QVSaveReadToolboxTool::saveModels({withContent("c")}, key);
+        QVERIFY(QFile::exists(home.path() + QStringLiteral("/Documents/") + key + QStringLiteral(".plist")));
+        const auto read = QVSaveReadToolboxTool::readModels(key);
+        QVERIFY(read);
+        QCOMPARE(read->size(), size_t(1));
+        QCOMPARE(read->front()->content, QStringLiteral("c"));
+        QVERIFY(!QVSaveReadChatTool::readModels());
+    }
+
+    void lateWriteNeverBringsBackAReplacedList()
+    {
+        TempHome home;
+        auto first = QVSaveReadChatTool::saveModelsTask({withContent("first")});
+        auto second = QVSaveReadChatTool::saveModelsTask({withContent("second")});
+        second();
+        first();
+        QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QStringLiteral("second"));
+
+        // Many writes prepared in order and run together on the global queue: the last prepared wins.
+        constexpr int kWrites = 40;
+        std::atomic<int> done{0};
+        auto record = withContent(QString());
+        for (int i = 0; i < kWrites; ++i) {
+            record->content = QString::number(i); // the task copies the value now
+            auto task = QVSaveReadChatTool::saveModelsTask({record});
+            kit::Dispatch::globalAsync([task, &done] {
+                task();
+                ++done;
+            });
+        }
+        record->content = QStringLiteral("changed after the last save");
+        QTRY_COMPARE(done.load(), kWrites);
+        QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QString::number(kWrites - 1));
+    }
+
+    void damagedOrForeignFileReadsAsNoArrayAndStays_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = kit::KeyedArchive::encodeRootArray({fullRecord()->encode(), QVChatModel().encode()});
+        QTest::newRow("empty file") << QByteArray();
+        for (int cut : {8, 40, int(good.size()) / 2, int(good.size()) - 1})
+            QTest::newRow(qPrintable(QStringLiteral("truncated at %1").arg(cut))) << good.left(cut);
+        QByteArray flipped = good;
+        flipped[flipped.size() - 20] = char(0xFF);
+        QTest::newRow("damaged trailer") << flipped;
+        QTest::newRow("json") << QByteArray(R"({"chat": []})");
+        QTest::newRow("other class")
+            << kit::KeyedArchive::encodeRootArray({fullRecord()->encode(), {QStringLiteral("QVChatFrameModel"), {}}});
+    }
+    void damagedOrForeignFileReadsAsNoArrayAndStays()
+    {
+        QFETCH(QByteArray, bytes);
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        writeFile(path, bytes);
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QCOMPARE(readFile(path), bytes);
+    }
+
+    void otherKindsAndMissingPropertiesKeepDefaults()
+    {
+        TempHome home;
+        const kit::ArchivedObject odd{QLatin1String(QVChatModel::kClassName),
+                                      {{QStringLiteral("type"), QStringLiteral("2")},
+                                       {QStringLiteral("content"), qint64(5)},
+                                       {QStringLiteral("stop"), qint64(1)},
+                                       {QStringLiteral("title"), QStringLiteral("kept")},
+                                       {QStringLiteral("isLanguage"), true}}};
+        writeFile(QVChatArchive::pathForName(QStringLiteral("odd")), kit::KeyedArchive::encodeRootArray({odd}));
+        const auto read = QVSaveReadToolboxTool::readModels(QStringLiteral("odd"));
+        QVERIFY(read);
+        QVChatModel expected;
+        expected.title = QStringLiteral("kept");
+        expected.isLanguage = true;
+        QVERIFY(*read->front() == expected);
+    }
+
+    void standardReaderSeesTheKeyedArchiveLayout()
+    {
+        const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
+        if (plistutil.isEmpty())
+            QSKIP("plistutil is not installed (scripts/setup installs it)");
+        TempHome home;
+        QVSaveReadChatTool::saveModels({fullRecord()});
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        QVERIFY(readFile(path).startsWith("bplist00"));
+
+        QProcess tool;
+        tool.start(plistutil, {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("xml")});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        QXmlStreamReader xml(tool.readAllStandardOutput());
+        QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("plist"));
+        QVERIFY(xml.readNextStartElement());
+        const QVariantMap archive = readXmlValue(xml).toMap();
+
+        QCOMPARE(archive.value("$archiver").toString(), QStringLiteral("NSKeyedArchiver"));
+        QCOMPARE(archive.value("$version").toLongLong(), 100000);
+        const QVariantList objects = archive.value("$objects").toList();
+        QCOMPARE(objects.value(0).toString(), QStringLiteral("$null"));
+        auto deref = [&](const QVariant& uid) { return objects.value(uid.toMap().value("CF$UID").toInt()); };
+
+        const QVariantMap array = deref(archive.value("$top").toMap().value("root")).toMap();
+        QCOMPARE(deref(array.value("$class")).toMap().value("$classname").toString(), QStringLiteral("NSMutableArray"));
+        const QVariantList members = array.value("NS.objects").toList();
+        QCOMPARE(members.size(), 1);
+        const QVariantMap record = deref(members.first()).toMap();
+        const QVariantMap recordClass = deref(record.value("$class")).toMap();
+        QCOMPARE(recordClass.value("$classname").toString(), QStringLiteral("QVChatModel"));
+        QVERIFY(recordClass.value("$classes").toList().contains(QStringLiteral("QVChatModel")));
+        QCOMPARE(deref(record.value("type")).toLongLong(), 2);
+        QCOMPARE(deref(record.value("content")).toString(), fullRecord()->content);
+        QCOMPARE(deref(record.value("stop")).toBool(), true);
+        for (const char* key : {"title", "languageApple", "language", "isLanguage"})
+            QVERIFY2(record.contains(QLatin1String(key)), key);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatArchiveTest)
+#include "tst_chatarchive.moc"
