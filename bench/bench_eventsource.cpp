@@ -1,0 +1,63 @@
+// Event-stream parsing speed: a 10 MB stream of small pieces, fed in network-sized reads.
+#include "kit/EventStreamParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr qsizetype kStreamBytes = 10 * 1024 * 1024;
+constexpr qsizetype kReadSize = 16 * 1024;
+constexpr double kTargetMBps = 50.0;
+
+QByteArray makeStream()
+{
+    QByteArray stream;
+    stream.reserve(kStreamBytes + 64);
+    for (int i = 0; stream.size() < kStreamBytes; ++i) {
+        stream += i % 3 == 0 ? QByteArray("data: {\"errno\":200,\"data\":\"你好世界\"}\n\n")
+                             : "data: {\"errno\":200,\"data\":\"piece " + QByteArray::number(i) + "\"}\r\n\r\n";
+    }
+    return stream;
+}
+
+qint64 parseAll(const QByteArray& stream)
+{
+    qint64 events = 0;
+    kit::EventStreamParser parser([&events](const QString&, const kit::MessageEvent&) { ++events; }, nullptr);
+    for (qsizetype at = 0; at < stream.size(); at += kReadSize)
+        parser.parse(QByteArrayView(stream).sliced(at, std::min(kReadSize, stream.size() - at)));
+    return events;
+}
+
+void BM_ParseEventStream(benchmark::State& state)
+{
+    const QByteArray stream = makeStream();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseAll(stream));
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+BENCHMARK(BM_ParseEventStream)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    // The figure against the target, measured once more outside the framework.
+    const QByteArray stream = makeStream();
+    constexpr int kRounds = 5;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRounds; ++i)
+        benchmark::DoNotOptimize(parseAll(stream));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double mbps = double(stream.size()) * kRounds / seconds / (1024.0 * 1024.0);
+    std::printf("event-stream parsing: %.1f MB/s (target >= %.0f MB/s): %s\n", mbps, kTargetMBps,
+                mbps >= kTargetMBps ? "met" : "NOT met");
+    return mbps >= kTargetMBps ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <optional>
+
+namespace kit {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The first header of that name (case-insensitive), empty when absent.
+[[nodiscard]] inline QByteArray headerValue(const HttpHeaders& headers, const QByteArray& name)
+{
+    for (const auto& [key, val] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return val;
+    }
+    return {};
+}
+
+// What is sent: an address, a method, headers in order and an optional body.
+struct HttpRequest final {
+    QUrl url;
+    QByteArray method = "GET";
+    HttpHeaders headers;
+    std::optional<QByteArray> body;
+
+    [[nodiscard]] QByteArray value(const QByteArray& name) const { return headerValue(headers, name); }
+};
+
+} // namespace kit

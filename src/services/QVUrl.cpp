@@ -1,0 +1,59 @@
+#include "QVUrl.h"
+
+#include "kit/Paths.h"
+
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+QString host(const char* name)
+{
+    QString value = QVUrl::setting(name);
+    while (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+// Values go into a query percent-encoded, so no setting or reply can add or change a key.
+QString queryValue(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+} // namespace
+
+QString QVUrl::setting(const char* name)
+{
+    const QString env = qEnvironmentVariable(name);
+    if (!env.isEmpty())
+        return env;
+    const QSettings config(kit::Paths::homeDirectory() + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    return config.value(QLatin1String(name)).toString().trimmed();
+}
+
+QString QVUrl::aiBaseUrl() { return host("TALQO_AI_URL"); }
+QString QVUrl::aiClientId() { return setting("TALQO_AI_CLIENT_ID"); }
+QString QVUrl::aiClientSecret() { return setting("TALQO_AI_CLIENT_SECRET"); }
+QString QVUrl::userBaseUrl() { return host("TALQO_USER_URL"); }
+QString QVUrl::legacyBaseUrl() { return host("TALQO_LEGACY_URL"); }
+QString QVUrl::streamBaseUrl() { return host("TALQO_STREAM_URL"); }
+QString QVUrl::analyticsAppKey() { return setting("TALQO_ANALYTICS_KEY"); }
+
+QString QVUrl::tokenUrl()
+{
+    return aiBaseUrl() + QStringLiteral("/oauth/2.0/token?grant_type=client_credentials&client_id=")
+        + queryValue(aiClientId()) + QStringLiteral("&client_secret=") + queryValue(aiClientSecret());
+}
+
+QString QVUrl::chatUrl(const QString& accessToken)
+{
+    return aiBaseUrl() + QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/chat/eb-instant?access_token=")
+        + queryValue(accessToken);
+}
+
+QString QVUrl::insertUserUrl() { return userBaseUrl() + QStringLiteral("/api/insertUser"); }
+QString QVUrl::editUserInfoUrl() { return userBaseUrl() + QStringLiteral("/api/editUserInfo"); }
+QString QVUrl::getApplyInfoUrl() { return userBaseUrl() + QStringLiteral("/api/getApplyInfo"); }
+QString QVUrl::originalInfoUrl() { return legacyBaseUrl() + QStringLiteral("/index.php?s=/api/xuser/getOriginalInfo"); }
+QString QVUrl::loginUrl() { return streamBaseUrl() + QStringLiteral("/user/login"); }
+QString QVUrl::translatorStreamUrl() { return streamBaseUrl() + QStringLiteral("/chat/streaming_completion/translator"); }
+QString QVUrl::privacyPolicyUrl() { return streamBaseUrl() + QStringLiteral("/html/about/privacy_policy.html"); }
+QString QVUrl::userProtocolUrl() { return streamBaseUrl() + QStringLiteral("/html/about/user_protocol.html"); }

@@ -1,0 +1,291 @@
+#include "kit/EventSource.h"
+#include "kit/EventStreamParser.h"
+#include "kit/HttpClient.h"
+#include "tools/devserver/DevServer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QtTest>
+
+#include <mutex>
+
+namespace {
+
+// Everything a stream reported, as lines like "message|data|id" and "comment|text".
+class Recorder final : public kit::EventHandler {
+public:
+    void onOpened() override { add(QStringLiteral("opened")); }
+    void onClosed() override { add(QStringLiteral("closed")); }
+    void onMessage(const QString& type, const kit::MessageEvent& event) override
+    {
+        add(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
+    }
+    void onComment(const QString& comment) override { add(QStringLiteral("comment|") + comment); }
+    void onError(const kit::EventSourceError& error) override
+    {
+        add(QStringLiteral("error|%1").arg(error.statusCode));
+    }
+
+    QStringList calls() const
+    {
+        std::lock_guard lock(mutex);
+        return list;
+    }
+    bool sawMainThread() const { return onMainThread; }
+
+private:
+    void add(const QString& call)
+    {
+        std::lock_guard lock(mutex);
+        if (QThread::currentThread() == qApp->thread())
+            onMainThread = true;
+        list.append(call);
+    }
+    mutable std::mutex mutex;
+    QStringList list;
+    std::atomic<bool> onMainThread{false};
+};
+
+QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts)
+{
+    QStringList events;
+    kit::EventStreamParser parser(
+        [&](const QString& type, const kit::MessageEvent& event) {
+            events.append(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
+        },
+        [&](const QString& comment) { events.append(QStringLiteral("comment|") + comment); });
+    qsizetype from = 0;
+    for (qsizetype cut : cuts) {
+        parser.parse(QByteArrayView(stream).sliced(from, cut - from));
+        from = cut;
+    }
+    parser.parse(QByteArrayView(stream).sliced(from));
+    return events;
+}
+
+QByteArray piece(const QString& text)
+{
+    return "data: " + QJsonDocument(QJsonObject{{"errno", 200}, {"data", text}}).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+} // namespace
+
+class EventSourceTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(server.start()); }
+    void init() { server.reset(); }
+
+    void parsing_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("data with space") << QByteArray("data: hello\n\n") << QStringList{"message|hello|"};
+        QTest::newRow("data without space") << QByteArray("data:hello\n\n") << QStringList{"message|hello|"};
+        QTest::newRow("only one space dropped") << QByteArray("data:  hi\n\n") << QStringList{"message| hi|"};
+        QTest::newRow("colon in value") << QByteArray("data: a:b\n\n") << QStringList{"message|a:b|"};
+        QTest::newRow("multi-line data") << QByteArray("data: a\ndata:\ndata: b\n\n") << QStringList{"message|a\n\nb|"};
+        QTest::newRow("CR line ends") << QByteArray("data: a\rdata: b\r\r") << QStringList{"message|a\nb|"};
+        QTest::newRow("CRLF line ends") << QByteArray("data: a\r\ndata: b\r\n\r\n") << QStringList{"message|a\nb|"};
+        QTest::newRow("mixed line ends") << QByteArray("data: a\r\n\ndata: b\r\r\ndata: c\n\r")
+                                         << QStringList{"message|a|", "message|b|", "message|c|"};
+        QTest::newRow("event and id") << QByteArray("event: update\nid: 7\ndata: x\n\ndata: y\n\n")
+                                      << QStringList{"update|x|7", "message|y|7"};
+        QTest::newRow("id with NUL ignored") << QByteArray("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n", 34)
+                                             << QStringList{"message|a|1", "message|b|1"};
+        QTest::newRow("comments") << QByteArray(": keep-alive\n:\ndata: x\n\n")
+                                  << QStringList{"comment| keep-alive", "comment|", "message|x|"};
+        QTest::newRow("field name alone") << QByteArray("data\n\n") << QStringList{"message||"};
+        QTest::newRow("no data, no event") << QByteArray("event: lonely\nid: 3\n\ndata: z\n\n")
+                                           << QStringList{"message|z|3"};
+        QTest::newRow("unterminated event dropped") << QByteArray("data: a\n\ndata: b\n") << QStringList{"message|a|"};
+        QTest::newRow("other fields ignored") << QByteArray("retry: 10\nfoo: bar\nData: no\ndata: x\n\n")
+                                              << QStringList{"message|x|"};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "data: x\n\n") << QStringList{"message|x|"};
+        QTest::newRow("multi-byte text") << QByteArray("data: 你好，🌍\n\n") << QStringList{"message|你好，🌍|"};
+        QTest::newRow("invalid UTF-8 replaced") << QByteArray("data: a\xFF" "b\n\n")
+                                                << QStringList{QStringLiteral("message|a\uFFFDb|")};
+        QTest::newRow("JSON piece") << piece(QStringLiteral("[DONE]"))
+                                    << QStringList{R"(message|{"data":"[DONE]","errno":200}|)"};
+    }
+    void parsing()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, expected);
+        QCOMPARE(parseInPieces(stream, {}), expected);
+        // However the bytes are cut, the events are the same.
+        for (qsizetype cut = 1; cut < stream.size(); ++cut)
+            QCOMPARE(parseInPieces(stream, {cut}), expected);
+        QList<qsizetype> everyByte;
+        for (qsizetype cut = 1; cut < stream.size(); ++cut)
+            everyByte.append(cut);
+        QCOMPARE(parseInPieces(stream, everyByte), expected);
+    }
+
+    void streamFromServer()
+    {
+        // Chunks cut inside a UTF-8 character and inside a CRLF.
+        const QByteArray whole = QByteArray(": hi\r\nevent: piece\r\ndata: 你好\r\n\r\n") + piece(QStringLiteral("ok"));
+        const qsizetype inChar = whole.indexOf("你") + 1;
+        const qsizetype inCrLf = whole.indexOf("\r\n\r\n") + 1;
+        devserver::Reply reply;
+        reply.events = QList<QByteArray>{whole.left(inChar), whole.mid(inChar, inCrLf - inChar), whole.mid(inCrLf)};
+        reply.eventIntervalMs = 20;
+        server.setReply(QStringLiteral("/sse"), reply);
+        Recorder recorder;
+        kit::EventSource source({&recorder, QUrl(server.url(QStringLiteral("/sse")))});
+        source.start();
+        const QStringList expected{"opened", "comment| hi", "piece|你好|", R"(message|{"data":"ok","errno":200}|)",
+                                   "closed"};
+        QTRY_COMPARE(recorder.calls(), expected);
+        QVERIFY(!recorder.sawMainThread());
+        QCOMPARE(server.requests(QStringLiteral("/sse")).first().method, QStringLiteral("GET"));
+    }
+
+    void translatorStream()
+    {
+        // The streaming back end's own route: login, then a POST with the identifier.
+        std::optional<kit::HttpReply> login;
+        kit::HttpRequest loginRequest;
+        loginRequest.url = QUrl(server.url(QStringLiteral("/user/login")));
+        loginRequest.method = "POST";
+        kit::HttpClient::shared().send(loginRequest, [&login](const kit::HttpReply& reply) { login = reply; });
+        QTRY_VERIFY(login.has_value());
+        const QString uuid = QJsonDocument::fromJson(login->data.value_or(QByteArray()))
+                                 .object().value("data").toObject().value("uuid").toString();
+        QVERIFY(!uuid.isEmpty());
+
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/chat/streaming_completion/translator"))));
+        config.method = "POST";
+        config.headers = {{"Accept", "text/event-stream"}, {"Content-Type", "application/json"}, {"Authorization", uuid.toUtf8()}};
+        config.body = R"({"content":"good morning","lang":"英语"})";
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"));
+
+        QString joined;
+        for (const QString& call : recorder.calls()) {
+            if (!call.startsWith(QLatin1String("message|")))
+                continue;
+            const QJsonObject event = QJsonDocument::fromJson(call.section('|', 1, 1).toUtf8()).object();
+            QCOMPARE(event.value("errno").toInt(), 200);
+            joined += event.value("data").toString();
+        }
+        QCOMPARE(joined, devserver::DevServer::translation("good morning", "英语") + "[DONE]");
+        const devserver::RecordedRequest sent = server.requests(QStringLiteral("/chat/streaming_completion/translator")).first();
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.header("Authorization"), uuid.toUtf8());
+        QCOMPARE(sent.header("Accept"), QByteArray("text/event-stream"));
+        QCOMPARE(sent.json.toObject().value("lang").toString(), QStringLiteral("英语"));
+    }
+
+    void connectionErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("shutDown");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("401, shut down") << 401 << true << QStringList{};
+        QTest::newRow("500, proceed") << 500 << false << QStringList{"error|500"};
+        QTest::newRow("404, proceed") << 404 << false << QStringList{"error|404"};
+    }
+    void connectionErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, shutDown);
+        QFETCH(QStringList, expected);
+        server.setReply(QStringLiteral("/sse"), {status, QByteArray(R"({"errno":401})")});
+        Recorder recorder;
+        std::atomic<int> handled{0};
+        std::atomic<int> seenStatus{-1};
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
+        config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
+            ++handled;
+            seenStatus = error.statusCode;
+            return shutDown ? kit::EventSource::ConnectionErrorAction::ShutDown
+                            : kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(handled.load(), 1);
+        QCOMPARE(seenStatus.load(), status);
+        QTRY_COMPARE(recorder.calls(), expected);
+        source.stop();
+        QCOMPARE(handled.load(), 1);
+        QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 1); // never retried
+    }
+
+    void transportFailure()
+    {
+        Recorder recorder;
+        std::atomic<int> seenStatus{-1};
+        kit::EventSource::Config config(&recorder, QUrl(QStringLiteral("http://127.0.0.1:1/sse")));
+        config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
+            seenStatus = error.statusCode;
+            return kit::EventSource::ConnectionErrorAction::ShutDown;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(seenStatus.load(), 0);
+        QVERIFY(recorder.calls().isEmpty());
+    }
+
+    void nothingAfterStop()
+    {
+        devserver::Reply reply;
+        QList<QByteArray> chunks;
+        for (int i = 0; i < 40; ++i)
+            chunks.append(piece(QString::number(i)));
+        reply.events = chunks;
+        reply.eventIntervalMs = 15;
+        server.setReply(QStringLiteral("/sse"), reply);
+        Recorder recorder;
+        std::atomic<int> errors{0};
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
+        config.connectionErrorHandler = [&](const kit::EventSourceError&) {
+            ++errors;
+            return kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_VERIFY(recorder.calls().size() >= 3);
+        source.stop();
+        const QStringList atStop = recorder.calls();
+        source.stop(); // idempotent
+        std::thread other([&source] { source.stop(); });
+        other.join();
+        // The stream would have gone on for another half second.
+        QTest::qWait(150);
+        QCOMPARE(recorder.calls(), atStop);
+        QCOMPARE(errors.load(), 0);
+    }
+
+    void stopFromACallback()
+    {
+        devserver::Reply reply;
+        reply.events = QList<QByteArray>{piece("a"), piece("b"), piece("c")};
+        server.setReply(QStringLiteral("/sse"), reply);
+        struct Stopper final : kit::EventHandler {
+            void onMessage(const QString&, const kit::MessageEvent&) override
+            {
+                ++messages;
+                source->stop();
+            }
+            kit::EventSource* source = nullptr;
+            std::atomic<int> messages{0};
+        } stopper;
+        kit::EventSource source({&stopper, QUrl(server.url(QStringLiteral("/sse")))});
+        stopper.source = &source;
+        source.start();
+        QTRY_COMPARE(stopper.messages.load(), 1);
+        QTest::qWait(50);
+        QCOMPARE(stopper.messages.load(), 1);
+    }
+
+private:
+    devserver::DevServer server;
+};
+
+QTEST_GUILESS_MAIN(EventSourceTest)
+#include "tst_eventsource.moc"

@@ -1,0 +1,137 @@
+#include "kit/FileKeychain.h"
+#include "kit/Keychain.h"
+#include "kit/SecretServiceKeychain.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const auto kService = QStringLiteral("com.example.test");
+constexpr char kChildVariable[] = "TALQO_SECRET_SERVICE_CHILD";
+
+// The contract every backend keeps: absent and empty differ, writes replace, deletes remove,
+// services and accounts do not mix.
+void checkBackend(kit::KeychainBackend& backend)
+{
+    QCOMPARE(backend.password(kService, "userUUID"), std::nullopt);
+    QVERIFY(backend.setPassword(kService, "userUUID", QString()));
+    QCOMPARE(backend.password(kService, "userUUID"), QString());
+    QVERIFY(backend.setPassword(kService, "userUUID", "57"));
+    QVERIFY(backend.setPassword(kService, "userType", "newUser21"));
+    QVERIFY(backend.setPassword("other.service", "userUUID", "密码 ✓"));
+    QCOMPARE(backend.password(kService, "userUUID"), QStringLiteral("57"));
+    QCOMPARE(backend.password(kService, "userType"), QStringLiteral("newUser21"));
+    QCOMPARE(backend.password("other.service", "userUUID"), QStringLiteral("密码 ✓"));
+    QVERIFY(backend.deletePassword(kService, "userUUID"));
+    QCOMPARE(backend.password(kService, "userUUID"), std::nullopt);
+    QVERIFY(!backend.deletePassword(kService, "userUUID"));
+    QCOMPARE(backend.password(kService, "userType"), QStringLiteral("newUser21"));
+}
+
+} // namespace
+
+class KeychainTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void fileBackend()
+    {
+        TempHome home;
+        kit::FileKeychain backend;
+        checkBackend(backend);
+        const QFileInfo file(kit::FileKeychain::filePath());
+        // Owner read and write; nothing for group and others (Qt's user bits mirror the owner's).
+        constexpr auto kModeBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup
+            | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(file.permissions() & kModeBits, QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QFileInfo(file.path()).permissions() & kModeBits, QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    }
+
+    void damagedFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("\x00\x01garbage", 9);
+        QTest::newRow("wrong shape") << QByteArray(R"({"items":"x"})");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void damagedFile()
+    {
+        QFETCH(QByteArray, content);
+        TempHome home;
+        kit::FileKeychain backend;
+        QVERIFY(backend.setPassword(kService, "userUUID", "1"));
+        QFile file(kit::FileKeychain::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        QCOMPARE(backend.password(kService, "userUUID"), std::nullopt);
+        QVERIFY(backend.setPassword(kService, "userUUID", "2"));
+        QCOMPARE(backend.password(kService, "userUUID"), QStringLiteral("2"));
+        QFile aside(kit::FileKeychain::filePath() + ".damaged");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+    }
+
+    void facadeUsesInstalledBackend()
+    {
+        TempHome home;
+        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        QVERIFY(kit::Keychain::setPassword("9", kService, "userUUID"));
+        QCOMPARE(kit::FileKeychain().password(kService, "userUUID"), QStringLiteral("9"));
+        QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), QStringLiteral("9"));
+        QVERIFY(kit::Keychain::deletePasswordForService(kService, "userUUID"));
+        QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), std::nullopt);
+    }
+
+    // Runs this program again inside a private session bus with a fresh, unlocked keyring.
+    void secretServiceBackend()
+    {
+        if (qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("runs in the child only");
+        const QString runSession = QStandardPaths::findExecutable("dbus-run-session");
+        const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
+        if (runSession.isEmpty() || keyring.isEmpty())
+            QSKIP("dbus-run-session or gnome-keyring-daemon is not installed; Secret Service backend not tested");
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildVariable, "1");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.path() + "/data");
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString script = QStringLiteral(
+            "printf 'talqo-test\\n' | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
+            "exec \"$2\" secretServiceChild");
+        child.start(runSession, {"--", "sh", "-c", script, "sh", keyring, QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(20000));
+        const QByteArray output = child.readAll();
+        if (output.contains("SKIP"))
+            QSKIP(qPrintable("the test keyring did not start: " + QString::fromUtf8(output)));
+        QVERIFY2(child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : KeychainTest::secretServiceChild()"), output.constData());
+    }
+    void secretServiceChild()
+    {
+        if (!qEnvironmentVariableIsSet(kChildVariable))
+            QSKIP("runs inside secretServiceBackend");
+        if (!kit::SecretServiceKeychain::isAvailable())
+            QSKIP("no unlocked keyring answered");
+        kit::SecretServiceKeychain backend;
+        checkBackend(backend);
+        // With a keyring answering, the keychain chooses it by itself.
+        kit::Keychain::setBackend(nullptr);
+        QVERIFY(kit::Keychain::setPassword("auto", kService, "chosen"));
+        QCOMPARE(backend.password(kService, "chosen"), QStringLiteral("auto"));
+    }
+};
+
+QTEST_GUILESS_MAIN(KeychainTest)
+#include "tst_keychain.moc"

@@ -1,0 +1,192 @@
+#include "services/QVNetworkRequest.h"
+
+#include "kit/HttpClient.h"
+#include "tools/devserver/DevServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    int calls = 0;
+    bool onMainThread = false;
+    std::optional<kit::HttpRequest> request;
+    std::optional<kit::HttpResponse> response;
+    std::optional<QByteArray> data;
+    bool success = false;
+};
+
+RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
+{
+    return [outcome](const auto& request, const auto& response, const auto& data, bool success) {
+        ++outcome->calls;
+        outcome->onMainThread = QThread::currentThread() == qApp->thread();
+        outcome->request = request;
+        outcome->response = response;
+        outcome->data = data;
+        outcome->success = success;
+    };
+}
+
+// A loopback port with nothing listening on it.
+int closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class NetworkRequestTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(server.start()); }
+    void init() { server.reset(); }
+
+    void successIsStatus200_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("200 empty body") << 200 << QByteArray() << true;
+        QTest::newRow("200 JSON") << 200 << QByteArray(R"({"ok":1})") << true;
+        QTest::newRow("201") << 201 << QByteArray(R"({"ok":1})") << false;
+        QTest::newRow("204") << 204 << QByteArray() << false;
+        QTest::newRow("401 with body") << 401 << QByteArray(R"({"error":"no"})") << false;
+        QTest::newRow("404 with body") << 404 << QByteArray(R"({"code":404})") << false;
+        QTest::newRow("500 error page") << 500 << QByteArray("<h1>oops</h1>") << false;
+    }
+    void successIsStatus200()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        server.setReply(QStringLiteral("/reply"), {status, body});
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(server.url(QStringLiteral("/reply")), QMap<QString, QString>{{"a", "b"}},
+                                      recorder(outcome));
+        QTRY_COMPARE(outcome->calls, 1);
+        QVERIFY(outcome->onMainThread);
+        QCOMPARE(outcome->success, success);
+        QVERIFY(outcome->response);
+        QCOMPARE(outcome->response->statusCode, status);
+        QCOMPARE(outcome->data.value_or("missing"), body);
+        QVERIFY(outcome->request);
+        QCOMPARE(outcome->request->url.path(), QStringLiteral("/reply"));
+    }
+
+    void failureWithoutResponse_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("nothing listening") << QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort());
+        QTest::newRow("not a URL") << QStringLiteral("http://exa mple.com/a b");
+        QTest::newRow("relative") << QStringLiteral("/api/insertUser");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("other scheme") << QStringLiteral("file:///etc/passwd");
+    }
+    void failureWithoutResponse()
+    {
+        QFETCH(QString, url);
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(url, std::nullopt, recorder(outcome));
+        QCOMPARE(outcome->calls, 0); // never inside the call
+        QTRY_COMPARE(outcome->calls, 1);
+        QVERIFY(outcome->onMainThread);
+        QVERIFY(!outcome->success);
+        QVERIFY(!outcome->response);
+        QVERIFY(!outcome->data);
+        QTest::qWait(50); // one call only, even if something came late
+        QCOMPARE(outcome->calls, 1);
+    }
+
+    void droppedConnectionIsAFailure()
+    {
+        Reply reply{200, QByteArray(R"({"result":"a long answer cut short"})")};
+        reply.dropConnection = true;
+        server.setReply(QStringLiteral("/drop"), reply);
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(server.url(QStringLiteral("/drop")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE(outcome->calls, 1);
+        QVERIFY(!outcome->success);
+        QVERIFY(!outcome->data);
+    }
+
+    void timeoutIsAFailure()
+    {
+        kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(200));
+        Reply slow{200, QByteArray("{}")};
+        slow.delayMs = 1500;
+        server.setReply(QStringLiteral("/slow"), slow);
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(server.url(QStringLiteral("/slow")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 1200);
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
+        QVERIFY(!outcome->success);
+        QVERIFY(!outcome->response);
+    }
+
+    void headersAndBody_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<bool>("withParameters");
+        QTest::addColumn<QJsonValue>("expected");
+        QTest::newRow("no parameters") << false << false << QJsonValue();
+        QTest::newRow("string parameters") << false << true
+                                           << QJsonValue(QJsonObject{{"app_id", "1875320964"}, {"n", "5"}});
+        QTest::newRow("empty JSON parameters") << true << true << QJsonValue(QJsonObject{});
+        QTest::newRow("nested JSON")
+            << true << true
+            << QJsonValue(QJsonObject{{"messages", QJsonArray{QJsonObject{{"role", "user"}, {"content", "你好 \"x\""}},
+                                                              QJsonObject{{"role", "assistant"}, {"content", ""}}}},
+                                      {"n", 3},
+                                      {"flag", true},
+                                      {"none", QJsonValue::Null}});
+    }
+    void headersAndBody()
+    {
+        QFETCH(bool, json);
+        QFETCH(bool, withParameters);
+        QFETCH(QJsonValue, expected);
+        auto outcome = std::make_shared<Outcome>();
+        const QString url = server.url(QStringLiteral("/echo"));
+        if (json) {
+            QVNetworkRequest::postJsonRequest(url, expected.toObject(), recorder(outcome));
+        } else if (withParameters) {
+            QMap<QString, QString> parameters;
+            const QJsonObject object = expected.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                parameters.insert(it.key(), it.value().toString());
+            QVNetworkRequest::postRequest(url, parameters, recorder(outcome));
+        } else {
+            QVNetworkRequest::postRequest(url, std::nullopt, recorder(outcome));
+        }
+        QTRY_COMPARE(outcome->calls, 1);
+        const QList<RecordedRequest> requests = server.requests(QStringLiteral("/echo"));
+        QCOMPARE(requests.size(), 1);
+        const RecordedRequest& sent = requests.first();
+        QCOMPARE(sent.method, QStringLiteral("POST"));
+        QCOMPARE(sent.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        if (!withParameters) {
+            QVERIFY(sent.body.isEmpty());
+            QVERIFY(!outcome->request->body);
+        } else {
+            QCOMPARE(sent.json, expected);
+            QVERIFY(!sent.body.contains('\n')); // compact
+            QCOMPARE(sent.body, *outcome->request->body);
+        }
+    }
+
+private:
+    using Reply = devserver::Reply;
+    using RecordedRequest = devserver::RecordedRequest;
+    devserver::DevServer server;
+};
+
+QTEST_GUILESS_MAIN(NetworkRequestTest)
+#include "tst_networkrequest.moc"

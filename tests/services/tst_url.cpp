@@ -1,0 +1,67 @@
+#include "services/QVUrl.h"
+
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QUrlQuery>
+#include <QtTest>
+
+class UrlTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        for (const char* name : {"TALQO_AI_URL", "TALQO_AI_CLIENT_ID", "TALQO_AI_CLIENT_SECRET", "TALQO_USER_URL"})
+            qunsetenv(name);
+    }
+
+    void environmentOverConfigFile()
+    {
+        TempHome home;
+        QFile config(home.path() + "/config.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("TALQO_AI_URL=https://ai.example.com/\nTALQO_AI_CLIENT_ID=from-file\nTALQO_USER_URL=http://users.example.com\n");
+        config.close();
+        QCOMPARE(QVUrl::aiClientId(), QStringLiteral("from-file"));
+        QCOMPARE(QVUrl::insertUserUrl(), QStringLiteral("http://users.example.com/api/insertUser"));
+        qputenv("TALQO_AI_CLIENT_ID", "from-env");
+        QCOMPARE(QVUrl::aiClientId(), QStringLiteral("from-env"));
+        QCOMPARE(QVUrl::aiClientSecret(), QString());
+    }
+
+    void tokenUrl_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("plain") << "abc" << "xyz";
+        QTest::newRow("query characters stay values") << "a&grant_type=x" << "s=1#frag +%";
+    }
+    void tokenUrl()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(QString, secret);
+        TempHome home;
+        qputenv("TALQO_AI_URL", "https://ai.example.com/");
+        qputenv("TALQO_AI_CLIENT_ID", clientId.toUtf8());
+        qputenv("TALQO_AI_CLIENT_SECRET", secret.toUtf8());
+        const QUrl url(QVUrl::tokenUrl(), QUrl::StrictMode);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.path(), QStringLiteral("/oauth/2.0/token"));
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        const QList<QPair<QString, QString>> expected{
+            {"grant_type", "client_credentials"}, {"client_id", clientId}, {"client_secret", secret}};
+        QCOMPARE(items, expected);
+        const QUrl chat(QVUrl::chatUrl("t&k=v"), QUrl::StrictMode);
+        QCOMPARE(QUrlQuery(chat).queryItemValue("access_token", QUrl::FullyDecoded), QStringLiteral("t&k=v"));
+    }
+
+    void unsetHostIsNotAUrl()
+    {
+        TempHome home;
+        const QUrl url(QVUrl::insertUserUrl(), QUrl::StrictMode);
+        QVERIFY(url.isRelative());
+    }
+};
+
+QTEST_GUILESS_MAIN(UrlTest)
+#include "tst_url.moc"

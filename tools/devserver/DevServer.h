@@ -1,0 +1,88 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace devserver {
+
+// A request as the server received it.
+struct RecordedRequest final {
+    QString method;
+    QString path;
+    QList<QPair<QString, QString>> query;   // in order, decoded
+    QMap<QByteArray, QByteArray> headers;   // names in lower case
+    QByteArray body;
+    QJsonValue json;                        // the body parsed, Undefined when it is not JSON
+
+    [[nodiscard]] QString queryValue(const QString& key) const;
+    [[nodiscard]] QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+};
+
+// A scripted reply that replaces what the server would answer on a path.
+struct Reply final {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;              // before anything is sent
+    bool dropConnection = false;  // send the headers and part of the body, then close
+    // When set: a chunked "text/event-stream" reply writing these raw chunks in order.
+    std::optional<QList<QByteArray>> events;
+    int eventIntervalMs = 0;      // between chunks
+};
+
+// Loopback stand-ins of the three outside services (the AI service, the user-record back end
+// with its older-account host, and the streaming back end) on one cpp-httplib server bound to
+// 127.0.0.1. Tests start it in-process; talqo-devserver runs it as a program.
+class DevServer final {
+public:
+    struct Settings {
+        QString dataDirectory;          // users.json lives here; empty: in memory only
+        QString clientId = QStringLiteral("talqo-dev-client");
+        QString clientSecret = QStringLiteral("talqo-dev-secret");
+        QString filingNumber = QStringLiteral("DEV-00000000");
+        int streamPieceLength = 4;      // characters per streamed piece
+        int streamIntervalMs = 40;
+    };
+
+    DevServer();
+    explicit DevServer(Settings settings);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // Binds 127.0.0.1:port (0 = any free port) and serves on a thread of its own.
+    [[nodiscard]] bool start(int port = 0);
+    void stop();
+    [[nodiscard]] int port() const;
+    // "http://127.0.0.1:<port>"
+    [[nodiscard]] QString baseUrl() const;
+    [[nodiscard]] QString url(const QString& pathAndQuery) const { return baseUrl() + pathAndQuery; }
+
+    // Script API (thread-safe).
+    void setReply(const QString& path, const Reply& reply);   // until cleared
+    void clearReplies();
+    [[nodiscard]] QList<RecordedRequest> requests() const;
+    [[nodiscard]] QList<RecordedRequest> requests(const QString& path) const;
+    void clearRequests();
+    // Both of the above: a clean slate for the next test case.
+    void reset()
+    {
+        clearReplies();
+        clearRequests();
+    }
+    // The stand-in's own answers, for tests that compare.
+    [[nodiscard]] static QString chatReply(const QString& lastUserMessage);
+    [[nodiscard]] static QString translation(const QString& content, const QString& language);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace devserver
