@@ -1,5 +1,7 @@
 #include "kit/View.h"
 
+#include "kit/GestureRecognizer.h"
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
@@ -97,11 +99,20 @@ void View::applyFrame(const Rect& frame)
     // A scaled view covers its frame scaled about the centre.
     const double w = frame.width * std::abs(scaleX);
     const double h = frame.height * std::abs(scaleY);
-    const Rect shown{frame.midX() - w / 2, frame.midY() - h / 2, w, h};
+    // A superview's bounds origin (a scroll offset) shifts what it shows.
+    const View* parent = superview();
+    const Point shift = parent ? parent->bounds().origin() : Point{};
+    const Rect shown{frame.midX() - w / 2 - shift.x, frame.midY() - h / 2 - shift.y, w, h};
     setGeometry(shown.toPixels());
 }
 
 void View::applyGeometry() { applyFrame(frameRect); }
+
+void View::boundsOriginDidChange()
+{
+    for (View* child : subviews())
+        child->applyGeometry();
+}
 
 void View::setCenter(Point c) { setFrame({c.x - frameRect.width / 2, c.y - frameRect.height / 2, frameRect.width, frameRect.height}); }
 
@@ -172,6 +183,12 @@ View* View::viewWithTag(int tag)
         if (View* found = child->viewWithTag(tag))
             return found;
     return nullptr;
+}
+
+void View::addGestureRecognizer(GestureRecognizer* recognizer)
+{
+    if (recognizer)
+        recognizer->attachTo(this);
 }
 
 void View::setUserInteractionEnabled(bool enabled)

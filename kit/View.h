@@ -9,6 +9,8 @@
 
 namespace kit {
 
+class GestureRecognizer;
+
 // The platform's view on a QWidget. `frame` (floating-point points in the superview) is the source
 // of truth and the widget's geometry follows it. Subviews are kept in stacking order, back to front.
 //
@@ -48,6 +50,9 @@ public:
     // This view when it carries the tag, else the first descendant that does (depth first).
     [[nodiscard]] View* viewWithTag(int tag);
 
+    // The view owns the recogniser from then on.
+    void addGestureRecognizer(GestureRecognizer* recognizer);
+
     // A view that takes no touches hides itself and its subviews from hit testing.
     [[nodiscard]] bool isUserInteractionEnabled() const { return interaction; }
     void setUserInteractionEnabled(bool enabled);
@@ -85,6 +90,8 @@ public:
 
 protected:
     virtual void layoutSubviews() {}
+    // Re-places the subviews after bounds().origin changed (scrolling views).
+    void boundsOriginDidChange();
     // Paints the background, rounded corners and border; subclasses paint over it.
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -1,0 +1,61 @@
+#include "kit/Window.h"
+
+#include "kit/Application.h"
+#include "kit/ScreenProfile.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+namespace kit {
+
+namespace {
+Window::RootInstaller& installer()
+{
+    static Window::RootInstaller current = nullptr;
+    return current;
+}
+} // namespace
+
+Window::Window()
+{
+    const auto& profile = ScreenProfile::current();
+    setFrame({0, 0, profile.width, profile.height});
+    setFixedSize(frame().toPixels().size());
+    setBackgroundColor(Qt::black);
+    Application::shared().addWindow(this);
+}
+
+Window::~Window() { Application::shared().removeWindow(this); }
+
+void Window::setRootViewController(ViewController* controller)
+{
+    ViewController* previous = root;
+    root = controller;
+    if (installer())
+        installer()(this, previous, controller);
+}
+
+void Window::setRootInstaller(RootInstaller install) { installer() = install; }
+
+void Window::makeKeyAndVisible()
+{
+    setViewHidden(false);
+    show();
+    makeKeyWindow();
+}
+
+void Window::makeKeyWindow()
+{
+    Application::shared().setKeyWindow(this);
+    activateWindow();
+}
+
+bool Window::isKeyWindow() const { return Application::shared().keyWindow() == this; }
+
+bool Window::snapshot(const QString& path)
+{
+    QCoreApplication::processEvents();
+    return grab().save(path, "PNG");
+}
+
+} // namespace kit

@@ -1,0 +1,35 @@
+#pragma once
+#include "kit/View.h"
+
+namespace kit {
+
+class ViewController;
+
+// The top-level window is the phone's screen: its frame is the screen profile's size.
+//   auto* window = new Window; window->setRootViewController(tabBar); window->makeKeyAndVisible();
+// Windows are listed by Application in creation order; one of them is the key window.
+class Window : public View {
+    Q_OBJECT
+public:
+    Window();
+    ~Window() override;
+
+    [[nodiscard]] ViewController* rootViewController() const { return root; }
+    // Stores the controller and hands it to the installer that ViewController registers, which
+    // puts the controller's view into this window (kit's windows know controllers only by name).
+    void setRootViewController(ViewController* controller);
+    using RootInstaller = void (*)(Window* window, ViewController* previous, ViewController* current);
+    static void setRootInstaller(RootInstaller installer);
+
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    [[nodiscard]] bool isKeyWindow() const;
+
+    // A PNG of the window as it paints now; false when the file cannot be written.
+    bool snapshot(const QString& path);
+
+private:
+    ViewController* root = nullptr;
+};
+
+} // namespace kit

@@ -1,0 +1,218 @@
+#include "kit/Button.h"
+#include "kit/Font.h"
+#include "kit/ImageView.h"
+#include "kit/Label.h"
+#include "support/Snapshot.h"
+#include "support/Touch.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+using namespace kit;
+
+namespace {
+// A two-frame 2x2 GIF (red, then blue, 20 ms each, looping): enough for QMovie to animate.
+QByteArray twoFrameGif()
+{
+    QByteArray g("GIF89a");
+    auto u16 = [&g](int v) { g.append(char(v & 0xFF)); g.append(char(v >> 8)); };
+    u16(2); u16(2);
+    g.append(char(0x80)).append(char(0)).append(char(0)); // global table of 2 colours
+    g.append("\xFF\x00\x00\x00\x00\xFF", 6);
+    g.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (char index : {char(0), char(1)}) {
+        g.append("\x21\xF9\x04\x00\x02\x00\x00\x00", 8);
+        g.append(char(0x2C)); u16(0); u16(0); u16(2); u16(2); g.append(char(0));
+        g.append(char(2)); // LZW minimum code size
+        // Each pixel as clear code + literal keeps every code 3 bits wide.
+        quint32 bits = 0;
+        int count = 0;
+        QByteArray data;
+        auto put = [&](int code) {
+            bits |= quint32(code) << count;
+            count += 3;
+            while (count >= 8) { data.append(char(bits & 0xFF)); bits >>= 8; count -= 8; }
+        };
+        for (int i = 0; i < 4; ++i) { put(4); put(index); }
+        put(5);
+        if (count > 0)
+            data.append(char(bits & 0xFF));
+        g.append(char(data.size())).append(data).append(char(0));
+    }
+    g.append(char(0x3B));
+    return g;
+}
+
+QString writePng(const QTemporaryDir& dir, const QString& name, QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    image.save(path);
+    return path;
+}
+} // namespace
+
+class ControlsTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void fontWrapsAtWidthAndMeasuresOffTheMainThread()
+    {
+        const Font font = Font::systemFont(14);
+        const QString text = QStringLiteral("你好，这是一段需要换行的比较长的中文文字，用来测量。 And some English words too.");
+        const Rect one = font.boundingRect(QStringLiteral("你好"), {265, Font::kUnlimited});
+        const Rect wrapped = font.boundingRect(text, {265, Font::kUnlimited});
+        QVERIFY(one.height > 14 && one.height < 30);
+        QVERIFY(wrapped.width <= 265);
+        QVERIFY(wrapped.height >= 2 * one.height);
+        QCOMPARE(font.boundingRect(QString(), {265, Font::kUnlimited}), (Rect{}));
+        QCOMPARE(font.boundingRect(QStringLiteral("a\nb"), {265, Font::kUnlimited}).height, 2 * one.height);
+
+        Rect measured;
+        QThread* worker = QThread::create([&] { measured = font.boundingRect(text, {265, Font::kUnlimited}); });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QCOMPARE(measured, wrapped);
+    }
+
+    void labelFitsItsTextAndIgnoresTouches()
+    {
+        Label label;
+        label.setFont(Font::systemFont(18));
+        label.setText(QStringLiteral("一二三四五六七八九十一二三四五六七八九十"));
+        const Size oneLine = label.sizeThatFits({0, 0});
+        const Size limited = label.sizeThatFits({100, 0});
+        QCOMPARE(limited.height, oneLine.height); // one line by default, cut
+        label.setNumberOfLines(0);
+        QVERIFY(label.sizeThatFits({100, 0}).height > 2 * oneLine.height);
+        QVERIFY(!label.isUserInteractionEnabled());
+    }
+
+    void buttonTouchRules_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("up inside") << QPoint(50, 20) << true << QStringList{"down", "inside"};
+        QTest::newRow("up outside") << QPoint(150, 80) << true << QStringList{"down", "outside"};
+        QTest::newRow("disabled sends nothing") << QPoint(50, 20) << false << QStringList{};
+    }
+    void buttonTouchRules()
+    {
+        QFETCH(QPoint, release);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, events);
+        View root(Rect{0, 0, 200, 100});
+        auto* button = new Button(Rect{0, 0, 100, 40}, &root);
+        QStringList seen;
+        button->addAction(Button::TouchDown, [&](Button*) { seen << "down"; });
+        button->addAction(Button::TouchUpInside, [&](Button*) { seen << "inside"; });
+        button->addAction(Button::TouchUpOutside, [&](Button*) { seen << "outside"; });
+        button->addAction(Button::TouchCancel, [&](Button*) { seen << "cancel"; });
+        button->setEnabled(enabled);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        touch::press(&root, QPoint(50, 20));
+        QCOMPARE(button->isHighlighted(), enabled);
+        touch::move(&root, release);
+        touch::release(&root, release);
+        QCOMPARE(seen, events);
+        QVERIFY(!button->isHighlighted());
+    }
+
+    void buttonCancelAndDeadTargets()
+    {
+        View root(Rect{0, 0, 200, 100});
+        auto* button = new Button(Rect{0, 0, 100, 40}, &root);
+        QStringList seen;
+        auto* target = new QObject;
+        button->addTarget(target, Button::TouchDown, [&](Button*) { seen << "target"; });
+        button->addAction(Button::TouchCancel, [&](Button*) { seen << "cancel"; });
+        button->addAction(Button::TouchUpInside, [&](Button*) { seen << "inside"; });
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        touch::press(&root, QPoint(10, 10));
+        button->setViewHidden(true); // the touch is taken away
+        touch::release(&root, QPoint(10, 10));
+        QCOMPARE(seen, (QStringList{"target", "cancel"}));
+        delete target;
+        seen.clear();
+        button->setViewHidden(false);
+        touch::tap(&root, QPoint(10, 10));
+        QCOMPARE(seen, QStringList{"inside"});
+    }
+
+    void buttonStatesAndLayout()
+    {
+        QTemporaryDir dir;
+        const Image icon = Image::fromFile(writePng(dir, QStringLiteral("icon"), {20, 20}, Qt::green));
+        View root(Rect{0, 0, 200, 100});
+        root.setBackgroundColor(Qt::black);
+        auto* button = new Button(Rect{10, 10, 180, 44}, &root);
+        button->setTitle(QStringLiteral("Normal"));
+        button->setTitle(QStringLiteral("Chosen"), Button::Selected);
+        button->setTitleColor(Qt::yellow);
+        button->setImage(icon);
+        button->setContentEdgeInsets({10, 10, 10, 10});
+        QCOMPARE(button->currentTitle(), QStringLiteral("Normal"));
+        button->setSelected(true);
+        QCOMPARE(button->currentTitle(), QStringLiteral("Chosen"));
+        QCOMPARE(button->titleColor(Button::Selected | Button::Highlighted), QColor(Qt::yellow));
+        const Size fit = button->sizeThatFits({});
+        QCOMPARE(fit.height, button->titleLabel()->sizeThatFits({}).height + 20);
+        QCOMPARE(fit.width, 20 + button->titleLabel()->sizeThatFits({}).width + 20);
+        // Image then title, centred as a group.
+        QCOMPARE(button->imageView()->frame().maxX(), button->titleLabel()->frame().x);
+        QVERIFY(std::abs(button->imageView()->frame().x - (180 - button->titleLabel()->frame().maxX())) < 0.01);
+
+        // No dimming: the picture stays the same while the finger is down.
+        button->setAdjustsImageWhenHighlighted(false);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        touch::press(&root, QPoint(15, 15));
+        QVERIFY(button->isHighlighted());
+        QCOMPARE(button->imageView()->image(), icon);
+        touch::release(&root, QPoint(15, 15));
+        saveSnapshot(&root, QStringLiteral("kit_button"));
+    }
+
+    void imageViewFitsAndAnimates()
+    {
+        QTemporaryDir dir;
+        const Image red = Image::fromFile(writePng(dir, QStringLiteral("red"), {30, 10}, Qt::red));
+        const Image blue = Image::fromFile(writePng(dir, QStringLiteral("blue"), {30, 10}, Qt::blue));
+        View root(Rect{0, 0, 100, 100});
+        auto* view = new ImageView(Rect{0, 0, 60, 60}, &root);
+        view->setImage(red);
+        view->sizeToFit();
+        QCOMPARE(view->frame().size(), (Size{30, 10}));
+        view->setFrame({0, 0, 60, 60});
+        view->setContentMode(ImageView::ContentMode::ScaleAspectFit);
+        root.show();
+        const QImage shot = view->grab().toImage();
+        QCOMPARE(shot.pixelColor(30, 30), QColor(Qt::red));
+        QVERIFY(shot.pixelColor(30, 5) != QColor(Qt::red)); // letterboxed above the picture
+
+        view->setAnimationImages({red, blue});
+        view->setAnimationDuration(0.04);
+        view->startAnimating();
+        QTRY_COMPARE(view->currentFrameIndex(), 1);
+        QTRY_COMPARE(view->currentFrameIndex(), 0);
+        view->stopAnimating();
+        QVERIFY(!view->isAnimating());
+
+        QFile gif(dir.filePath(QStringLiteral("spin.gif")));
+        QVERIFY(gif.open(QIODevice::WriteOnly));
+        gif.write(twoFrameGif());
+        gif.close();
+        QVERIFY(view->setAnimatedImageFile(gif.fileName()));
+        QVERIFY(view->isAnimating());
+        QTRY_COMPARE(view->currentFrameIndex(), 1);
+        QVERIFY(!view->setAnimatedImageNamed(QStringLiteral("no-such-picture")));
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "tst_controls.moc"
