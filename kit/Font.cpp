@@ -107,7 +107,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    double y = area.y + (area.height - laid.height) / 2;
+    double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
     for (size_t i = 0; i < laid.lines.size(); ++i) {
         const LaidLine& line = laid.lines[i];
         QString shown = s.mid(line.start, line.length);

@@ -33,7 +33,8 @@ public:
     // (0: any number) and no taller than `limit.height`. Origin is (0, 0).
     [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines = 0) const;
 
-    // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically,
+    // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically
+    // (at the top with Qt::AlignTop),
     // and a text cut by `maxLines` or by the area's height ends in an ellipsis.
     void drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
                   int maxLines, const QColor& color) const;

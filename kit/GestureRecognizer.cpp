@@ -48,14 +48,16 @@ public:
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
             return false;
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // Qt hands an ignored event on to the parents; look at each one once.
-        if (mouse == lastEvent && mouse->timestamp() == lastStamp && type == lastType)
+        if (!receiver->isWidgetType()) // the window's copy, before a widget is chosen
             return false;
-        lastEvent = mouse;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Qt hands an ignored event on to the parents as copies; look at each one once.
+        const Point at{mouse->globalPosition().x(), mouse->globalPosition().y()};
+        if (mouse->timestamp() == lastStamp && type == lastType && at == lastAt)
+            return false;
         lastStamp = mouse->timestamp();
         lastType = type;
-        const Point at{mouse->globalPosition().x(), mouse->globalPosition().y()};
+        lastAt = at;
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             begin(receiver, at);
         else if (type == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton))
@@ -132,8 +134,8 @@ private:
     }
 
     std::vector<QPointer<GestureRecognizer>> active;
-    const QMouseEvent* lastEvent = nullptr;
     quint64 lastStamp = 0;
+    Point lastAt;
     QEvent::Type lastType = QEvent::None;
 };
 

@@ -1,12 +1,13 @@
 #include "kit/TableViewCell.h"
 
+#include "kit/TableViewCellContentView.h"
+
 #include <algorithm>
 
 namespace kit {
 
 namespace {
 constexpr double kSeparatorInset = 15;
-const char* const kContentViewName = "TableViewCellContentView";
 } // namespace
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, View* parent)
@@ -17,8 +18,7 @@ TableViewCell::TableViewCell(const QString& reuseIdentifier, View* parent)
     selectionBackground = new View(this);
     selectionBackground->setBackgroundColor(QColor(0xD9, 0xD9, 0xD9));
     selectionBackground->setViewHidden(true);
-    content = new View(this);
-    content->setObjectName(QString::fromLatin1(kContentViewName));
+    content = new TableViewCellContentView(this);
     separator = new View(this);
     separator->setUserInteractionEnabled(false);
     separator->setViewHidden(true);
@@ -28,8 +28,7 @@ TableViewCell::~TableViewCell() = default;
 
 bool TableViewCell::isContentView(const View* view)
 {
-    return view && view->objectName() == QLatin1String(kContentViewName)
-        && qobject_cast<const TableViewCell*>(view->parentWidget());
+    return qobject_cast<const TableViewCellContentView*>(view) != nullptr;
 }
 
 void TableViewCell::setSelectionStyle(SelectionStyle selectionStyle)

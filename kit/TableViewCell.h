@@ -16,7 +16,7 @@ public:
 
     [[nodiscard]] const QString& reuseIdentifier() const { return identifier; }
     [[nodiscard]] View* contentView() const { return content; }
-    // True for the content view of any cell (screens tell row touches from others by it).
+    // True for the content view of any cell (a TableViewCellContentView).
     [[nodiscard]] static bool isContentView(const View* view);
 
     [[nodiscard]] SelectionStyle selectionStyle() const { return style; }

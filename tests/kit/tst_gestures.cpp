@@ -1,0 +1,143 @@
+#include "kit/Button.h"
+#include "kit/GestureRecognizer.h"
+#include "kit/View.h"
+#include "support/Touch.h"
+
+#include <QtTest>
+
+using namespace kit;
+using State = GestureRecognizer::State;
+
+namespace {
+// The chat table's rule: touches on a view tagged 100 are not for the recogniser.
+struct SkipTagged final : GestureRecognizerDelegate {
+    QStringList classes;
+    bool shouldReceiveTouch(GestureRecognizer*, const Touch& touch) override
+    {
+        classes << touch.viewClassName();
+        return !(touch.viewClassName() == QLatin1String("kit::View") && touch.viewTag() == 100);
+    }
+};
+
+QString name(State s)
+{
+    switch (s) {
+    case State::Possible: return "possible";
+    case State::Began: return "began";
+    case State::Changed: return "changed";
+    case State::Ended: return "ended";
+    case State::Cancelled: return "cancelled";
+    case State::Failed: return "failed";
+    }
+    return {};
+}
+} // namespace
+
+class GesturesTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void tapRules_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QPoint>("releaseAt");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("buttonTaps");
+        QTest::newRow("plain view") << QPoint(150, 150) << QPoint(150, 150) << 1 << 0;
+        QTest::newRow("subview") << QPoint(15, 15) << QPoint(15, 15) << 1 << 0;
+        QTest::newRow("tagged 100 refused by delegate") << QPoint(65, 15) << QPoint(65, 15) << 0 << 0;
+        QTest::newRow("button keeps its tap") << QPoint(115, 15) << QPoint(115, 15) << 0 << 1;
+        QTest::newRow("moved away: no tap") << QPoint(150, 150) << QPoint(150, 180) << 0 << 0;
+        QTest::newRow("no interaction: touch goes to the view below") << QPoint(165, 15) << QPoint(165, 15) << 1 << 0;
+    }
+    void tapRules()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QPoint, releaseAt);
+        QFETCH(int, taps);
+        QFETCH(int, buttonTaps);
+        View root(Rect{0, 0, 200, 200});
+        new View(Rect{0, 0, 30, 30}, &root);
+        auto* tagged = new View(Rect{50, 0, 30, 30}, &root);
+        tagged->setTag(100);
+        auto* button = new Button(Rect{100, 0, 30, 30}, &root);
+        auto* inert = new View(Rect{150, 0, 30, 30}, &root);
+        inert->setUserInteractionEnabled(false);
+        int tapped = 0, clicked = 0;
+        auto* tap = new TapGestureRecognizer([&](GestureRecognizer* r) {
+            QCOMPARE(r->state(), State::Ended);
+            ++tapped;
+        });
+        SkipTagged delegate;
+        tap->setDelegate(&delegate);
+        root.addGestureRecognizer(tap);
+        button->addAction(Button::TouchUpInside, [&](Button*) { ++clicked; });
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        touch::press(&root, at);
+        touch::move(&root, releaseAt);
+        touch::release(&root, releaseAt);
+        QCOMPARE(tapped, taps);
+        QCOMPARE(clicked, buttonTaps);
+    }
+
+    void longPressStates_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("finalState");
+        QTest::newRow("hold and let go") << "hold" << QStringList{"began", "ended"} << "ended";
+        QTest::newRow("hold, drag, let go") << "hold drag" << QStringList{"began", "changed", "ended"} << "ended";
+        QTest::newRow("let go too soon") << "" << QStringList{} << "failed";
+        QTest::newRow("moved before it began") << "slide" << QStringList{} << "failed";
+        QTest::newRow("taken away while held") << "hold cancel" << QStringList{"began", "cancelled"} << "cancelled";
+    }
+    void longPressStates()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, finalState);
+        View root(Rect{0, 0, 200, 200});
+        QStringList seen;
+        auto* press = new LongPressGestureRecognizer([&](GestureRecognizer* r) { seen << name(r->state()); });
+        press->setMinimumPressDuration(0.05);
+        root.addGestureRecognizer(press);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QPoint finger(100, 100);
+        touch::press(&root, finger);
+        if (script.contains("slide"))
+            touch::move(&root, finger = {100, 150});
+        if (script.contains("hold"))
+            QTRY_COMPARE(press->state(), State::Began);
+        if (script.contains("drag"))
+            touch::move(&root, finger = {120, 150});
+        if (script.contains("cancel"))
+            press->cancel();
+        touch::release(&root, finger);
+        QCOMPARE(seen, actions);
+        QCOMPARE(name(press->state()), finalState);
+    }
+
+    // Hold-to-talk: the long press takes the touch from the button under it.
+    void longPressCancelsTheButtonTouch()
+    {
+        View root(Rect{0, 0, 200, 200});
+        auto* button = new Button(Rect{0, 0, 200, 50}, &root);
+        QStringList seen;
+        button->addAction(Button::TouchDown, [&](Button*) { seen << "down"; });
+        button->addAction(Button::TouchCancel, [&](Button*) { seen << "cancel"; });
+        button->addAction(Button::TouchUpInside, [&](Button*) { seen << "inside"; });
+        auto* press = new LongPressGestureRecognizer([&](GestureRecognizer* r) { seen << name(r->state()); });
+        press->setMinimumPressDuration(0.05);
+        button->addGestureRecognizer(press);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        touch::press(&root, {20, 20});
+        QTRY_COMPARE(press->state(), State::Began);
+        touch::release(&root, {20, 20});
+        QCOMPARE(seen, (QStringList{"down", "cancel", "began", "ended"}));
+    }
+};
+
+QTEST_MAIN(GesturesTest)
+#include "tst_gestures.moc"
