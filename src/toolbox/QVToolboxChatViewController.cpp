@@ -1,0 +1,6 @@
+#include "toolbox/QVToolboxChatViewController.h"
+
+QVToolboxChatViewController::QVToolboxChatViewController(QObject* parent)
+    : QVBaseViewController(parent)
+{
+}
