@@ -63,9 +63,13 @@ void QVMoreDemoViewController::setUpUI()
         kit::ImageRenderingMode::AlwaysOriginal));
 }
 
+// Inside its navigation controller the screen closes what was presented: the navigation controller.
 void QVMoreDemoViewController::leftBarButtonItemClick()
 {
-    dismissViewControllerAnimated(true);
+    if (kit::NavigationController* navigation = navigationController())
+        navigation->dismissViewControllerAnimated(true);
+    else
+        dismissViewControllerAnimated(true);
 }
 
 int QVMoreDemoViewController::numberOfRowsInSection(kit::TableView*, int)
