@@ -27,15 +27,17 @@ public:
 
 private:
     enum class Kind : uint8_t { Bool, Int, String, Uid, Array, Dict };
+    // Kept small and flat: large archives hold hundreds of thousands of these.
     struct Object {
         Kind kind;
-        qint64 number = 0;          // bool, int, uid
-        QString text;               // string
-        std::vector<Ref> refs;      // array items; dict keys then values
+        uint32_t count = 0;  // refs of an array or dict (dict: keys then values)
+        qint64 value = 0;    // bool, int, uid; index into `texts` for a string; first ref otherwise
     };
-    Ref add(Object object);
+    Ref add(Kind kind, qint64 value, uint32_t count = 0);
 
     std::vector<Object> objects;
+    std::vector<QString> texts;
+    std::vector<Ref> refs;
     QHash<QString, Ref> strings;
     QHash<qint64, Ref> integers;
 };

@@ -135,25 +135,17 @@ public:
             node = resolve(node);
         if (!node)
             return std::nullopt;
-        switch (plist_get_node_type(node)) {
-        case PLIST_STRING: {
-            const QString text = PropertyList::string(node);
-            if (text == QLatin1String("$null"))
-                return std::nullopt;
-            return text;
-        }
-        case PLIST_BOOLEAN: {
-            uint8_t flag = 0;
-            plist_get_bool_val(node, &flag);
-            return bool(flag);
-        }
-        case PLIST_UINT: {
-            uint64_t number = 0;
-            plist_get_uint_val(node, &number);
-            return qint64(number);
-        }
-        default: return std::nullopt;
-        }
+        const plist_type type = plist_get_node_type(node);
+        if (type != PLIST_STRING && type != PLIST_BOOLEAN && type != PLIST_UINT)
+            return std::nullopt;
+        const QVariant value = PropertyList::toVariant(node);
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        if (value.typeId() == QMetaType::LongLong)
+            return value.toLongLong();
+        if (value.toString() == QLatin1String("$null"))
+            return std::nullopt;
+        return value.toString();
     }
 
 private:

@@ -47,6 +47,20 @@ plist_t classDict(const char* name)
     plist_dict_set_item(dict, "$classes", chain);
     return dict;
 }
+// "$null", an array holding one member UID, and the array's class entry.
+QByteArray arrayArchive(uint64_t member, plist_t classEntry, uint64_t rootUid)
+{
+    plist_t objects = plist_new_array();
+    plist_array_append_item(objects, plist_new_string("$null"));
+    plist_t array = plist_new_dict();
+    plist_t members = plist_new_array();
+    plist_array_append_item(members, plist_new_uid(member));
+    plist_dict_set_item(array, "NS.objects", members);
+    plist_dict_set_item(array, "$class", plist_new_uid(2));
+    plist_array_append_item(objects, array);
+    plist_array_append_item(objects, classEntry);
+    return archiveWith(objects, rootUid);
+}
 } // namespace
 
 class KeyedArchiveTest final : public QObject {
@@ -143,32 +157,10 @@ private slots:
         QTest::newRow("dict without archiver")
             << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key><true/></dict></plist>");
 
-        auto withRoot = [](uint64_t uid) {
-            plist_t objects = plist_new_array();
-            plist_array_append_item(objects, plist_new_string("$null"));
-            plist_t array = plist_new_dict();
-            plist_t members = plist_new_array();
-            plist_array_append_item(members, plist_new_uid(1)); // the array holds itself
-            plist_dict_set_item(array, "NS.objects", members);
-            plist_dict_set_item(array, "$class", plist_new_uid(2));
-            plist_array_append_item(objects, array);
-            plist_array_append_item(objects, plist_new_string("not a class"));
-            return archiveWith(objects, uid);
-        };
-        QTest::newRow("root is $null") << withRoot(0);
-        QTest::newRow("root out of range") << withRoot(99);
-        QTest::newRow("array class is no dictionary") << withRoot(1);
-
-        plist_t objects = plist_new_array();
-        plist_array_append_item(objects, plist_new_string("$null"));
-        plist_t array = plist_new_dict();
-        plist_t members = plist_new_array();
-        plist_array_append_item(members, plist_new_uid(7)); // out of range member
-        plist_dict_set_item(array, "NS.objects", members);
-        plist_dict_set_item(array, "$class", plist_new_uid(2));
-        plist_array_append_item(objects, array);
-        plist_array_append_item(objects, classDict("NSMutableArray"));
-        QTest::newRow("member out of range") << archiveWith(objects);
+        QTest::newRow("root is $null") << arrayArchive(1, classDict("NSMutableArray"), 0);
+        QTest::newRow("root out of range") << arrayArchive(1, classDict("NSMutableArray"), 99);
+        QTest::newRow("array class is no dictionary") << arrayArchive(1, plist_new_string("not a class"), 1);
+        QTest::newRow("member out of range") << arrayArchive(7, classDict("NSMutableArray"), 1);
     }
     void refusesWhatIsNoArchiveOfAnArray()
     {
