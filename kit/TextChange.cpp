@@ -1,5 +1,6 @@
 #include "kit/TextChange.h"
 
+#include <QEvent>
 #include <algorithm>
 
 namespace kit {
@@ -24,6 +25,20 @@ TextChange TextChange::between(const QString& before, const QString& after, qsiz
 QString TextChange::applyTo(const QString& before) const
 {
     return before.left(range.location) + text + before.mid(range.end());
+}
+
+bool TextChange::mayEdit(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+    case QEvent::ContextMenu:
+    case QEvent::MouseButtonRelease: // middle-button paste of the selection
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace kit

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QEvent;
+
 namespace kit {
 
 // One edit of a text: `range` of the old text replaced by `text`. Text inputs let the editing
@@ -17,6 +19,8 @@ struct TextChange final {
     [[nodiscard]] static TextChange between(const QString& before, const QString& after,
                                             qsizetype selectionStartBefore, qsizetype caretAfter);
     [[nodiscard]] QString applyTo(const QString& before) const;
+    // Whether a person can change a text input's text through this event.
+    [[nodiscard]] static bool mayEdit(const QEvent* event);
 };
 
 } // namespace kit

@@ -22,23 +22,6 @@ void TextViewDelegate::textViewDidChangeSelection(TextView*) {}
 void TextViewDelegate::textViewDidBeginEditing(TextView*) {}
 void TextViewDelegate::textViewDidEndEditing(TextView*) {}
 
-namespace {
-// Events through which a person can change the text.
-bool mayEdit(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-    case QEvent::ContextMenu:
-    case QEvent::MouseButtonRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 class TextViewEditor final : public QTextEdit {
 public:
     explicit TextViewEditor(TextView* owner)
@@ -68,7 +51,7 @@ private:
 TextView::TextView(View* parent)
     : View(parent)
 {
-    Application::shared(); // watches focus for the keyboard notifications
+    (void)Application::shared(); // watches focus for the keyboard notifications
     editor = new TextViewEditor(this);
     editor->setFrameShape(QFrame::NoFrame);
     // Focus comes from a tap or from code, never from the window opening (no caret on the phone).
@@ -248,7 +231,7 @@ void TextView::replace(Range range, const QString& replacement)
 
 bool TextView::deliverUserEvent(QEvent* event, const std::function<bool()>& deliver)
 {
-    if (guarding || !editable || !mayEdit(event))
+    if (guarding || !editable || !TextChange::mayEdit(event))
         return deliver();
     const QString before = text();
     const Range selectionBefore = selectedRange();

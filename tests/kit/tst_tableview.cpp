@@ -55,6 +55,18 @@ public:
     static inline int staleCells = 0;
 };
 
+// A shown table of notes with automatic heights and an estimate.
+std::unique_ptr<TableView> notesTable(Notes& notes, double width, double height, double estimate)
+{
+    auto table = std::make_unique<TableView>(Rect{0, 0, width, height});
+    table->setEstimatedRowHeight(estimate);
+    table->setDataSource(&notes);
+    table->setDelegate(&notes);
+    table->reloadData();
+    table->show();
+    return table;
+}
+
 } // namespace
 
 class TableViewTest final : public QObject {
@@ -74,12 +86,8 @@ private slots:
         QFETCH(int, rows);
         Notes notes(rows);
         Notes::staleCells = 0;
-        TableView table(Rect{0, 0, 375, 400});
-        table.setEstimatedRowHeight(40);
-        table.setDataSource(&notes);
-        table.setDelegate(&notes);
-        table.reloadData();
-        table.show();
+        auto owned = notesTable(notes, 375, 400, 40);
+        TableView& table = *owned;
         QVERIFY(notes.asked <= 400 / 20 + 1);
         // Rows of 20, 40, 60, 20... points: rows 0 to 10 reach into the first 400 points.
         QCOMPARE(table.visibleCells().size(), size_t(std::min(rows, 11)));
@@ -103,12 +111,8 @@ private slots:
     void automaticHeightsAreCachedAndStable()
     {
         Notes notes(200);
-        TableView table(Rect{0, 0, 300, 300});
-        table.setEstimatedRowHeight(50);
-        table.setDataSource(&notes);
-        table.setDelegate(&notes);
-        table.show();
-        table.reloadData();
+        auto owned = notesTable(notes, 300, 300, 50);
+        TableView& table = *owned;
         QCOMPARE(table.rectForRowAtIndexPath({0, 1}), (Rect{0, 20, 300, 40}));
         table.scrollToRowAtIndexPath({0, 150}, TableView::ScrollPosition::Top, false);
         TableViewCell* anchor = table.cellForRowAtIndexPath({0, 150});
@@ -130,12 +134,8 @@ private slots:
     void clickSelectsRowAndDragScrolls()
     {
         Notes notes(50);
-        TableView table(Rect{0, 0, 300, 300});
-        table.setEstimatedRowHeight(30);
-        table.setDataSource(&notes);
-        table.setDelegate(&notes);
-        table.show();
-        table.reloadData();
+        auto owned = notesTable(notes, 300, 300, 30);
+        TableView& table = *owned;
         QTest::mouseClick(&table, Qt::LeftButton, {}, QPoint(100, 25)); // row 1: 20..60
         QCOMPARE(notes.selected, std::vector<int>{1});
         QCOMPARE(table.indexPathForSelectedRow(), std::optional<IndexPath>(IndexPath::forRow(1, 0)));

@@ -1,0 +1,118 @@
+// A table of 10,000 rows with automatic heights against one of 10, in the same run: time to the
+// first painted frame and to a painted frame scrolled to the bottom. Target: ratio <= 2.
+#include "kit/Label.h"
+#include "kit/TableView.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+// A chat-like row: a wrapped text whose height decides the row's.
+class TextCell final : public kit::TableViewCell {
+public:
+    TextCell()
+        : kit::TableViewCell(QStringLiteral("text"))
+    {
+        label = new kit::Label(contentView());
+        label->setNumberOfLines(0);
+    }
+    kit::Size sizeThatFits(kit::Size size) const override
+    {
+        const kit::Size text = label->sizeThatFits({size.width - 30, kit::Font::kUnlimited});
+        label->setFrame({15, 10, size.width - 30, text.height});
+        return {size.width, text.height + 20};
+    }
+    kit::Label* label = nullptr;
+};
+
+class Rows final : public kit::TableViewDataSource, public kit::TableViewDelegate {
+public:
+    explicit Rows(int count)
+        : count(count)
+    {
+    }
+    int numberOfRowsInSection(kit::TableView*, int) override { return count; }
+    kit::TableViewCell* cellForRowAtIndexPath(kit::TableView* table, kit::IndexPath path) override
+    {
+        auto* cell = static_cast<TextCell*>(table->dequeueReusableCell(QStringLiteral("text")));
+        if (!cell)
+            cell = new TextCell;
+        cell->label->setText(QString(QStringLiteral("A line of the conversation. ")).repeated(1 + path.row % 5));
+        return cell;
+    }
+    std::optional<double> heightForRowAtIndexPath(kit::TableView*, kit::IndexPath) override
+    {
+        return kit::TableView::automaticDimension;
+    }
+    int count;
+};
+
+std::unique_ptr<kit::TableView> openTable(Rows& rows)
+{
+    auto table = std::make_unique<kit::TableView>(kit::Rect{0, 0, 375, 700});
+    table->setEstimatedRowHeight(60);
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData();
+    return table;
+}
+
+void BM_FirstFrame(benchmark::State& state)
+{
+    Rows rows(int(state.range(0)));
+    for (auto _ : state) {
+        auto table = openTable(rows);
+        benchmark::DoNotOptimize(table->grab());
+    }
+}
+
+void BM_ScrollToBottom(benchmark::State& state)
+{
+    Rows rows(int(state.range(0)));
+    for (auto _ : state) {
+        auto table = openTable(rows);
+        table->scrollToRowAtIndexPath(kit::IndexPath::forRow(rows.count - 1, 0), kit::TableView::ScrollPosition::Bottom, false);
+        benchmark::DoNotOptimize(table->grab());
+    }
+}
+
+BENCHMARK(BM_FirstFrame)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollToBottom)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration to print the large-to-small ratios at the end.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"BM_FirstFrame", "BM_ScrollToBottom"}) {
+        const auto small = reporter.times.find(std::string(name) + "/10");
+        const auto large = reporter.times.find(std::string(name) + "/10000");
+        if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
+            std::printf("%s: 10000 rows / 10 rows = %.2f (target <= 2)\n", name, large->second / small->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
