@@ -1,9 +1,65 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/AppDelegate.h"
 
+#include "kit/ApplicationMain.h"
+#include "kit/LaunchProbe.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <cstring>
+
+namespace {
+
+// How long the launch is given, after its first frame, to lay out and settle before a snapshot.
+constexpr int kSettleMilliseconds = 400;
+
+const char* argumentAfter(int argc, char* argv[], const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
+bool hasArgument(int argc, char* argv[], const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// talqo                    opens the window
+// talqo --snapshot FILE    starts offscreen, saves a PNG of the settled window, exits
+// talqo --first-frame      exits as soon as the window has painted (launch timing)
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "Talqo " << TALQO_VERSION << Qt::endl;
-    return 0;
+    const char* snapshot = argumentAfter(argc, argv, "--snapshot");
+    const bool firstFrame = hasArgument(argc, argv, "--first-frame");
+    if (hasArgument(argc, argv, "--snapshot") && !snapshot) {
+        QTextStream(stderr) << "usage: talqo --snapshot FILE.png" << Qt::endl;
+        return 2;
+    }
+    if (snapshot)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication application(argc, argv);
+    if (snapshot) {
+        const QString path = QString::fromLocal8Bit(snapshot);
+        kit::LaunchProbe::afterFirstFrame([path](QWidget* window) {
+            QTimer::singleShot(kSettleMilliseconds, window, [window, path] {
+                const bool saved = kit::LaunchProbe::saveSnapshot(window, path);
+                if (!saved)
+                    QTextStream(stderr) << "talqo: cannot save the snapshot to " << path << Qt::endl;
+                QCoreApplication::exit(saved ? 0 : 1);
+            });
+        });
+    } else if (firstFrame) {
+        kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
+    }
+    AppDelegate delegate;
+    return kit::ApplicationMain(delegate);
 }

@@ -1,0 +1,39 @@
+#pragma once
+#include "kit/ApplicationDelegate.h"
+#include "kit/RemoteNotificationHandler.h"
+#include "kit/UserNotificationCenterDelegate.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <optional>
+
+namespace kit {
+class Window;
+}
+
+class AppDelegate final : public kit::ApplicationDelegate,
+                          public kit::UserNotificationCenterDelegate,
+                          public kit::RemoteNotificationHandler {
+public:
+    ~AppDelegate() override;
+
+    bool didFinishLaunchingWithOptions(const std::optional<QVariantMap>& launchOptions) override;
+    void applicationDidBecomeActive() override;
+
+    void didReceiveRemoteNotification(const QVariantMap& payload) override;
+    void didReceiveRemoteNotificationFetch(const QVariantMap& payload, kit::FetchCompletion completion) override;
+
+    void willPresentNotification(kit::UserNotificationCenter* center, const kit::Notification& notification,
+                                 std::function<void(int options)> completionHandler) override;
+    void didReceiveNotificationResponse(kit::UserNotificationCenter* center,
+                                        const kit::NotificationResponse& response,
+                                        std::function<void()> completionHandler) override;
+
+    // Launch steps 1 and 2, on their own for tests.
+    static void advanceLaunchCounter();
+    [[nodiscard]] static QString interfaceLanguageFor(const QStringList& preferredLanguages);
+
+    // The application's only window; empty until the launch creates it.
+    QPointer<kit::Window> window;
+};

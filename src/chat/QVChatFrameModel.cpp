@@ -1,0 +1,37 @@
+#include "chat/QVChatFrameModel.h"
+
+#include "model/QVChatModel.h"
+#include "services/QVLayout.h"
+
+#include "kit/Font.h"
+
+void QVChatFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
+{
+    model = std::move(record);
+    if (model)
+        layoutFrames();
+}
+
+void QVChatFrameModel::layoutFrames()
+{
+    const double W = kScreenWidth();
+    const double a = kAvatarHW;
+    const double m = kSpaceMargin;
+    const kit::Size text =
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kit::Font::kUnlimited}).size();
+
+    double h = text.height + 20;
+    if (model->stop) {
+        stop = {21, h + 4, 120, 18};
+        h += 32;
+    } else {
+        stop = {};
+    }
+    const double w = text.width + 20;
+    const double x = model->type == 0 ? W - 2 * m - a - w : 2 * m + a;
+    content = {x, m, w, h};
+    copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}
+                            : kit::Point{x - 28, content.maxY() - 28};
+    avatar = model->type == 1 ? kit::Rect{m, m, a, a} : kit::Rect{W - a - m, m, a, a};
+    rowHeight = content.maxY() + m;
+}

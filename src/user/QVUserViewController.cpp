@@ -1,0 +1,14 @@
+#include "user/QVUserViewController.h"
+
+#include "services/QVLocalization.h"
+
+#include "kit/Label.h"
+
+QVUserViewController::QVUserViewController() = default;
+
+void QVUserViewController::viewDidLoad()
+{
+    QVBaseMainViewController::viewDidLoad();
+    setUpNavigationBar(Qt::black, Qt::black);
+    titleL->setText(localizedString(QStringLiteral("userNavTitle")));
+}

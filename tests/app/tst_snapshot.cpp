@@ -1,0 +1,79 @@
+// The real executable, started as a person would with a fresh data root, in snapshot mode.
+#include "support/TempHome.h"
+
+#include "kit/UserDefaults.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QtTest>
+
+class SnapshotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void launchSnapshotIsNotBlank_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en-US");
+        QTest::newRow("zh-Hant") << QStringLiteral("zh-Hant-TW");
+    }
+    void launchSnapshotIsNotBlank()
+    {
+        QFETCH(QString, language);
+        const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
+        QVERIFY2(QFileInfo(talqo).isExecutable(), qPrintable(talqo));
+        TempHome home;
+        const QString png = home.path() + QStringLiteral("/shot.png");
+
+        // Twice: the first launch shows the guide, the second (same data root) the same guide,
+        // since only the tab bar marks the guide as seen.
+        for (const QString& expectedCount : {QStringLiteral("1"), QStringLiteral("2")}) {
+            QFile::remove(png);
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TALQO_HOME"), home.path());
+            env.insert(QStringLiteral("TALQO_LANGUAGES"), language);
+            env.remove(QStringLiteral("QT_QPA_PLATFORM")); // snapshot mode goes offscreen itself
+            process.setProcessEnvironment(env);
+            process.start(talqo, {QStringLiteral("--snapshot"), png});
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+
+            const QImage image(png);
+            QVERIFY(!image.isNull());
+            QCOMPARE(image.width(), 375);
+            QCOMPARE(image.height(), 812);
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() > 20, "the snapshot is blank");
+
+            kit::UserDefaults::resetStandardForTesting();
+            auto& defaults = kit::UserDefaults::standardUserDefaults();
+            QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), expectedCount);
+            QCOMPARE(defaults.stringForKey(QStringLiteral("configurationLanguage")),
+                     language.startsWith(QLatin1String("zh-Hant")) ? QStringLiteral("zh-Hant") : QStringLiteral("en"));
+        }
+    }
+
+    void unwritableSnapshotFails()
+    {
+        const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
+        TempHome home;
+        QFile blocker(home.path() + QStringLiteral("/file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALQO_HOME"), home.path());
+        process.setProcessEnvironment(env);
+        process.start(talqo, {QStringLiteral("--snapshot"), blocker.fileName() + QStringLiteral("/shot.png")});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 1);
+    }
+};
+
+QTEST_MAIN(SnapshotTest)
+#include "tst_snapshot.moc"

@@ -1,0 +1,192 @@
+#include "chat/QVChatFrameModel.h"
+#include "chat/QVChatRoad.h"
+#include "model/QVChatModel.h"
+#include "services/QVLayout.h"
+
+#include "kit/Font.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+const QString kFailure = QStringLiteral("Something went wrong. Please try again later.");
+
+// "q:text" question, "a:text" answer, "w:" waiting record.
+QVChatModels conversation(const QStringList& rows)
+{
+    QVChatModels records;
+    for (const QString& row : rows) {
+        auto record = std::make_shared<QVChatModel>();
+        const QString kind = row.section(QLatin1Char(':'), 0, 0);
+        record->type = kind == QLatin1String("q") ? 0 : kind == QLatin1String("a") ? 1 : 2;
+        record->content = row.section(QLatin1Char(':'), 1);
+        records.push_back(record);
+    }
+    return records;
+}
+
+// "user:text" / "assistant:text" per message.
+QStringList flatten(const QJsonArray& messages)
+{
+    QStringList out;
+    for (const QJsonValue& value : messages)
+        out << value[QLatin1String("role")].toString() + QLatin1Char(':') + value[QLatin1String("content")].toString();
+    return out;
+}
+
+} // namespace
+
+class ChatRoadTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void historyWindow_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("first question") << QStringList{} << "Q1" << QStringList{"user:Q1"};
+        QTest::newRow("two answered before")
+            << QStringList{"q:Q1", "a:A1", "q:Q2", "a:A2"} << "Q3"
+            << QStringList{"user:Q1", "assistant:A1", "user:Q2", "assistant:A2", "user:Q3"};
+        QTest::newRow("three answered: oldest exchange drops out")
+            << QStringList{"q:Q1", "w:", "a:A1", "q:Q2", "w:", "a:A2", "q:Q3", "w:", "a:A3"} << "Q4"
+            << QStringList{"user:Q2", "assistant:A2", "user:Q3", "assistant:A3", "user:Q4"};
+        QTest::newRow("after a failure") << QStringList{"q:Q1", "a:A1", "q:Q2", "a:" + kFailure} << "Q3"
+                                         << QStringList{"user:Q3"};
+        QTest::newRow("question equal to the failure text")
+            << QStringList{"q:Q1", "a:A1"} << kFailure << QStringList{"user:" + kFailure};
+        QTest::newRow("stopped answer goes with its shown part")
+            << QStringList{"q:Q1", "a:Half an ans"} << "Q2"
+            << QStringList{"user:Q1", "assistant:Half an ans", "user:Q2"};
+        QTest::newRow("old failure text in another language goes through")
+            << QStringList{"q:Q1", "a:生成失败，请稍后重试"} << "Q2"
+            << QStringList{"user:Q1", "assistant:生成失败，请稍后重试", "user:Q2"};
+        QTest::newRow("stored waiting row and empty answer are skipped")
+            << QStringList{"q:Q1", "w:", "a:"} << "Q2" << QStringList{"user:Q2"};
+        QTest::newRow("even count drops the oldest")
+            << QStringList{"a:greeting", "q:Q1", "a:A1"} << "Q2"
+            << QStringList{"user:Q1", "assistant:A1", "user:Q2"};
+    }
+    void historyWindow()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, question);
+        QFETCH(QStringList, expected);
+        QVChatModels records = conversation(before);
+        const QVChatModels mine = conversation({"q:" + question, "w:", "a:"});
+        records.insert(records.end(), mine.begin(), mine.end());
+        QCOMPARE(flatten(QVChatRoad::historyMessages(records, question, kFailure)), expected);
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QVariant>("token");
+        QTest::addColumn<QVariant>("result");
+
+        const QVariant none;
+        QTest::newRow("token") << QByteArray(R"({"access_token":"24.abc","expires_in":2592000})") << true
+                               << QVariant("24.abc") << none;
+        QTest::newRow("error and token") << QByteArray(R"({"error":"invalid_client","access_token":"t"})") << true
+                                         << none << none;
+        QTest::newRow("non-text error is ignored") << QByteArray(R"({"error":0,"access_token":"t"})") << true
+                                                   << QVariant("t") << none;
+        QTest::newRow("result") << QByteArray(R"({"result":"Hello"})") << true << none << QVariant("Hello");
+        QTest::newRow("empty result is an answer") << QByteArray(R"({"result":""})") << true << none << QVariant("");
+        QTest::newRow("service error object") << QByteArray(R"({"error_code":110,"error_msg":"x"})") << true
+                                              << none << none;
+        QTest::newRow("numeric result") << QByteArray(R"({"result":5})") << true << none << none;
+        QTest::newRow("not 200") << QByteArray(R"({"result":"x","access_token":"t"})") << false << none << none;
+        QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << true << none << none;
+        QTest::newRow("array") << QByteArray(R"([{"result":"x"}])") << true << none << none;
+        QTest::newRow("empty object") << QByteArray("{}") << true << none << none;
+        QTest::newRow("empty body") << QByteArray() << true << none << none;
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, success);
+        QFETCH(QVariant, token);
+        QFETCH(QVariant, result);
+        const auto gotToken = QVChatRoad::accessToken(body, success);
+        QCOMPARE(gotToken.has_value(), token.isValid());
+        if (gotToken)
+            QCOMPARE(*gotToken, token.toString());
+        const auto gotResult = QVChatRoad::chatResult(body, success);
+        QCOMPARE(gotResult.has_value(), result.isValid());
+        if (gotResult)
+            QCOMPARE(*gotResult, result.toString());
+    }
+
+    void rowLayout_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("one-line question") << qint64(0) << "Hello?" << false;
+        QTest::newRow("one-line answer") << qint64(1) << "Hi there." << false;
+        QTest::newRow("long answer wraps") << qint64(1) << QString(60, u'w') + " " + QString(400, u'x') << false;
+        QTest::newRow("stopped answer") << qint64(1) << "Half an ans" << true;
+        QTest::newRow("empty answer") << qint64(1) << "" << false;
+        QTest::newRow("waiting row") << qint64(2) << "" << false;
+    }
+    void rowLayout()
+    {
+        QFETCH(qint64, type);
+        QFETCH(QString, content);
+        QFETCH(bool, stop);
+        auto record = std::make_shared<QVChatModel>();
+        record->type = type;
+        record->content = content;
+        record->stop = stop;
+        QVChatFrameModel frame;
+        frame.setChatModel(record);
+
+        const double W = kScreenWidth();
+        const kit::Size text = kit::Font::systemFont(14).boundingRect(content, {W - 110, kit::Font::kUnlimited}).size();
+        const kit::Rect bubble = frame.contentRect();
+        QCOMPARE(bubble.width, text.width + 20);
+        QCOMPARE(bubble.height, text.height + 20 + (stop ? 32 : 0));
+        QVERIFY(bubble.width <= W - 90);
+        QCOMPARE(bubble.y, 10.0);
+        QCOMPARE(bubble.x, type == 0 ? W - 20 - bubble.width : 20.0);
+        // The 20-point icon sits 8 points beside the bubble, its bottom 8 above the bubble's.
+        const kit::Point copy = frame.copyPoint();
+        QCOMPARE(copy.x, type == 1 ? bubble.maxX() + 8 : bubble.x - 28);
+        QCOMPARE(copy.y + 20, bubble.maxY() - 8);
+        QCOMPARE(frame.stopRect(), (stop ? kit::Rect{21, text.height + 24, 120, 18} : kit::Rect{}));
+        QCOMPARE(frame.cellRowHeight(), bubble.maxY() + 10);
+
+        // Setting the record again lays it out anew (the reveal grows an answer this way).
+        record->content += QStringLiteral("\nmore words");
+        frame.setChatModel(record);
+        QVERIFY(frame.contentRect().height > bubble.height);
+    }
+
+    void splitCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("characters");
+        QTest::newRow("latin") << "Hi!" << QStringList{"H", "i", "!"};
+        QTest::newRow("chinese") << "你好" << QStringList{"你", "好"};
+        QTest::newRow("combining mark") << QString::fromUtf8("e\u0301a") << QStringList{QString::fromUtf8("e\u0301"), "a"};
+        QTest::newRow("surrogate pair emoji") << QString::fromUtf8("a😀") << QStringList{"a", QString::fromUtf8("😀")};
+        QTest::newRow("family emoji sequence")
+            << QString::fromUtf8("👨‍👩‍👧x") << QStringList{QString::fromUtf8("👨‍👩‍👧"), "x"};
+        QTest::newRow("flag") << QString::fromUtf8("🇯🇵") << QStringList{QString::fromUtf8("🇯🇵")};
+        QTest::newRow("empty") << QString() << QStringList{};
+        QTest::newRow("newline") << "a\r\nb" << QStringList{"a", "\r\n", "b"};
+    }
+    void splitCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, characters);
+        QCOMPARE(QVChatRoad::splitCharacters(text), characters);
+    }
+};
+
+QTEST_MAIN(ChatRoadTest)
+#include "tst_chatroad.moc"

@@ -1,0 +1,511 @@
+#include "chat/QVChatFrameModel.h"
+#include "chat/QVChatTableViewCell.h"
+#include "chat/QVChatHeadV.h"
+#include "chat/QVMavroViewController.h"
+#include "model/QVSaveReadChatTool.h"
+#include "services/QVLocalization.h"
+#include "services/QVNetworkAvailable.h"
+#include "services/QVTimer.h"
+#include "services/QVToast.h"
+
+#include "kit/Button.h"
+#include "kit/FileKeychain.h"
+#include "kit/ImageView.h"
+#include "kit/Keyboard.h"
+#include "kit/Keychain.h"
+#include "kit/Label.h"
+#include "kit/Pasteboard.h"
+#include "kit/ProgressOverlay.h"
+#include "kit/TableView.h"
+#include "kit/TextView.h"
+#include "kit/UserDefaults.h"
+#include "kit/View.h"
+#include "kit/Window.h"
+#include "support/Snapshot.h"
+#include "support/TempHome.h"
+#include "support/Touch.h"
+#include "tools/devserver/DevServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+const QString kTokenPath = QStringLiteral("/oauth/2.0/token");
+const QString kChatPath = QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/chat/eb-instant");
+
+QString failureText() { return localizedString(QStringLiteral("createResultFailed")); }
+
+devserver::Reply json(const QByteArray& body, int status = 200) { return {status, body}; }
+
+devserver::Reply answer(const QString& text)
+{
+    return json(QJsonDocument(QJsonObject{{QStringLiteral("result"), text}}).toJson(QJsonDocument::Compact));
+}
+
+// "q:text", "a:text", "a!:text" (stopped), "w:" waiting
+QVChatModels records(const QStringList& rows)
+{
+    QVChatModels out;
+    for (const QString& row : rows) {
+        auto record = std::make_shared<QVChatModel>();
+        const QString kind = row.section(QLatin1Char(':'), 0, 0);
+        record->type = kind.startsWith(QLatin1Char('q')) ? 0 : kind.startsWith(QLatin1Char('a')) ? 1 : 2;
+        record->stop = kind.endsWith(QLatin1Char('!'));
+        record->content = row.section(QLatin1Char(':'), 1);
+        out.push_back(record);
+    }
+    return out;
+}
+
+QStringList describe(const QVChatModels& models)
+{
+    QStringList out;
+    for (const auto& m : models)
+        out << QStringLiteral("%1%2:%3").arg(m->type == 0 ? "q" : m->type == 1 ? "a" : "w", m->stop ? "!" : "", m->content);
+    return out;
+}
+
+QStringList roles(const QJsonArray& messages)
+{
+    QStringList out;
+    for (const QJsonValue& m : messages)
+        out << m[QLatin1String("role")].toString().left(1) + QLatin1Char(':') + m[QLatin1String("content")].toString();
+    return out;
+}
+
+} // namespace
+
+class SendRoadTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        qputenv("TALQO_AI_URL", server.baseUrl().toUtf8());
+        qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
+        qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
+        qputenv("TALQO_USER_URL", server.baseUrl().toUtf8());
+        qputenv("TALQO_LEGACY_URL", server.baseUrl().toUtf8());
+        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        kit::View::setAnimationsEnabled(false);
+    }
+    void init()
+    {
+        home = std::make_unique<TempHome>();
+        kit::UserDefaults::resetStandardForTesting();
+        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        server.clearReplies();
+        server.clearRequests();
+        networkAvailable = true;
+    }
+    void cleanup()
+    {
+        closeScreen();
+        home.reset();
+    }
+
+    // Questions asked one after another on one screen: what each chat request carries.
+    void historyWindow_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("replies");   // per question: an answer, "!fail" or "!stop"
+        QTest::addColumn<QStringList>("lastMessages");
+
+        QTest::newRow("first question") << QStringList{} << QStringList{"A1"} << QStringList{"u:Q1"};
+        QTest::newRow("after two answered: five, alternating, oldest first")
+            << QStringList{} << QStringList{"A1", "A2", "A3"}
+            << QStringList{"u:Q1", "a:A1", "u:Q2", "a:A2", "u:Q3"};
+        QTest::newRow("fourth question: still five")
+            << QStringList{} << QStringList{"A1", "A2", "A3", "A4"}
+            << QStringList{"u:Q2", "a:A2", "u:Q3", "a:A3", "u:Q4"};
+        QTest::newRow("after a failure: alone") << QStringList{} << QStringList{"A1", "!fail", "A3"}
+                                                << QStringList{"u:Q3"};
+        QTest::newRow("after a stop: the shown part") << QStringList{} << QStringList{"!stop", "A2"}
+                                                      << QStringList{"u:Q1", "a:Lon", "u:Q2"};
+        QTest::newRow("stored conversation opens the window")
+            << QStringList{"q:S1", "a:SA1"} << QStringList{"A1"} << QStringList{"u:S1", "a:SA1", "u:Q1"};
+        QTest::newRow("old failure text in another language goes through")
+            << QStringList{"q:S1", "a:生成失败，请稍后再试"} << QStringList{"A1"}
+            << QStringList{"u:S1", "a:生成失败，请稍后再试", "u:Q1"};
+    }
+    void historyWindow()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, replies);
+        QFETCH(QStringList, lastMessages);
+        if (!stored.isEmpty())
+            QVSaveReadChatTool::saveModels(records(stored));
+        openScreen();
+        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(stored.size()));
+        for (int i = 0; i < replies.size(); ++i) {
+            const QString reply = replies[i];
+            if (reply == QLatin1String("!fail"))
+                server.setReply(kChatPath, json("{}", 500));
+            else if (reply == QLatin1String("!stop"))
+                server.setReply(kChatPath, answer(QStringLiteral("Long answer")));
+            else
+                server.setReply(kChatPath, answer(reply));
+            ask(QStringLiteral("Q%1").arg(i + 1));
+            if (reply == QLatin1String("!stop")) {
+                const auto timer = holdReveal();
+                while (screen->wordsAddText.size() < 3)
+                    timer->timerStart();
+                screen->stopButton->sendActionsForControlEvents(kit::Button::TouchUpInside);
+            }
+            waitIdle();
+        }
+        const auto chats = server.requests(kChatPath);
+        QVERIFY(!chats.isEmpty());
+        QCOMPARE(roles(chats.last().json[QLatin1String("messages")].toArray()), lastMessages);
+    }
+
+    // Every failure ends the same way: failure text, waiting row gone, controls back, stored.
+    void failedReplies_data()
+    {
+        QTest::addColumn<QByteArray>("tokenBody");
+        QTest::addColumn<int>("tokenStatus");
+        QTest::addColumn<QByteArray>("chatBody");
+        QTest::addColumn<int>("chatStatus");
+        QTest::addColumn<int>("chatRequests");
+
+        const QByteArray ok;
+        QTest::newRow("token with error and access_token")
+            << QByteArray(R"({"error":"invalid_client","access_token":"t"})") << 200 << ok << 200 << 0;
+        QTest::newRow("token status 401") << QByteArray(R"({"access_token":"t"})") << 401 << ok << 200 << 0;
+        QTest::newRow("token not JSON") << QByteArray("<html/>") << 200 << ok << 200 << 0;
+        QTest::newRow("chat status 500") << ok << 200 << QByteArray(R"({"result":"x"})") << 500 << 1;
+        QTest::newRow("chat not JSON") << ok << 200 << QByteArray("result: x") << 200 << 1;
+        QTest::newRow("chat 200 without result")
+            << ok << 200 << QByteArray(R"({"error_code":110,"error_msg":"Access token invalid"})") << 200 << 1;
+    }
+    void failedReplies()
+    {
+        QFETCH(QByteArray, tokenBody);
+        QFETCH(int, tokenStatus);
+        QFETCH(QByteArray, chatBody);
+        QFETCH(int, chatStatus);
+        QFETCH(int, chatRequests);
+        if (!tokenBody.isEmpty())
+            server.setReply(kTokenPath, json(tokenBody, tokenStatus));
+        if (!chatBody.isEmpty())
+            server.setReply(kChatPath, json(chatBody, chatStatus));
+        openScreen();
+        ask(QStringLiteral("Hello?"));
+        QTRY_COMPARE(screen->emptyModel->content, failureText());
+        waitIdle();
+        QCOMPARE(server.requests(kChatPath).size(), chatRequests);
+        QCOMPARE(describe(rows()), (QStringList{"q:Hello?", "a:" + failureText()}));
+        QVERIFY(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
+        QTRY_COMPARE(storedRows(), describe(rows()));
+        auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
+        QVERIFY(cell);
+        QVERIFY(cell->copyButton->isViewHidden());
+        if (QTest::currentDataTag() == QLatin1String("chat 200 without result"))
+            saveSnapshot(window.get(), QStringLiteral("chat-failure"));
+    }
+
+    // The token goes into the chat address as a query value and cannot change the request.
+    void tokenIsAQueryValue()
+    {
+        server.setReply(kTokenPath, json("{\"access_token\":\"24.a&model=x#f\"}"));
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        openScreen();
+        ask(QStringLiteral("Hi"));
+        waitIdle();
+        const auto chats = server.requests(kChatPath);
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats[0].query.size(), 1);
+        QCOMPARE(chats[0].queryValue(QStringLiteral("access_token")), QStringLiteral("24.a&model=x#f"));
+    }
+
+    // n characters: shown one per tick, the first at once, the end at tick n + 1.
+    void reveal()
+    {
+        const QString text = QString::fromUtf8("Hé👍🏽!");  // four user-perceived characters
+        server.setReply(kChatPath, answer(text));
+        openScreen();
+        ask(QStringLiteral("Go"));
+        const auto timer = holdReveal();
+        int ticks = screen->wordsAdd + 1;
+        QVERIFY(ticks >= 1);
+        QCOMPARE(describe(rows()).last(), QStringLiteral("a:") + text.left(screen->wordsAddText.size()));
+        QVERIFY(!describe(rows()).contains(QStringLiteral("w:")));
+        QVERIFY(!screen->stopButton->isViewHidden());
+        QVERIFY(!screen->rightButton->isUserInteractionEnabled());
+        QStringList seen{screen->wordsAddText};
+        while (screen->wordsTimer) {
+            timer->timerStart();
+            ++ticks;
+            seen << screen->emptyModel->content;
+        }
+        QCOMPARE(ticks, 4 + 1);
+        QCOMPARE(screen->emptyModel->content, text);
+        QCOMPARE(seen.last(), text);
+        QVERIFY(seen.contains(QString::fromUtf8("Hé👍🏽")));
+        QVERIFY(!seen.contains(QString::fromUtf8("Hé👍"))); // never half a character
+        waitIdle();
+        QCOMPARE(describe(rows()), (QStringList{"q:Go", "a:" + text}));
+        QTRY_COMPARE(storedRows(), describe(rows()));
+        QVERIFY(screen->stopButton->isViewHidden());
+    }
+
+    // An empty result ends at the first tick: no character, no failure, the waiting row stays.
+    void emptyResult()
+    {
+        server.setReply(kChatPath, answer(QString()));
+        openScreen();
+        ask(QStringLiteral("Go"));
+        waitIdle();
+        QCOMPARE(describe(rows()), (QStringList{"q:Go", "w:", "a:"}));
+        QTRY_COMPARE(storedRows(), describe(rows()));
+    }
+
+    void stop()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("A long, long answer")));
+        openScreen();
+        ask(QStringLiteral("Tell me"));
+        const auto timer = holdReveal();
+        while (screen->wordsAddText.size() < 6)
+            timer->timerStart();
+        touch::tap(screen->stopButton, QPoint(66, 21));
+        QVERIFY(!screen->wordsTimer);
+        QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:A long"}));
+        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
+        QVERIFY(screen->stopButton->isViewHidden());
+        QTRY_COMPARE(storedRows(), describe(rows()));
+        saveSnapshot(window.get(), QStringLiteral("chat-stopped"));
+    }
+
+    void clearAndRestart()
+    {
+        QVSaveReadChatTool::saveModels(records({"q:Old question", "a:Old answer"}));
+        openScreen();
+        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(2));
+        QVERIFY(!screen->rightButton->isViewHidden());
+        QCOMPARE(screen->headV->contentButton->currentTitle(), screen->headerText); // shown whole at once
+        QVERIFY(!screen->headTimer);
+        touch::tap(screen->rightButton, QPoint(5, 5));
+        QVERIFY(screen->sendFrameModels.empty());
+        QCOMPARE(screen->chatTabV->numberOfRowsInSection(0), 1);
+        QVERIFY(screen->rightButton->isViewHidden());
+        const auto stored = QVSaveReadChatTool::readModels();
+        QVERIFY(stored && stored->empty());
+
+        closeScreen(); // restart
+        openScreen();
+        QVERIFY(screen->headTimer);
+        // The first character shows at once; then one per tick, the bubble growing with them.
+        const auto timer = screen->headTimer;
+        timer->appleTimer->invalidate();
+        const QString shown = screen->headV->contentButton->currentTitle();
+        QVERIFY(!shown.isEmpty() && screen->headerText.startsWith(shown));
+        const double avatarMidY = screen->headV->aiImgV->center().y;
+        double height = 0;
+        while (screen->headTimer) {
+            timer->timerStart();
+            const kit::Rect bubble = screen->headV->contentButton->frame();
+            QVERIFY(bubble.height >= height);
+            height = bubble.height;
+            QCOMPARE(bubble.midY(), avatarMidY);
+        }
+        QCOMPARE(screen->headV->contentButton->currentTitle(), screen->headerText);
+        QVERIFY(height > 60); // several lines
+        QVERIFY(screen->rightButton->isViewHidden());
+        saveSnapshot(window.get(), QStringLiteral("chat-greeting"));
+    }
+
+    // A question sent before the stored rows are installed keeps its rows after them.
+    void sendBeforeStoredRowsArrive()
+    {
+        QVChatModels many;
+        for (int i = 0; i < 400; ++i)
+            many.push_back(records({i % 2 ? "a:answer " + QString::number(i) : "q:question " + QString::number(i)})[0]);
+        QVSaveReadChatTool::saveModels(many);
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        openScreen(false);
+        screen->sendButtonClickWithText(QStringLiteral("early"));
+        waitIdle();
+        QStringList expected = describe(many);
+        expected << QStringLiteral("q:early") << QStringLiteral("a:ok");
+        QCOMPARE(describe(rows()), expected);
+        QTRY_COMPARE(storedRows(), expected);
+    }
+
+    void inputGrowsAndShrinks()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        openScreen();
+        const double tableHeight = screen->chatTabV->frame().height;
+        QCOMPARE(screen->chatV->frame().height, 50.0);
+        // What one line needs with this font (the phone's font needs under 44 points).
+        const double width = screen->chatTextV->frame().width;
+        const double oneLine = std::clamp(screen->chatTextV->sizeThatFits({width, 80}).height, 44.0, 80.0);
+        QTest::keyClicks(input(), QStringLiteral("one two"));
+        QVERIFY(screen->chatLabel->isViewHidden());
+        QCOMPARE(screen->chatTextV->frame().height, oneLine);
+        QTest::keyClicks(input(), QString(QStringLiteral(" word")).repeated(40));
+        QCOMPARE(screen->chatTextV->frame().height, 80.0);
+        QCOMPARE(screen->chatV->frame().height, 86.0);
+        QCOMPARE(screen->chatBtn->frame().y, 86.0 - 7 - 36);
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight - 36);
+        QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
+        QCOMPARE(screen->stopButton->frame().y, screen->chatV->frame().y - 64);
+        QTest::keyClick(input(), Qt::Key_Return);
+        QCOMPARE(screen->chatTextV->text(), QString());
+        QCOMPARE(screen->chatTextV->frame().height, oneLine);
+        QCOMPARE(screen->chatV->frame().height, oneLine + 6);
+        QCOMPARE(screen->chatBtn->frame().y, 7.0);
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight - (oneLine + 6 - 50));
+        QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
+        QVERIFY(!screen->chatLabel->isViewHidden());
+        waitIdle();
+    }
+
+    void returnWhileAnsweringDoesNothing()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("a slow answer")));
+        openScreen();
+        ask(QStringLiteral("First"));
+        QTest::keyClicks(input(), QStringLiteral("Second"));
+        QTest::keyClick(input(), Qt::Key_Return);
+        QCOMPARE(screen->chatTextV->text(), QStringLiteral("Second"));
+        QCOMPARE(screen->chatModels.size(), std::size_t(3));
+        waitIdle();
+        QCOMPARE(server.requests(kTokenPath).size(), 1);
+        QTest::keyClick(input(), Qt::Key_Return); // idle again: now it sends
+        QCOMPARE(screen->chatModels.size(), std::size_t(6));
+        waitIdle();
+    }
+
+    void emptyReturnAndOffline()
+    {
+        openScreen();
+        QTest::keyClick(input(), Qt::Key_Return);
+        QVERIFY(screen->chatModels.empty());
+        QCOMPARE(toastText(), localizedString(QStringLiteral("mavroSendEmptyMsg")));
+
+        QTest::keyClicks(input(), QStringLiteral("ab"));
+        networkAvailable = false;
+        QTest::keyClicks(input(), QStringLiteral("c"));
+        QTest::keyClick(input(), Qt::Key_Backspace);
+        QTest::keyClick(input(), Qt::Key_Return);
+        QCOMPARE(screen->chatTextV->text(), QStringLiteral("ab"));
+        QCOMPARE(toastText(), localizedString(QStringLiteral("chatNetLost")));
+        QVERIFY(screen->chatModels.empty());
+        QCOMPARE(server.requests(kTokenPath).size(), 0);
+    }
+
+    void copyRow()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("Copied answer")));
+        openScreen();
+        ask(QStringLiteral("Copy me"));
+        waitIdle();
+        saveSnapshot(window.get(), QStringLiteral("chat-conversation"));
+        for (int row : {0, 1}) {
+            auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, row}));
+            QVERIFY(cell);
+            QVERIFY(!cell->copyButton->isViewHidden());
+            touch::tap(cell->copyButton, QPoint(10, 10));
+            QCOMPARE(kit::Pasteboard::general().string(), rows()[std::size_t(row)]->content);
+            QCOMPARE(toastText(), localizedString(QStringLiteral("chatLanguageCopied")));
+            QTRY_VERIFY(!currentOverlay()); // the toast takes every touch while shown
+        }
+    }
+
+    void keyboardMovesTheInputBar()
+    {
+        openScreen();
+        const kit::Rect table = screen->chatTabV->frame();
+        kit::Keyboard::post(kit::Keyboard::willShowNotification, {0, 812 - 300, 375, 300});
+        QCOMPARE(screen->chatTabV->frame().height, 812 - (44 + 44) - 50 - 300.0);
+        QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
+        QCOMPARE(screen->stopButton->frame().y, screen->chatV->frame().y - 64);
+        kit::Keyboard::post(kit::Keyboard::willHideNotification, {0, 812, 375, 300});
+        QCOMPARE(screen->chatTabV->frame(), table);
+        QCOMPARE(screen->chatV->frame().y, table.maxY());
+    }
+
+private:
+    void openScreen(bool waitForRows = true);
+    void closeScreen();
+    void ask(const QString& question)
+    {
+        QTest::keyClicks(input(), question);
+        QTest::keyClick(input(), Qt::Key_Return);
+        QCOMPARE(describe(screen->chatModels).mid(int(screen->chatModels.size()) - 3),
+                 (QStringList{"q:" + question, "w:", "a:"}));
+    }
+    // Stops the reveal's own ticking once it has begun; the test ticks it by hand.
+    std::shared_ptr<QVTimer> holdReveal()
+    {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(screen->wordsTimer, 5000); }();
+        auto timer = screen->wordsTimer;
+        timer->appleTimer->invalidate();
+        return timer;
+    }
+    void waitIdle()
+    {
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->wordsTimer && screen->rightButton->isUserInteractionEnabled(), 10000);
+        }();
+    }
+    QWidget* input() const { return screen->chatTextV->inputWidget(); }
+    QVChatModels rows() const
+    {
+        QVChatModels out;
+        for (const auto& f : screen->sendFrameModels)
+            out.push_back(f->chatModel());
+        return out;
+    }
+    QString toastText() const;
+    // The conversation file as rows ("none" while there is no file).
+    static QStringList storedRows()
+    {
+        const auto stored = QVSaveReadChatTool::readModels();
+        return stored ? describe(*stored) : QStringList{QStringLiteral("none")};
+    }
+    void waitIdleIfAnswering()
+    {
+        if (!screen->rightButton->isUserInteractionEnabled() || screen->wordsTimer)
+            waitIdle();
+    }
+
+    devserver::DevServer server;
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<kit::Window> window;
+    QPointer<QVMavroViewController> screen;
+};
+
+void SendRoadTest::openScreen(bool waitForRows)
+{
+    window = std::make_unique<kit::Window>();
+    screen = new QVMavroViewController;
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    if (waitForRows && QVSaveReadChatTool::readModels().value_or(QVChatModels{}).size() > 0)
+        QTRY_VERIFY(!screen->sendFrameModels.empty());
+}
+
+void SendRoadTest::closeScreen()
+{
+    if (screen)
+        waitIdleIfAnswering();
+    delete screen.data();
+    window.reset();
+    // Conversation writes still on the global queue land before the data root goes.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+QString SendRoadTest::toastText() const
+{
+    kit::ProgressOverlay* overlay = currentOverlay();
+    return overlay ? overlay->label()->text() : QString();
+}
+
+QTEST_MAIN(SendRoadTest)
+#include "tst_sendroad.moc"
