@@ -12,7 +12,8 @@
 #include "kit/TableView.h"
 
 namespace {
-constexpr int kExampleCount = 8;
+const char* const kExampleKeys[] = {"mavroExample1", "mavroExample2", "mavroExample3", "mavroExample4",
+                                    "mavroExample5", "mavroExample6", "mavroExample7", "mavroExample8"};
 } // namespace
 
 QVMoreDemoViewController::QVMoreDemoViewController(QObject* parent)
@@ -21,8 +22,8 @@ QVMoreDemoViewController::QVMoreDemoViewController(QObject* parent)
     , chatTabV(new kit::TableView)
     , ownedFields{navCloseButton, chatTabV}
 {
-    for (int i = 1; i <= kExampleCount; ++i)
-        demos << localizedString(QStringLiteral("mavroExample%1").arg(i));
+    for (const char* key : kExampleKeys)
+        demos << localizedString(QString::fromLatin1(key));
 }
 
 QVMoreDemoViewController::~QVMoreDemoViewController()
