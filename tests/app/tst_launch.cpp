@@ -1,3 +1,4 @@
+#include "support/Snapshot.h"
 #include "support/TempHome.h"
 
 #include "app/AppDelegate.h"
@@ -141,9 +142,12 @@ private slots:
         QVERIFY(delegate->window->isKeyWindow());
         QVERIFY(!kit::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("guideView")));
 
+        saveSnapshot(delegate->window, QStringLiteral("guide-1"));
         for (int press = 1; press <= 2; ++press) {
             QTest::mouseClick(guide->guideButton, Qt::LeftButton);
             QTRY_COMPARE(guide->scrollRow, press);
+            QTRY_COMPARE(guide->guideCollectionView->contentOffset().x, press * 375.0);
+            saveSnapshot(delegate->window, QStringLiteral("guide-%1").arg(press + 1));
         }
         QTest::mouseClick(guide->guideButton, Qt::LeftButton);
         auto* tabBar = dynamic_cast<QVTabBarController*>(delegate->window->rootViewController());

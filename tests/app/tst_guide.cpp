@@ -1,0 +1,90 @@
+#include "support/TempHome.h"
+
+#include "app/QVGuideViewController.h"
+#include "app/QVNavigationController.h"
+
+#include "kit/Button.h"
+#include "kit/UserDefaults.h"
+#include "kit/Window.h"
+
+#include <QtTest>
+#include <memory>
+
+class GuideTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::View::setAnimationsEnabled(false); }
+
+    void pictureSets_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::newRow("zh-Hant 667") << "zh-Hant" << 667.0 << QStringList{"guide1plusHant", "guide2plusHant", "guide3plusHant"};
+        QTest::newRow("zh-Hant 844") << "zh-Hant" << 844.0 << QStringList{"guide1XHant", "guide2XHant", "guide3XHant"};
+        QTest::newRow("zh-Hans 812") << "zh-Hans" << 812.0 << QStringList{"guide1X", "guide2X", "guide3X"};
+        QTest::newRow("zh-Hans 811") << "zh-Hans" << 811.0 << QStringList{"guide1plus", "guide2plus", "guide3plus"};
+        QTest::newRow("en 896") << "en" << 896.0 << QStringList{"guide1XEn", "guide2XEn", "guide3XEn"};
+        QTest::newRow("none counts as en") << QString() << 736.0 << QStringList{"guide1plusEn", "guide2plusEn", "guide3plusEn"};
+        QTest::newRow("region code is not matched") << "zh-Hans-CN" << 812.0 << QStringList{"guide1XEn", "guide2XEn", "guide3XEn"};
+    }
+    void pictureSets()
+    {
+        QFETCH(QString, language);
+        QFETCH(double, height);
+        QFETCH(QStringList, pictures);
+        QCOMPARE(QVGuideViewController::guidePicturesFor(language, height), pictures);
+    }
+
+    void dragPositionCountsAsNearerPage_data()
+    {
+        QTest::addColumn<double>("pages");
+        QTest::addColumn<int>("row");
+        QTest::newRow("1.4 widths") << 1.4 << 1;
+        QTest::newRow("1.5 widths") << 1.5 << 2;
+        QTest::newRow("0.49 widths") << 0.49 << 0;
+    }
+    void dragPositionCountsAsNearerPage()
+    {
+        QFETCH(double, pages);
+        QFETCH(int, row);
+        auto* guide = makeGuide();
+        guide->guideCollectionView->setContentOffset({pages * 375, 0});
+        QCOMPARE(guide->scrollRow, row);
+    }
+
+    void buttonAfterSwipingBackTurnsThePage()
+    {
+        auto* guide = makeGuide();
+        QCOMPARE(guide->pics.size(), 3);
+        QCOMPARE(guide->guideButton->frame(), (kit::Rect{25, 597, 325, 107}));
+        guide->guideCollectionView->setContentOffset({2 * 375, 0});
+        QCOMPARE(guide->scrollRow, 2);
+        guide->guideCollectionView->setContentOffset({1 * 375, 0}); // swiped back
+        QTest::mouseClick(guide->guideButton, Qt::LeftButton);
+        QCOMPARE(guide->scrollRow, 2);
+        QTRY_COMPARE(guide->guideCollectionView->contentOffset().x, 750.0);
+        QVERIFY(dynamic_cast<QVNavigationController*>(window->rootViewController())); // still the guide
+    }
+
+    void cleanup() { window.reset(); home.reset(); }
+
+private:
+    QVGuideViewController* makeGuide()
+    {
+        home = std::make_unique<TempHome>();
+        kit::UserDefaults::resetStandardForTesting();
+        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        window = std::make_unique<kit::Window>();
+        auto* guide = new QVGuideViewController;
+        window->setRootViewController(new QVNavigationController(guide));
+        window->makeKeyAndVisible();
+        return guide;
+    }
+
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<kit::Window> window;
+};
+
+QTEST_MAIN(GuideTest)
+#include "tst_guide.moc"
