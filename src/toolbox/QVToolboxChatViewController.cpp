@@ -3,6 +3,8 @@
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatRoad.h"
 #include "chat/QVChatRows.h"
+#include "chat/QVChatVoiceInput.h"
+#include "chat/QVChatVoiceRecordView.h"
 #include "model/QVSaveReadToolboxTool.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
@@ -57,6 +59,7 @@ void QVToolboxChatViewController::viewDidLoad()
 {
     QVBaseViewController::viewDidLoad();
     loadToolboxHistory();
+    voiceInput->setUpRecognizer();
 }
 
 void QVToolboxChatViewController::setUpUI()
@@ -133,6 +136,17 @@ void QVToolboxChatViewController::setUpUI()
     safeBottomView = new kit::View(kit::Rect{0, chatV->frame().maxY(), W, B});
     safeBottomView->setBackgroundColor(initWithColor(kBackground));
     root->addSubview(safeBottomView);
+
+    // Voice mode: no tab bar below, and the filler follows the input bar.
+    QPointer<QVToolboxChatViewController> weak(this);
+    voiceInput = new QVChatVoiceInput(
+        QVChatVoiceInput::hostOf(
+            this, [H, S, B] { return H - (S + 44) - 50 - B; },
+            [weak] {
+                if (weak)
+                    weak->safeBottomView->setOrigin({weak->safeBottomView->frame().x, weak->chatV->frame().maxY()});
+            }),
+        this);
 }
 
 void QVToolboxChatViewController::loadToolboxHistory()

@@ -23,6 +23,7 @@ struct Notification;
 } // namespace kit
 
 class QVChatFrameModel;
+class QVChatVoiceInput;
 class QVTimer;
 
 // The conversation screen of one toolbox entry: every question goes to the outside chat service
@@ -65,7 +66,8 @@ public:
     QVChatModels chatModels;
     std::shared_ptr<QVChatModel> emptyModel;
     std::shared_ptr<QVChatFrameModel> emptyFModel;
-    QString chatVoiceText;
+    // Hold-to-talk: the shared voice input drives the toggle, the talk button and the overlay.
+    QVChatVoiceInput* voiceInput = nullptr;
     bool chatOrVoice = false;
     kit::Button* stopButton = nullptr;
     // The clear button; the navigation bar shows it while it is not hidden and lets it clear

@@ -12,6 +12,8 @@
 #include "toolbox/QVToolboxViewController.h"
 #include "tools/devserver/DevServer.h"
 
+#include "kit/AudioBackend.h"
+#include "kit/SpeechBackend.h"
 #include "kit/BarButtonItem.h"
 #include "kit/Button.h"
 #include "kit/FileKeychain.h"
@@ -22,6 +24,8 @@
 #include "kit/TextView.h"
 #include "kit/UserDefaults.h"
 #include "kit/Window.h"
+#include "kit/testing/ScriptedAudioBackend.h"
+#include "kit/testing/ScriptedSpeechBackend.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -87,6 +91,13 @@ private slots:
         qputenv("TALQO_LEGACY_URL", server.baseUrl().toUtf8());
         kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
         kit::View::setAnimationsEnabled(false);
+        kit::AudioBackend::install(std::make_shared<kit::testing::ScriptedAudioBackend>());
+        kit::SpeechBackend::install(std::make_shared<kit::testing::ScriptedSpeechBackend>());
+    }
+    void cleanupTestCase()
+    {
+        kit::AudioBackend::install(nullptr);
+        kit::SpeechBackend::install(nullptr);
     }
     void init()
     {
@@ -284,6 +295,17 @@ private slots:
         QCOMPARE(chat->stopButton->frame().y, chat->chatV->frame().y - 64);
         kit::Keyboard::post(kit::Keyboard::willHideNotification, {0, 812, 375, 300});
         QCOMPARE(chat->chatTabV->frame(), table);
+        QCOMPARE(chat->safeBottomView->frame().y, chat->chatV->frame().maxY());
+    }
+
+    // Voice mode leaves no room for a tab bar, and the filler stays under the input bar.
+    void voiceModeKeepsTheFillerUnderTheBar()
+    {
+        open();
+        touch::tap(chat->chatBtn, QPoint(18, 18));
+        QTRY_COMPARE(chat->chatBtn->tag(), 1);
+        QVERIFY(!chat->chatVoiceBtn->isViewHidden());
+        QCOMPARE(chat->chatTabV->frame().height, 812 - 88 - 50 - 34.0);
         QCOMPARE(chat->safeBottomView->frame().y, chat->chatV->frame().maxY());
     }
 
