@@ -3,7 +3,7 @@
 #include "chat/QVMoreDemoViewController.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
-#include "support/Touch.h"
+#include "support/TableTouch.h"
 
 #include "kit/BarButtonItem.h"
 #include "kit/Label.h"
@@ -26,13 +26,6 @@ struct PickerFixture {
         picker = new QVMoreDemoViewController;
         navigation = new QVNavigationController(picker);
         root->presentViewController(navigation, false);
-    }
-    void tapRow(int row)
-    {
-        kit::TableView* table = picker->chatTabV;
-        table->scrollToRowAtIndexPath({0, row}, kit::TableView::ScrollPosition::None, false);
-        const kit::Rect rect = table->rectForRowAtIndexPath({0, row});
-        touch::tap(table, QPoint(int(rect.midX()), int(rect.midY() - table->contentOffset().y)));
     }
 
     kit::Window window;
@@ -114,7 +107,7 @@ private slots:
         QStringList chosen;
         if (withBlock)
             f.picker->moreDemoBlock = [&chosen](const QString& text) { chosen << text; };
-        f.tapRow(2);
+        tapTableRow(f.picker->chatTabV, 2);
         QTRY_VERIFY(!f.navigation);
         QCOMPARE(chosen, withBlock ? QStringList{"Explain artificial intelligence in simple words"} : QStringList());
     }

@@ -5,6 +5,7 @@
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
 #include "support/Snapshot.h"
+#include "support/TableTouch.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "toolbox/QVToolBoxModel.h"
@@ -337,9 +338,9 @@ private:
     }
     void openFrom(QVToolboxViewController* toolbox, int category, int row)
     {
-        tapRow(toolbox->leftTableV, category);
+        tapTableRow(toolbox->leftTableV, category);
         QTRY_VERIFY(toolbox->models[size_t(category)]->isSelect);
-        tapRow(toolbox->rightTableV, row);
+        tapTableRow(toolbox->rightTableV, row);
         QTRY_VERIFY(qobject_cast<QVToolboxChatViewController*>(navigation->topViewController()));
         chat = qobject_cast<QVToolboxChatViewController*>(navigation->topViewController());
         QTRY_VERIFY(chat->isAppeared());
@@ -355,13 +356,6 @@ private:
         QPointer<QVToolboxChatViewController> leaving(chat);
         navigation->popViewControllerAnimated(false);
         QTRY_VERIFY(!leaving);
-    }
-    static void tapRow(kit::TableView* table, int row)
-    {
-        table->scrollToRowAtIndexPath({0, row}, kit::TableView::ScrollPosition::None, false);
-        const kit::Rect rect = table->rectForRowAtIndexPath({0, row});
-        const kit::Point offset = table->contentOffset();
-        touch::tap(table, QPoint(int(rect.midX() - offset.x), int(rect.midY() - offset.y)));
     }
     void ask(const QString& question)
     {

@@ -1,7 +1,7 @@
 #include "app/QVNavigationController.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
-#include "support/Touch.h"
+#include "support/TableTouch.h"
 #include "toolbox/QVLeftToolBoxTableViewCell.h"
 #include "toolbox/QVRightToolBoxTableViewCell.h"
 #include "toolbox/QVToolBoxModel.h"
@@ -36,13 +36,6 @@ struct ToolboxFixture {
     {
         auto* cell = qobject_cast<QVLeftToolBoxTableViewCell*>(toolbox->leftTableV->cellForRowAtIndexPath({0, row}));
         return cell && cell->boxLabel ? cell->boxLabel->text() : QString();
-    }
-    void tapRow(kit::TableView* table, int row)
-    {
-        table->scrollToRowAtIndexPath({0, row}, kit::TableView::ScrollPosition::None, false);
-        const kit::Rect rect = table->rectForRowAtIndexPath({0, row});
-        const kit::Point offset = table->contentOffset();
-        touch::tap(table, QPoint(int(rect.midX() - offset.x), int(rect.midY() - offset.y)));
     }
 
     kit::Window window;
@@ -134,7 +127,7 @@ void TestToolboxScreen::choosingACategory()
 {
     ToolboxFixture f("en");
     QTRY_VERIFY(f.toolbox->isAppeared());
-    f.tapRow(f.toolbox->leftTableV, 3);
+    tapTableRow(f.toolbox->leftTableV, 3);
     QTRY_COMPARE(f.toolbox->rightModels.size(), size_t(1));
     QCOMPARE(f.toolbox->rightModels.front()->plistName, QString("boxChef"));
     int selected = 0;
@@ -146,7 +139,7 @@ void TestToolboxScreen::choosingACategory()
 
     // The selected category again changes nothing.
     const auto before = f.toolbox->rightModels;
-    f.tapRow(f.toolbox->leftTableV, 3);
+    tapTableRow(f.toolbox->leftTableV, 3);
     QCoreApplication::processEvents();
     QVERIFY(f.toolbox->models[3]->isSelect);
     QCOMPARE(f.toolbox->rightModels, before);
@@ -175,11 +168,11 @@ void TestToolboxScreen::choosingAnEntryPushesItsChat()
     ToolboxFixture f(language);
     QTRY_VERIFY(f.toolbox->isAppeared());
     if (category != 0) {
-        f.tapRow(f.toolbox->leftTableV, category);
+        tapTableRow(f.toolbox->leftTableV, category);
         QTRY_VERIFY(f.toolbox->models[size_t(category)]->isSelect);
     }
     const auto entry = f.toolbox->rightModels.at(size_t(row));
-    f.tapRow(f.toolbox->rightTableV, row);
+    tapTableRow(f.toolbox->rightTableV, row);
     QTRY_COMPARE(f.navigation->viewControllers().size(), size_t(2));
     auto* chat = qobject_cast<QVToolboxChatViewController*>(f.navigation->topViewController());
     QVERIFY(chat);
