@@ -97,6 +97,12 @@ ViewController* NavigationController::topViewController() const
     return list.empty() ? nullptr : list.back();
 }
 
+TabBarItem* NavigationController::tabBarItem() const
+{
+    const auto list = viewControllers();
+    return list.empty() ? ViewController::tabBarItem() : list.front()->tabBarItem();
+}
+
 std::vector<ViewController*> NavigationController::childrenForAppearance() const
 {
     ViewController* top = topViewController();

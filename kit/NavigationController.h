@@ -32,6 +32,8 @@ public:
     void popToRootViewControllerAnimated(bool animated);
     [[nodiscard]] std::vector<ViewController*> viewControllers() const;
     [[nodiscard]] ViewController* topViewController() const;
+    // As on the platform, a navigation controller's tab is its root screen's item.
+    [[nodiscard]] TabBarItem* tabBarItem() const override;
 
     [[nodiscard]] NavigationBar* navigationBar();
     [[nodiscard]] bool isNavigationBarHidden() const { return barHidden; }

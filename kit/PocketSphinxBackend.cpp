@@ -66,6 +66,12 @@ public:
         return decoder;
     }
 
+    bool hasIdle()
+    {
+        std::lock_guard lock(mutex);
+        return !idle.empty();
+    }
+
     void release(ps_decoder_t* decoder, const QString& modelDir)
     {
         std::lock_guard lock(mutex);
@@ -267,6 +273,16 @@ bool PocketSphinxBackend::supportsLocale(const QString& localeIdentifier)
     QString id = localeIdentifier;
     id.replace(QLatin1Char('_'), QLatin1Char('-'));
     return id.compare(QLatin1String("en-US"), Qt::CaseInsensitive) == 0 && !modelDirectory().isEmpty();
+}
+
+void PocketSphinxBackend::prepare(const QString& localeIdentifier)
+{
+    if (!supportsLocale(localeIdentifier) || DecoderPool::shared().hasIdle())
+        return;
+    QThreadPool::globalInstance()->start([dir = modelDirectory()] {
+        if (ps_decoder_t* decoder = DecoderPool::shared().acquire(dir))
+            DecoderPool::shared().release(decoder, dir);
+    });
 }
 
 std::shared_ptr<SpeechRecognitionSession> PocketSphinxBackend::startRecognition(const QString& localeIdentifier,

@@ -14,6 +14,8 @@ public:
     SpeechAuthorizationStatus authorizationStatus() override;
     void requestAuthorization(std::function<void(SpeechAuthorizationStatus)> reply) override;
     bool supportsLocale(const QString& localeIdentifier) override;
+    // Loads a decoder on the global queue, so that the first hold does not wait for the model.
+    void prepare(const QString& localeIdentifier) override;
     std::shared_ptr<SpeechRecognitionSession> startRecognition(const QString& localeIdentifier,
                                                                bool reportPartialResults,
                                                                SpeechRecognitionEvents events) override;

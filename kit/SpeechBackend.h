@@ -27,6 +27,8 @@ public:
 
     // Whether a recogniser exists for the locale ("en-US" form).
     [[nodiscard]] virtual bool supportsLocale(const QString& localeIdentifier) = 0;
+    // Gets ready for recognitions in the locale ahead of the first one (a recogniser was made).
+    virtual void prepare(const QString& localeIdentifier) { Q_UNUSED(localeIdentifier) }
     // Starts a recognition for a supported locale; `events` may be called on any thread.
     [[nodiscard]] virtual std::shared_ptr<SpeechRecognitionSession> startRecognition(
         const QString& localeIdentifier, bool reportPartialResults, SpeechRecognitionEvents events) = 0;

@@ -8,6 +8,7 @@ namespace kit {
 SpeechRecognizer::SpeechRecognizer(const QString& localeIdentifier)
     : backend(SpeechBackend::current()), locale(localeIdentifier)
 {
+    backend->prepare(locale);
 }
 
 bool SpeechRecognizer::isAvailable() const

@@ -33,7 +33,8 @@ public:
     // Also the navigation item's and the tab-bar item's title.
     void setTitle(const QString& title);
     [[nodiscard]] NavigationItem* navigationItem() const { return navItem; }
-    [[nodiscard]] TabBarItem* tabBarItem() const { return tabItem; }
+    // What a tab bar shows for this controller.
+    [[nodiscard]] virtual TabBarItem* tabBarItem() const { return tabItem; }
     [[nodiscard]] bool hidesBottomBarWhenPushed() const { return hidesBottomBar; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBar = hides; }
 

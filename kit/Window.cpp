@@ -2,6 +2,7 @@
 
 #include "kit/Application.h"
 #include "kit/ScreenProfile.h"
+#include "kit/ViewController.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
@@ -27,12 +28,18 @@ Window::Window()
 
 Window::~Window() { Application::shared().removeWindow(this); }
 
+ViewController* Window::rootViewController() const { return root.data(); }
+
 void Window::setRootViewController(ViewController* controller)
 {
-    ViewController* previous = root;
+    QPointer<ViewController> previous = root;
     root = controller;
+    if (controller)
+        controller->setParent(this);
     if (installer())
         installer()(this, previous, controller);
+    if (previous && previous != controller)
+        previous->deleteLater();
 }
 
 void Window::setRootInstaller(RootInstaller install) { installer() = install; }

@@ -14,9 +14,11 @@ public:
     Window();
     ~Window() override;
 
-    [[nodiscard]] ViewController* rootViewController() const { return root; }
-    // Stores the controller and hands it to the installer that ViewController registers, which
-    // puts the controller's view into this window (kit's windows know controllers only by name).
+    [[nodiscard]] ViewController* rootViewController() const;
+    // The window owns its root (a Qt child, deleted with the window). A replaced root is taken
+    // out of the window at once and deleted once the current event has returned: the press that
+    // replaces it may be running inside it. The installer that ViewController registers puts the
+    // controller's view into this window.
     void setRootViewController(ViewController* controller);
     using RootInstaller = void (*)(Window* window, ViewController* previous, ViewController* current);
     static void setRootInstaller(RootInstaller installer);
@@ -29,7 +31,7 @@ public:
     bool snapshot(const QString& path);
 
 private:
-    ViewController* root = nullptr;
+    QPointer<ViewController> root;
 };
 
 } // namespace kit

@@ -1,18 +1,18 @@
 #pragma once
+#include "kit/CollectionViewCell.h"
 #include "kit/Image.h"
-#include "kit/View.h"
 
 namespace kit {
 class ImageView;
 }
 
 // One page of the onboarding guide: a picture the size of the whole screen.
-class QVGuidePicCollectionViewCell : public kit::View {
+class QVGuidePicCollectionViewCell : public kit::CollectionViewCell {
     Q_OBJECT
 public:
-    static inline const QString reuseIdentifier = QStringLiteral("QVGuidePicCollectionViewCell");
+    static inline const QString kReuseIdentifier = QStringLiteral("QVGuidePicCollectionViewCell");
 
-    explicit QVGuidePicCollectionViewCell(const kit::Rect& frame = {}, kit::View* parent = nullptr);
+    explicit QVGuidePicCollectionViewCell(const QString& identifier = kReuseIdentifier, kit::View* parent = nullptr);
 
     kit::ImageView* chatImgV = nullptr;
     kit::Image chatImg;

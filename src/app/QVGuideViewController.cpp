@@ -47,14 +47,23 @@ void QVGuideViewController::setUpGuideView()
     navBottomView->setViewHidden(true);
     titleImgV->setViewHidden(true);
 
-    guideCollectionView = new kit::ScrollView(kit::Rect{0, 0, W, H});
+    kit::CollectionViewFlowLayout layout;
+    layout.itemSize = {W, H};
+    layout.minimumInteritemSpacing = 0;
+    layout.minimumLineSpacing = 0;
+    layout.sectionFootersPinToVisibleBounds = true;
+    layout.scrollDirection = kit::CollectionViewFlowLayout::ScrollDirection::Horizontal;
+
+    guideCollectionView = new kit::CollectionView(kit::Rect{0, 0, W, H}, layout);
     guideCollectionView->setDelegate(this);
+    guideCollectionView->setDataSource(this);
     guideCollectionView->setBounces(false);
     guideCollectionView->setPagingEnabled(true);
     guideCollectionView->setShowsHorizontalScrollIndicator(false);
-    guideCollectionView->setShowsVerticalScrollIndicator(false);
+    guideCollectionView->registerClass<QVGuidePicCollectionViewCell>(QVGuidePicCollectionViewCell::kReuseIdentifier);
     guideCollectionView->setContentOffset({0, 0});
     guideCollectionView->setBackgroundColor(Qt::transparent);
+    // No safe-area insets are ever added to a collection here.
     view()->addSubview(guideCollectionView);
 
     guideButton = new kit::Button;
@@ -69,27 +78,19 @@ void QVGuideViewController::loadGuidePictures()
 {
     const QString language = kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage"));
     pics = guidePicturesFor(language, kScreenHeight());
-    reloadPages();
+    if (guideCollectionView)
+        guideCollectionView->reloadData();
 }
 
-// One screen-wide page per picture, side by side.
-void QVGuideViewController::reloadPages()
+int QVGuideViewController::numberOfItemsInSection(kit::CollectionView*, int) { return int(pics.size()); }
+
+kit::CollectionViewCell* QVGuideViewController::cellForItemAtIndexPath(kit::CollectionView* collection, kit::IndexPath indexPath)
 {
-    if (!guideCollectionView)
-        return;
-    for (kit::View* page : guideCollectionView->subviews())
-        if (auto* cell = qobject_cast<QVGuidePicCollectionViewCell*>(page)) {
-            cell->removeFromSuperview();
-            cell->deleteLater();
-        }
-    const kit::Size pageSize = guideCollectionView->frame().size();
-    for (int row = 0; row < pics.size(); ++row) {
-        auto* cell = new QVGuidePicCollectionViewCell(kit::Rect{row * pageSize.width, 0, pageSize.width, pageSize.height});
-        cell->chatImg = kit::Image::named(pics[row]);
-        cell->chatImgV->setImage(cell->chatImg);
-        guideCollectionView->addSubview(cell);
-    }
-    guideCollectionView->setContentSize({pageSize.width * pics.size(), pageSize.height});
+    auto* cell = static_cast<QVGuidePicCollectionViewCell*>(
+        collection->dequeueReusableCell(QVGuidePicCollectionViewCell::kReuseIdentifier, indexPath));
+    cell->chatImg = kit::Image::named(pics.value(indexPath.row));
+    cell->chatImgV->setImage(cell->chatImg);
+    return cell;
 }
 
 void QVGuideViewController::scrollViewDidScroll(kit::ScrollView* scrollView)
@@ -104,9 +105,9 @@ void QVGuideViewController::guideButtonClick()
 {
     if (scrollRow + 1 != int(pics.size())) {
         ++scrollRow;
-        // The page's right edge at the right edge of the list.
-        if (guideCollectionView && scrollRow < pics.size())
-            guideCollectionView->setContentOffset({scrollRow * guideCollectionView->frame().width, 0}, true);
+        if (guideCollectionView)
+            guideCollectionView->scrollToItemAtIndexPath(kit::IndexPath::forItem(scrollRow, 0),
+                                                         kit::CollectionView::ScrollPosition::Right, true);
         return;
     }
     if (kit::Window* window = kit::Application::shared().keyWindow())

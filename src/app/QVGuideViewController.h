@@ -1,7 +1,7 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/ScrollView.h"
+#include "kit/CollectionView.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,7 +13,9 @@ class Button;
 // The onboarding guide: three screen-sized pictures paged sideways (drag, wheel or arrow keys)
 // or with one large button; the button on the last page replaces the key window's root with
 // the tab bar.
-class QVGuideViewController : public QVBaseMainViewController, private kit::ScrollViewDelegate {
+class QVGuideViewController : public QVBaseMainViewController,
+                              private kit::CollectionViewDataSource,
+                              private kit::CollectionViewDelegate {
     Q_OBJECT
 public:
     QVGuideViewController();
@@ -24,7 +26,7 @@ public:
     void guideButtonClick();
 
     // The paging list of pictures: one page per entry of `pics`.
-    QPointer<kit::ScrollView> guideCollectionView;
+    QPointer<kit::CollectionView> guideCollectionView;
     QStringList pics{QStringLiteral("guide1X"), QStringLiteral("guide2X"), QStringLiteral("guide3X")};
     int scrollRow = 0;
     kit::Button* guideButton = nullptr;
@@ -35,6 +37,7 @@ protected:
     virtual void loadGuidePictures();
 
 private:
-    void reloadPages();
+    int numberOfItemsInSection(kit::CollectionView* collection, int section) override;
+    kit::CollectionViewCell* cellForItemAtIndexPath(kit::CollectionView* collection, kit::IndexPath indexPath) override;
     void scrollViewDidScroll(kit::ScrollView* scrollView) override;
 };

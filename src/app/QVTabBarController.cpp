@@ -68,15 +68,11 @@ void QVTabBarController::addChildController(const QString& title, const QString&
                                             const QString& selectedImage, kit::ViewController* controller)
 {
     auto* navigation = new QVNavigationController(controller);
-    // Pictures keep their own colours; the item's tint never recolours them. The platform shows
-    // a navigation controller's tab with its root's item; the kit's bar reads the child's own,
-    // so the navigation controller carries the same item.
-    for (kit::ViewController* holder : {controller, static_cast<kit::ViewController*>(navigation)}) {
-        kit::TabBarItem* item = holder->tabBarItem();
-        item->setImage(kit::Image::named(image), kit::ImageRenderingMode::AlwaysOriginal);
-        item->setSelectedImage(kit::Image::named(selectedImage), kit::ImageRenderingMode::AlwaysOriginal);
-        item->setTitle(title);
-    }
+    // Pictures keep their own colours; the item's tint never recolours them.
+    kit::TabBarItem* item = controller->tabBarItem();
+    item->setImage(kit::Image::named(image), kit::ImageRenderingMode::AlwaysOriginal);
+    item->setSelectedImage(kit::Image::named(selectedImage), kit::ImageRenderingMode::AlwaysOriginal);
     controller->setTitle(title);
+    item->setTitle(title);
     addChildViewController(navigation);
 }

@@ -32,7 +32,7 @@ public:
     // kHistoryLimit; an even count drops its oldest. Otherwise the question alone.
     [[nodiscard]] static QJsonArray historyMessages(const std::vector<std::shared_ptr<QVChatModel>>& records,
                                                     const QString& question, const QString& failureText);
-    // {"messages": [{"role": "user", "content": question}]}, the one-message request.
+    // [{"role": "user", "content": question}]: the question alone.
     [[nodiscard]] static QJsonArray singleMessage(const QString& question);
 
     // User-perceived characters (grapheme clusters): an emoji sequence or a letter with its

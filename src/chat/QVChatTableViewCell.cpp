@@ -42,7 +42,9 @@ void QVChatTableViewCell::setUpViews()
     stopLabel->setText(localizedString(QStringLiteral("chatStopedReply")));
     stopLabel->setFont(kit::Font::systemFont(13, kit::Font::Weight::Medium));
     stopLabel->setTextColor(initWithColor(QStringLiteral("#ABB3C1")));
-    contentButton->addSubview(stopLabel);
+    // Placed by the bubble's origin rather than inside it: a kit view clips its subviews, and the
+    // notice is wider than the bubble of a short answer.
+    contentView()->addSubview(stopLabel);
 
     copyButton->setFrame({copyButton->frame().x, copyButton->frame().y, 20, 20});
     copyButton->setImage(kit::Image::named(QStringLiteral("languagefuzhi")));
@@ -67,7 +69,9 @@ void QVChatTableViewCell::applyChatFrameModel()
     const QVChatModel& record = *frameModel->chatModel();
     contentButton->setBackgroundImage(kit::Image::named(record.type == 1 ? QStringLiteral("you") : QStringLiteral("zuo")));
     emptyV->setFrame(frameModel->avatarRect());
-    stopLabel->setFrame(frameModel->stopRect());
+    const kit::Rect bubble = frameModel->contentRect();
+    const kit::Rect notice = frameModel->stopRect();
+    stopLabel->setFrame({bubble.x + notice.x, bubble.y + notice.y, notice.width, notice.height});
     if (record.stop) {
         stopLabel->setViewHidden(false);
         contentButton->setContentEdgeInsets({10, 10, 42, 10});

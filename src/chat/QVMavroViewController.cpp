@@ -27,6 +27,7 @@
 
 #include <QJsonObject>
 #include <algorithm>
+#include <utility>
 
 namespace {
 QString L(const char* key) { return localizedString(QString::fromLatin1(key)); }
@@ -142,52 +143,61 @@ void QVMavroViewController::loadChatHistory()
     chatTabV->setTableHeaderView(headV);
     headerOnes = QVChatRoad::splitCharacters(headerText);
 
-    std::optional<QVChatModels> stored = QVSaveReadChatTool::readModels();
-    if (!stored) {
-        headV->setUserInteractionEnabled(true);
-        rightButton->setViewHidden(true);
-        startHeaderTimer();
-        return;
-    }
-    chatModels = std::move(*stored);
-    if (!chatModels.empty()) {
-        rightButton->setViewHidden(false);
-        installStoredRows();
-    } else {
-        rightButton->setViewHidden(true);
-    }
-    if (chatModels.empty())
-        startHeaderTimer();
-    else
-        headV->setGreeting(headerText);
-}
-
-void QVMavroViewController::installStoredRows()
-{
-    // The records are only read off the main thread: nothing changes a stored record while its
-    // rows are laid out (a send adds records of its own, a clear only drops the screen's arrays).
-    pendingStoredRecords = chatModels;
-    const quint64 generation = ++storedRowsGeneration;
+    // Reading and laying out a long conversation takes far longer than a frame, so both run on a
+    // global queue. Until the rows are in, the clear button takes no touches, and with it the
+    // return key and hold-to-talk: no question can start before the stored rows are installed.
+    loadingHistory = true;
+    rightButton->setViewHidden(true);
+    rightButton->setUserInteractionEnabled(false);
     QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::globalAsync([weak, records = chatModels, generation] {
+    kit::Dispatch::globalAsync([weak] {
+        auto stored = std::make_shared<std::optional<QVChatModels>>(QVSaveReadChatTool::readModels());
         auto frames = std::make_shared<std::vector<std::shared_ptr<QVChatFrameModel>>>();
-        frames->reserve(records.size());
-        for (const auto& record : records) {
-            auto frame = std::make_shared<QVChatFrameModel>();
-            frame->setChatModel(record);
-            frames->push_back(std::move(frame));
+        if (*stored) {
+            frames->reserve((*stored)->size());
+            for (const auto& record : **stored) {
+                auto frame = std::make_shared<QVChatFrameModel>();
+                frame->setChatModel(record);
+                frames->push_back(std::move(frame));
+            }
         }
-        kit::Dispatch::mainAsync([weak, frames, generation] {
-            if (!weak || weak->storedRowsGeneration != generation)
-                return;
-            // Rows of a question sent before these arrived stay after them.
-            weak->sendFrameModels.insert(weak->sendFrameModels.begin(), frames->begin(), frames->end());
-            weak->pendingStoredRecords.clear();
-            weak->chatTabV->reloadData();
-            weak->chatTabV->scrollToRowAtIndexPath(kit::IndexPath::forRow(int(weak->sendFrameModels.size()), 0),
-                                                   kit::TableView::ScrollPosition::Bottom, false);
+        kit::Dispatch::mainAsync([weak, stored, frames] {
+            if (weak)
+                weak->showChatHistory(std::move(*stored), std::move(*frames));
         });
     });
+}
+
+void QVMavroViewController::showChatHistory(std::optional<QVChatModels> stored,
+                                            std::vector<std::shared_ptr<QVChatFrameModel>> frames)
+{
+    loadingHistory = false;
+    if (!headV) // the view went before the controller
+        return;
+    if (!questionUnderWay)
+        rightButton->setUserInteractionEnabled(true);
+    if (!stored) {
+        if (!questionUnderWay)
+            headV->setUserInteractionEnabled(true);
+        rightButton->setViewHidden(sendFrameModels.empty());
+        startHeaderTimer();
+    } else {
+        // Records of a question sent meanwhile stay after the stored ones.
+        chatModels.insert(chatModels.begin(), stored->begin(), stored->end());
+        if (!stored->empty()) {
+            rightButton->setViewHidden(false);
+            sendFrameModels.insert(sendFrameModels.begin(), frames.begin(), frames.end());
+            chatTabV->reloadData();
+            chatTabV->scrollToRowAtIndexPath(kit::IndexPath::forRow(int(sendFrameModels.size()), 0),
+                                             kit::TableView::ScrollPosition::Bottom, false);
+            headV->setGreeting(headerText);
+        } else {
+            rightButton->setViewHidden(sendFrameModels.empty());
+            startHeaderTimer();
+        }
+    }
+    if (std::exchange(saveAfterLoad, false))
+        saveChatRecords();
 }
 
 void QVMavroViewController::startHeaderTimer()
@@ -238,7 +248,9 @@ void QVMavroViewController::keyboardWillChangeWithNotif(const kit::Notification&
     const auto info = kit::Keyboard::info(notification);
     if (!info || chatOrVoice)
         return;
-    const double K = info->endFrame.height;
+    // A desktop has no on-screen keyboard (a zero-height frame): the bar then stays above the
+    // tab bar instead of sliding under it.
+    const double K = std::max(info->endFrame.height, bottomSafeAreaInset() + 49);
     const kit::Rect table = chatTabV->frame();
     chatTabV->setFrame({table.x, table.y, table.width, kScreenHeight() - (statusBarHeight() + 44) - chatV->frame().height - K});
     chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});
@@ -384,6 +396,7 @@ void QVMavroViewController::scrollToEnd(bool animated) { QVChatRows::scrollToEnd
 
 void QVMavroViewController::sendButtonClickWithText(const QString& text)
 {
+    questionUnderWay = true;
     auto question = std::make_shared<QVChatModel>();
     question->content = text;
     question->type = 0;
@@ -506,11 +519,8 @@ void QVMavroViewController::finishReply(bool failed)
 
 void QVMavroViewController::showReplyFailure()
 {
+    scheduleRestoreChatInput();
     QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::mainAsync([weak] {
-        if (weak)
-            weak->restoreChatInput();
-    });
     emptyModel->content = L("createResultFailed");
     emptyFModel->setChatModel(emptyModel);
     const std::size_t count = sendFrameModels.size();
@@ -529,6 +539,24 @@ void QVMavroViewController::showReplyFailure()
 void QVMavroViewController::saveChatAndRestoreInput()
 {
     saveChatRecords();
+    scheduleRestoreChatInput();
+}
+
+void QVMavroViewController::saveChatRecords()
+{
+    // Until the stored rows are in, a write would lose them: it waits for them.
+    if (loadingHistory) {
+        saveAfterLoad = true;
+        return;
+    }
+    QVChatModels records;
+    for (const auto& frame : sendFrameModels)
+        records.push_back(frame->chatModel());
+    kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(records));
+}
+
+void QVMavroViewController::scheduleRestoreChatInput()
+{
     QPointer<QVMavroViewController> weak(this);
     kit::Dispatch::mainAsync([weak] {
         if (weak)
@@ -536,18 +564,11 @@ void QVMavroViewController::saveChatAndRestoreInput()
     });
 }
 
-void QVMavroViewController::saveChatRecords()
-{
-    // Stored rows still being laid out are part of the conversation too.
-    QVChatModels records = pendingStoredRecords;
-    for (const auto& frame : sendFrameModels)
-        records.push_back(frame->chatModel());
-    kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(records));
-}
-
 void QVMavroViewController::restoreChatInput()
 {
-    rightButton->setUserInteractionEnabled(true);
+    questionUnderWay = false;
+    if (!loadingHistory)
+        rightButton->setUserInteractionEnabled(true);
     if (headV)
         headV->setUserInteractionEnabled(true);
     stopButton->setViewHidden(true);
@@ -565,19 +586,13 @@ void QVMavroViewController::stopButtonClick()
         scrollToEnd(true);
     }
     saveChatRecords();
-    QPointer<QVMavroViewController> weak(this);
-    kit::Dispatch::mainAsync([weak] {
-        if (weak)
-            weak->restoreChatInput();
-    });
+    scheduleRestoreChatInput();
 }
 
 void QVMavroViewController::clearClick()
 {
     sendFrameModels.clear();
     chatModels.clear();
-    pendingStoredRecords.clear();
-    ++storedRowsGeneration;
     chatTabV->reloadData();
     headV->setUserInteractionEnabled(true);
     rightButton->setViewHidden(true);

@@ -103,7 +103,8 @@ private:
     // The table's tap: every touch but one on a row's content view tagged 100.
     bool shouldReceiveTouch(kit::GestureRecognizer* recognizer, const kit::Touch& touch) override;
 
-    void installStoredRows();
+    // The stored conversation, read and laid out off the main thread, installed on it.
+    void showChatHistory(std::optional<QVChatModels> stored, std::vector<std::shared_ptr<QVChatFrameModel>> frames);
     void refitInputBar(double height, bool animated);
     [[nodiscard]] double fittingInputHeight() const;
     void scrollToEnd(bool animated);
@@ -118,14 +119,17 @@ private:
     void saveChatAndRestoreInput();
     void saveChatRecords();
     void restoreChatInput();
+    void scheduleRestoreChatInput();
     void stopButtonClick();
     void clearClick();
     void copyRowText(const std::shared_ptr<QVChatModel>& record);
     void chatTabVTap();
     void stopRevealTimer();
 
-    // Stored records read at load whose rows are still being laid out off the main thread; a
-    // store made meanwhile keeps them in front of the new rows.
-    QVChatModels pendingStoredRecords;
-    quint64 storedRowsGeneration = 0;
+    // From the load until the stored conversation is installed; a write asked for meanwhile
+    // waits for it.
+    bool loadingHistory = false;
+    bool saveAfterLoad = false;
+    // From a send until the answer has ended, failed or been stopped.
+    bool questionUnderWay = false;
 };

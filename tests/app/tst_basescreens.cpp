@@ -114,7 +114,7 @@ private slots:
         root->top = Qt::black;
         root->bottom = Qt::black;
         auto* navigation = new QVNavigationController(root);
-        kit::TabBarController tabs;
+        auto& tabs = *new kit::TabBarController; // the window's from here on
         tabs.addChildViewController(navigation);
         kit::Window window;
         window.setRootViewController(&tabs);
@@ -157,7 +157,7 @@ private slots:
     {
         kit::View::setAnimationsEnabled(true);
         auto* root = new MainScreen;
-        QVNavigationController navigation(root);
+        auto& navigation = *new QVNavigationController(root); // the window's from here on
         kit::Window window;
         window.setRootViewController(&navigation);
         window.makeKeyAndVisible();

@@ -1,9 +1,11 @@
 #include "support/TempHome.h"
 
+#include "app/QVGuidePicCollectionViewCell.h"
 #include "app/QVGuideViewController.h"
 #include "app/QVNavigationController.h"
 
 #include "kit/Button.h"
+#include "kit/ImageView.h"
 #include "kit/UserDefaults.h"
 #include "kit/Window.h"
 
@@ -65,6 +67,28 @@ private slots:
         QCOMPARE(guide->scrollRow, 2);
         QTRY_COMPARE(guide->guideCollectionView->contentOffset().x, 750.0);
         QVERIFY(dynamic_cast<QVNavigationController*>(window->rootViewController())); // still the guide
+    }
+
+    // One screen-sized cell per picture, from the collection's reuse pool; the second page's cell
+    // is built only once it comes into sight.
+    void pagesAreCollectionCells()
+    {
+        auto* guide = makeGuide();
+        kit::CollectionView* pages = guide->guideCollectionView;
+        QCOMPARE(pages->numberOfItemsInSection(0), 3);
+        QCOMPARE(pages->frameForItemAtIndexPath(kit::IndexPath::forItem(2, 0)), (kit::Rect{750, 0, 375, 812}));
+        QCOMPARE(pages->contentSize(), (kit::Size{3 * 375, 812}));
+        auto* first = qobject_cast<QVGuidePicCollectionViewCell*>(pages->cellForItemAtIndexPath(kit::IndexPath::forItem(0, 0)));
+        QVERIFY(first);
+        QCOMPARE(first->reuseIdentifier(), QStringLiteral("QVGuidePicCollectionViewCell"));
+        QCOMPARE(first->chatImg, kit::Image::named(QStringLiteral("guide1XEn")));
+        QCOMPARE(first->chatImgV->frame(), (kit::Rect{0, 0, 375, 812}));
+        QVERIFY(!pages->cellForItemAtIndexPath(kit::IndexPath::forItem(1, 0)));
+        QTest::mouseClick(guide->guideButton, Qt::LeftButton);
+        QTRY_COMPARE(pages->contentOffset().x, 375.0);
+        auto* second = qobject_cast<QVGuidePicCollectionViewCell*>(pages->cellForItemAtIndexPath(kit::IndexPath::forItem(1, 0)));
+        QVERIFY(second);
+        QCOMPARE(second->chatImg, kit::Image::named(QStringLiteral("guide2XEn")));
     }
 
     void cleanup() { window.reset(); home.reset(); }

@@ -155,6 +155,12 @@ private slots:
         QCOMPARE(tabBar->selectedIndex(), 2);
         QVERIFY(kit::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("guideView")));
         QVERIFY(!navigation->view()->isVisibleTo(delegate->window));
+        // The window lets the old root go once the press has returned.
+        QPointer<QVNavigationController> oldRoot(navigation);
+        QPointer<QVGuideViewController> oldGuide(guide);
+        QTRY_VERIFY(!oldRoot);
+        QVERIFY(!oldGuide);
+        QCOMPARE(delegate->window->rootViewController(), tabBar);
     }
 
     void laterLaunchStartsOnTabBar()

@@ -98,8 +98,7 @@ private slots:
         kit::ScreenProfile profile = saved;
         profile.bottomInset = inset;
         kit::ScreenProfile::setCurrent(profile);
-        // Kept for the process: a loaded controller tree cannot be torn down safely yet.
-        auto& controller = *new QVTabBarController;
+        QVTabBarController controller;
         controller.loadViewIfNeeded();
         kit::ScreenProfile::setCurrent(saved);
 

@@ -21,6 +21,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
@@ -44,36 +45,8 @@ devserver::Reply answer(const QString& text)
     return json(QJsonDocument(QJsonObject{{QStringLiteral("result"), text}}).toJson(QJsonDocument::Compact));
 }
 
-// "q:text", "a:text", "a!:text" (stopped), "w:" waiting
-QVChatModels records(const QStringList& rows)
-{
-    QVChatModels out;
-    for (const QString& row : rows) {
-        auto record = std::make_shared<QVChatModel>();
-        const QString kind = row.section(QLatin1Char(':'), 0, 0);
-        record->type = kind.startsWith(QLatin1Char('q')) ? 0 : kind.startsWith(QLatin1Char('a')) ? 1 : 2;
-        record->stop = kind.endsWith(QLatin1Char('!'));
-        record->content = row.section(QLatin1Char(':'), 1);
-        out.push_back(record);
-    }
-    return out;
-}
-
-QStringList describe(const QVChatModels& models)
-{
-    QStringList out;
-    for (const auto& m : models)
-        out << QStringLiteral("%1%2:%3").arg(m->type == 0 ? "q" : m->type == 1 ? "a" : "w", m->stop ? "!" : "", m->content);
-    return out;
-}
-
-QStringList roles(const QJsonArray& messages)
-{
-    QStringList out;
-    for (const QJsonValue& m : messages)
-        out << m[QLatin1String("role")].toString().left(1) + QLatin1Char(':') + m[QLatin1String("content")].toString();
-    return out;
-}
+using chatrecords::describe;
+QVChatModels records(const QStringList& rows) { return chatrecords::make(rows); }
 
 } // namespace
 
@@ -158,7 +131,7 @@ private slots:
         }
         const auto chats = server.requests(kChatPath);
         QVERIFY(!chats.isEmpty());
-        QCOMPARE(roles(chats.last().json[QLatin1String("messages")].toArray()), lastMessages);
+        QCOMPARE(chatrecords::describeMessages(chats.last().json[QLatin1String("messages")].toArray()), lastMessages);
     }
 
     // Every failure ends the same way: failure text, waiting row gone, controls back, stored.
@@ -177,6 +150,7 @@ private slots:
         QTest::newRow("token not JSON") << QByteArray("<html/>") << 200 << ok << 200 << 0;
         QTest::newRow("chat status 500") << ok << 200 << QByteArray(R"({"result":"x"})") << 500 << 1;
         QTest::newRow("chat not JSON") << ok << 200 << QByteArray("result: x") << 200 << 1;
+        QTest::newRow("chat connection dropped") << ok << 200 << QByteArray("!drop") << 200 << 1;
         QTest::newRow("chat 200 without result")
             << ok << 200 << QByteArray(R"({"error_code":110,"error_msg":"Access token invalid"})") << 200 << 1;
     }
@@ -189,8 +163,13 @@ private slots:
         QFETCH(int, chatRequests);
         if (!tokenBody.isEmpty())
             server.setReply(kTokenPath, json(tokenBody, tokenStatus));
-        if (!chatBody.isEmpty())
+        if (chatBody == "!drop") {
+            devserver::Reply dropped = answer(QStringLiteral("never whole"));
+            dropped.dropConnection = true;
+            server.setReply(kChatPath, dropped);
+        } else if (!chatBody.isEmpty()) {
             server.setReply(kChatPath, json(chatBody, chatStatus));
+        }
         openScreen();
         ask(QStringLiteral("Hello?"));
         QTRY_COMPARE(screen->emptyModel->content, failureText());
@@ -264,15 +243,15 @@ private slots:
 
     void stop()
     {
-        server.setReply(kChatPath, answer(QStringLiteral("A long, long answer")));
+        server.setReply(kChatPath, answer(QStringLiteral("The answer goes on for a while, one character at a time.")));
         openScreen();
         ask(QStringLiteral("Tell me"));
         const auto timer = holdReveal();
-        while (screen->wordsAddText.size() < 6)
+        while (screen->wordsAddText.size() < 30)
             timer->timerStart();
         touch::tap(screen->stopButton, QPoint(66, 21));
         QVERIFY(!screen->wordsTimer);
-        QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:A long"}));
+        QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:The answer goes on for a while"}));
         QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
         QVERIFY(screen->stopButton->isViewHidden());
         QTRY_COMPARE(storedRows(), describe(rows()));
@@ -427,6 +406,42 @@ private slots:
         kit::Keyboard::post(kit::Keyboard::willHideNotification, {0, 812, 375, 300});
         QCOMPARE(screen->chatTabV->frame(), table);
         QCOMPARE(screen->chatV->frame().y, table.maxY());
+        // Focus on a desktop: a keyboard of no height leaves the bar above the tab bar.
+        kit::Keyboard::post(kit::Keyboard::willShowNotification, {0, 812, 375, 0});
+        QCOMPARE(screen->chatTabV->frame(), table);
+    }
+
+    // A tap on the table, or on a row's bubble, ends the editing of the input.
+    void tapEndsEditing()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("Tap me")));
+        openScreen();
+        ask(QStringLiteral("Hello"));
+        waitIdle();
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        touch::tap(screen->chatTabV, QPoint(200, int(screen->chatTabV->frame().height) - 20)); // below the rows
+        QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
+
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
+        QVERIFY(cell);
+        touch::tap(cell->contentButton, QPoint(10, 10));
+        QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
+    }
+
+    // Destroying the screen stops both timers.
+    void teardownStopsBothTimers()
+    {
+        server.setReply(kChatPath, answer(QStringLiteral("An answer being typed")));
+        openScreen();
+        QVERIFY(screen->headTimer);
+        const auto head = screen->headTimer;
+        ask(QStringLiteral("Hi"));
+        QTRY_VERIFY(screen->wordsTimer);
+        const auto words = screen->wordsTimer;
+        delete screen.data();
+        QVERIFY(!head->appleTimer->isValid());
+        QVERIFY(!words->appleTimer->isValid());
     }
 
 private:
@@ -487,8 +502,8 @@ void SendRoadTest::openScreen(bool waitForRows)
     window->setRootViewController(screen);
     window->makeKeyAndVisible();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    if (waitForRows && QVSaveReadChatTool::readModels().value_or(QVChatModels{}).size() > 0)
-        QTRY_VERIFY(!screen->sendFrameModels.empty());
+    if (waitForRows) // the stored conversation is in: the screen takes questions
+        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
 }
 
 void SendRoadTest::closeScreen()

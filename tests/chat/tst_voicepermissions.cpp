@@ -85,6 +85,7 @@ private slots:
         makeScreen();
         touch::tap(screen->chatBtn, middle(screen->chatBtn));
         QTRY_VERIFY(!presentedAlertTitle(screen).isEmpty());
+        saveSnapshot(window.get(), QStringLiteral("voice-microphone-alert"));
         kit::Button* action = buttonTitled(window.get(), button);
         QVERIFY(action);
         const int before = kit::SettingsPage::openCount();

@@ -1,9 +1,17 @@
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatRoad.h"
+#include "chat/QVChatTableViewCell.h"
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
+#include "kit/Button.h"
 #include "kit/Font.h"
+#include "kit/Label.h"
+#include "kit/TableView.h"
+#include "kit/UserDefaults.h"
+#include "services/QVLocalization.h"
+#include "support/ChatRecords.h"
+#include "support/TempHome.h"
 
 #include <QJsonObject>
 #include <QtTest>
@@ -12,32 +20,11 @@ namespace {
 
 const QString kFailure = QStringLiteral("Something went wrong. Please try again later.");
 
-// "q:text" question, "a:text" answer, "w:" waiting record.
-QVChatModels conversation(const QStringList& rows)
-{
-    QVChatModels records;
-    for (const QString& row : rows) {
-        auto record = std::make_shared<QVChatModel>();
-        const QString kind = row.section(QLatin1Char(':'), 0, 0);
-        record->type = kind == QLatin1String("q") ? 0 : kind == QLatin1String("a") ? 1 : 2;
-        record->content = row.section(QLatin1Char(':'), 1);
-        records.push_back(record);
-    }
-    return records;
-}
-
-// "user:text" / "assistant:text" per message.
-QStringList flatten(const QJsonArray& messages)
-{
-    QStringList out;
-    for (const QJsonValue& value : messages)
-        out << value[QLatin1String("role")].toString() + QLatin1Char(':') + value[QLatin1String("content")].toString();
-    return out;
-}
+QVChatModels conversation(const QStringList& rows) { return chatrecords::make(rows); }
 
 } // namespace
 
-class ChatRoadTest final : public QObject {
+class ChatRowsTest final : public QObject {
     Q_OBJECT
 private slots:
     void historyWindow_data()
@@ -46,28 +33,28 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("first question") << QStringList{} << "Q1" << QStringList{"user:Q1"};
+        QTest::newRow("first question") << QStringList{} << "Q1" << QStringList{"u:Q1"};
         QTest::newRow("two answered before")
             << QStringList{"q:Q1", "a:A1", "q:Q2", "a:A2"} << "Q3"
-            << QStringList{"user:Q1", "assistant:A1", "user:Q2", "assistant:A2", "user:Q3"};
+            << QStringList{"u:Q1", "a:A1", "u:Q2", "a:A2", "u:Q3"};
         QTest::newRow("three answered: oldest exchange drops out")
             << QStringList{"q:Q1", "w:", "a:A1", "q:Q2", "w:", "a:A2", "q:Q3", "w:", "a:A3"} << "Q4"
-            << QStringList{"user:Q2", "assistant:A2", "user:Q3", "assistant:A3", "user:Q4"};
+            << QStringList{"u:Q2", "a:A2", "u:Q3", "a:A3", "u:Q4"};
         QTest::newRow("after a failure") << QStringList{"q:Q1", "a:A1", "q:Q2", "a:" + kFailure} << "Q3"
-                                         << QStringList{"user:Q3"};
+                                         << QStringList{"u:Q3"};
         QTest::newRow("question equal to the failure text")
-            << QStringList{"q:Q1", "a:A1"} << kFailure << QStringList{"user:" + kFailure};
+            << QStringList{"q:Q1", "a:A1"} << kFailure << QStringList{"u:" + kFailure};
         QTest::newRow("stopped answer goes with its shown part")
-            << QStringList{"q:Q1", "a:Half an ans"} << "Q2"
-            << QStringList{"user:Q1", "assistant:Half an ans", "user:Q2"};
+            << QStringList{"q:Q1", "a!:Half an ans"} << "Q2"
+            << QStringList{"u:Q1", "a:Half an ans", "u:Q2"};
         QTest::newRow("old failure text in another language goes through")
             << QStringList{"q:Q1", "a:生成失败，请稍后重试"} << "Q2"
-            << QStringList{"user:Q1", "assistant:生成失败，请稍后重试", "user:Q2"};
+            << QStringList{"u:Q1", "a:生成失败，请稍后重试", "u:Q2"};
         QTest::newRow("stored waiting row and empty answer are skipped")
-            << QStringList{"q:Q1", "w:", "a:"} << "Q2" << QStringList{"user:Q2"};
+            << QStringList{"q:Q1", "w:", "a:"} << "Q2" << QStringList{"u:Q2"};
         QTest::newRow("even count drops the oldest")
             << QStringList{"a:greeting", "q:Q1", "a:A1"} << "Q2"
-            << QStringList{"user:Q1", "assistant:A1", "user:Q2"};
+            << QStringList{"u:Q1", "a:A1", "u:Q2"};
     }
     void historyWindow()
     {
@@ -77,7 +64,7 @@ private slots:
         QVChatModels records = conversation(before);
         const QVChatModels mine = conversation({"q:" + question, "w:", "a:"});
         records.insert(records.end(), mine.begin(), mine.end());
-        QCOMPARE(flatten(QVChatRoad::historyMessages(records, question, kFailure)), expected);
+        QCOMPARE(chatrecords::describeMessages(QVChatRoad::historyMessages(records, question, kFailure)), expected);
     }
 
     void replies_data()
@@ -166,6 +153,52 @@ private slots:
         QVERIFY(frame.contentRect().height > bubble.height);
     }
 
+    // One cell shows rows one after another: nothing of a row stays when the next is shown.
+    void reusedCellShowsOnlyItsRow()
+    {
+        TempHome home;
+        kit::UserDefaults::resetStandardForTesting();
+        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        kit::TableView table(kit::Rect{0, 0, 375, 600});
+        QVChatTableViewCell* cell = QVChatTableViewCell::cell(&table);
+        const auto show = [cell](qint64 type, const QString& content, bool stop) {
+            auto record = std::make_shared<QVChatModel>();
+            record->type = type;
+            record->content = content;
+            record->stop = stop;
+            auto frame = std::make_shared<QVChatFrameModel>();
+            frame->setChatModel(record);
+            cell->setChatFrameModel(frame);
+            return frame;
+        };
+
+        auto frame = show(1, QStringLiteral("Half"), true);
+        QVERIFY(!cell->stopLabel->isViewHidden());
+        QCOMPARE(cell->stopLabel->text(), localizedString(QStringLiteral("chatStopedReply")));
+        QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 42, 10}));
+        QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("you")));
+        // The notice sits 21 points in and 4 under the text, wherever the bubble is.
+        QCOMPARE(cell->stopLabel->frame().x, frame->contentRect().x + 21);
+        QCOMPARE(cell->stopLabel->frame().width, 120.0);
+        QVERIFY(!cell->copyButton->isViewHidden());
+
+        frame = show(0, QStringLiteral("A question"), false);
+        QVERIFY(cell->stopLabel->isViewHidden());
+        QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 10, 10}));
+        QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("zuo")));
+        QCOMPARE(cell->contentButton->currentTitle(), QStringLiteral("A question"));
+        QCOMPARE(cell->contentButton->frame(), frame->contentRect());
+        QCOMPARE(cell->copyButton->frame(), (kit::Rect{frame->copyPoint().x, frame->copyPoint().y, 20, 20}));
+
+        show(1, localizedString(QStringLiteral("createResultFailed")), false);
+        QVERIFY(!cell->contentButton->isViewHidden());
+        QVERIFY(cell->copyButton->isViewHidden());
+
+        show(1, QString(), false);
+        QVERIFY(cell->contentButton->isViewHidden());
+        QVERIFY(cell->copyButton->isViewHidden());
+    }
+
     void splitCharacters_data()
     {
         QTest::addColumn<QString>("text");
@@ -188,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChatRoadTest)
-#include "tst_chatroad.moc"
+QTEST_MAIN(ChatRowsTest)
+#include "tst_chatrows.moc"

@@ -1,0 +1,185 @@
+// The AI chat on a stored 10,000-row conversation: the longest stall of the main thread while the
+// tab opens and scrolls to the end (target <= 16 ms), next to a 10-row conversation, whose stall is
+// the screen's own first paint; and the reveal of a 200-character answer against the devserver:
+// first character to end (target within 1 % of 200 x 0.05 s = 10 s).
+#include "chat/QVMavroViewController.h"
+#include "model/QVSaveReadChatTool.h"
+#include "services/QVNetworkAvailable.h"
+#include "support/TempHome.h"
+#include "tools/devserver/DevServer.h"
+
+#include "kit/Button.h"
+#include "kit/FileKeychain.h"
+#include "kit/Keychain.h"
+#include "kit/TableView.h"
+#include "kit/TextView.h"
+#include "kit/UserDefaults.h"
+#include "kit/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+void prepareHome()
+{
+    kit::UserDefaults::resetStandardForTesting();
+    kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+}
+
+QVChatModels conversation(int count)
+{
+    QVChatModels records;
+    records.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto record = std::make_shared<QVChatModel>();
+        record->type = i % 2;
+        record->content = QString(QStringLiteral("Row %1 of a long conversation. ")).arg(i).repeated(1 + i % 4);
+        records.push_back(record);
+    }
+    return records;
+}
+
+// Records the longest gap between turns of the main loop while it runs.
+class StallMeter final {
+public:
+    StallMeter()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            longest = std::max(longest, clock.restart());
+        });
+    }
+    void start()
+    {
+        longest = 0;
+        clock.start();
+        ticker.start();
+    }
+    qint64 stop()
+    {
+        ticker.stop();
+        return std::max(longest, clock.elapsed());
+    }
+
+private:
+    QTimer ticker;
+    QElapsedTimer clock;
+    qint64 longest = 0;
+};
+
+// Opens the chat tab as the tab bar would, in one step of the main loop, and runs the loop until
+// the stored rows are installed and a frame scrolled to the end is painted. Returns the longest
+// stall of the main loop meanwhile, in milliseconds; negative when the rows never came.
+qint64 openChat(std::size_t rows)
+{
+    StallMeter meter;
+    auto window = std::make_unique<kit::Window>();
+    auto* screen = new QVMavroViewController;
+    meter.start();
+    QTimer::singleShot(0, [&] {
+        window->setRootViewController(screen);
+        window->makeKeyAndVisible();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while ((screen->sendFrameModels.size() < rows || !screen->rightButton->isUserInteractionEnabled())
+           && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(window->grab());
+    const qint64 stall = meter.stop();
+    const bool installed = screen->sendFrameModels.size() == rows;
+    delete screen;
+    window.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    return installed ? stall : -1;
+}
+
+void BM_OpenStoredConversation(benchmark::State& state)
+{
+    TempHome home;
+    prepareHome();
+    // The first screen of the process pays for fonts and pictures once; that is the launch's.
+    openChat(0);
+    const int rows = int(state.range(0));
+    QVSaveReadChatTool::saveModels(conversation(rows));
+    qint64 worst = 0;
+    for (auto _ : state) {
+        const qint64 stall = openChat(std::size_t(rows));
+        if (stall < 0)
+            state.SkipWithError("stored rows were not installed");
+        worst = std::max(worst, stall);
+    }
+    state.counters["longest_stall_ms"] = double(worst);
+}
+
+void BM_Reveal(benchmark::State& state)
+{
+    TempHome home;
+    prepareHome();
+    devserver::DevServer server;
+    if (!server.start()) {
+        state.SkipWithError("devserver did not start");
+        return;
+    }
+    qputenv("TALQO_AI_URL", server.baseUrl().toUtf8());
+    qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
+    qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
+    qputenv("TALQO_USER_URL", server.baseUrl().toUtf8());
+    networkAvailable = true;
+    const int characters = int(state.range(0));
+    const QString answer = QString(QStringLiteral("0123456789")).repeated(characters / 10);
+    server.setReply(QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/chat/eb-instant"),
+                    {200, QJsonDocument(QJsonObject{{QStringLiteral("result"), answer}}).toJson()});
+    double worstRatio = 1;
+    for (auto _ : state) {
+        kit::Window window;
+        auto* screen = new QVMavroViewController;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        screen->sendButtonClickWithText(QStringLiteral("Count"));
+        while (screen->emptyModel->content.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QElapsedTimer reveal;
+        reveal.start();
+        while (screen->wordsTimer)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double seconds = double(reveal.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        const double expected = characters * QVMavroViewController::kRevealInterval;
+        const double ratio = seconds / expected;
+        if (std::abs(ratio - 1) > std::abs(worstRatio - 1))
+            worstRatio = ratio;
+        delete screen;
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    state.counters["reveal_over_expected"] = worstRatio;
+}
+
+} // namespace
+
+BENCHMARK(BM_OpenStoredConversation)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reveal)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "support/TempHome.h"
+
+#include "kit/Button.h"
+#include "kit/Label.h"
+#include "kit/NavigationController.h"
+#include "kit/TabBarController.h"
+#include "kit/Window.h"
+
+#include <QtTest>
+#include <memory>
+
+using kit::Rect;
+using kit::ViewController;
+
+namespace {
+
+// A screen that keeps raw pointers into its own view, as the application's screens do.
+class Screen final : public ViewController {
+public:
+    kit::Label* label = nullptr;
+    kit::Button* button = nullptr;
+
+protected:
+    void viewDidLoad() override
+    {
+        label = new kit::Label;
+        label->setText(QStringLiteral("screen"));
+        view()->addSubview(label);
+        button = new kit::Button;
+        button->setFrame({0, 100, 200, 60});
+        view()->addSubview(button);
+    }
+};
+
+} // namespace
+
+class ControllersTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::View::setAnimationsEnabled(false); }
+    void init() { home = std::make_unique<TempHome>(); }
+    void cleanup() { home.reset(); }
+
+    // Deleting a loaded tree, by its root or with the window, leaves nothing behind and touches
+    // nothing already gone (run under valgrind or ASan to see the difference).
+    void loadedTreesTearDown_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("withWindow");
+        for (const char* shape : {"navigation", "tabs", "presented"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, root deleted").arg(QLatin1String(shape)))) << shape << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, window deleted").arg(QLatin1String(shape)))) << shape << true;
+        }
+    }
+    void loadedTreesTearDown()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, withWindow);
+        auto window = std::make_unique<kit::Window>();
+        std::vector<QPointer<QObject>> watched;
+        ViewController* root = nullptr;
+        const auto navigationWithTwo = [&watched] {
+            auto* first = new Screen;
+            auto* navigation = new kit::NavigationController(first);
+            auto* second = new Screen;
+            navigation->pushViewController(second, false);
+            watched.insert(watched.end(), {first, second, navigation});
+            return navigation;
+        };
+        if (shape == QLatin1String("navigation")) {
+            root = navigationWithTwo();
+        } else if (shape == QLatin1String("tabs")) {
+            auto* tabs = new kit::TabBarController;
+            for (int i = 0; i < 3; ++i)
+                tabs->addChildViewController(navigationWithTwo());
+            tabs->setSelectedIndex(1);
+            root = tabs;
+        } else {
+            root = navigationWithTwo();
+        }
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        if (shape == QLatin1String("presented")) {
+            auto* presented = new Screen;
+            watched.push_back(presented);
+            root->presentViewController(new kit::NavigationController(presented), false);
+        }
+        QCoreApplication::processEvents();
+        watched.push_back(root);
+        QPointer<kit::View> rootView = root->view();
+
+        if (withWindow)
+            window.reset();
+        else
+            delete root;
+        for (const auto& object : watched)
+            QVERIFY(!object);
+        if (!withWindow) {
+            QVERIFY(!rootView);
+            QVERIFY(!window->rootViewController());
+            QVERIFY(window->subviews().empty());
+        }
+    }
+
+    // The window owns its root; a replaced root leaves the window at once and is deleted after
+    // the event that replaced it, even when that event is a press inside the old root.
+    void windowReleasesReplacedRootAfterTheEvent()
+    {
+        kit::Window window;
+        auto* first = new Screen;
+        window.setRootViewController(new kit::NavigationController(first));
+        window.makeKeyAndVisible();
+        QPointer<ViewController> oldRoot = window.rootViewController();
+        QPointer<Screen> oldScreen = first;
+        auto* next = new Screen;
+        bool aliveInHandler = false;
+        first->button->addTarget(first, kit::Button::TouchUpInside, [&](kit::Button*) {
+            window.setRootViewController(next);
+            // Still running inside the old root: it must not be gone yet.
+            aliveInHandler = oldScreen && oldRoot;
+        });
+        QTest::mouseClick(first->button, Qt::LeftButton);
+        QVERIFY(aliveInHandler);
+        QCOMPARE(window.rootViewController(), next);
+        QCOMPARE(next->parent(), &window);
+        QVERIFY(next->isAppeared());
+        QTRY_VERIFY(!oldRoot);
+        QVERIFY(!oldScreen);
+    }
+
+    // As on the platform, a navigation controller shows its root screen's tab item.
+    void navigationTabItemIsItsRoots()
+    {
+        auto* root = new Screen;
+        root->setTitle(QStringLiteral("Chat"));
+        auto* navigation = new kit::NavigationController(root);
+        QCOMPARE(navigation->tabBarItem(), root->tabBarItem());
+        QCOMPARE(navigation->tabBarItem()->title(), QStringLiteral("Chat"));
+        auto* pushed = new Screen;
+        navigation->pushViewController(pushed, false);
+        QCOMPARE(navigation->tabBarItem(), root->tabBarItem());
+        kit::NavigationController empty;
+        QVERIFY(empty.tabBarItem());
+        kit::TabBarController tabs;
+        tabs.addChildViewController(navigation);
+        QCOMPARE(tabs.viewControllers().front()->tabBarItem()->title(), QStringLiteral("Chat"));
+    }
+
+private:
+    std::unique_ptr<TempHome> home;
+};
+
+QTEST_MAIN(ControllersTest)
+#include "tst_controllers.moc"
