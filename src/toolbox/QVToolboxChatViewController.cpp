@@ -164,10 +164,11 @@ void QVToolboxChatViewController::loadToolboxHistory()
 
 void QVToolboxChatViewController::installStoredRows()
 {
-    pendingStoredRecords = chatModels;
-    const quint64 generation = ++storedRowsGeneration;
+    // Until the rows are in, the clear button takes no touches, and with it the return key and
+    // hold-to-talk: no question starts (and nothing is cleared) before the stored rows are installed.
+    setClearEnabled(false);
     QPointer<QVToolboxChatViewController> weak(this);
-    kit::Dispatch::globalAsync([weak, records = chatModels, generation] {
+    kit::Dispatch::globalAsync([weak, records = chatModels] {
         auto frames = std::make_shared<std::vector<std::shared_ptr<QVChatFrameModel>>>();
         frames->reserve(records.size());
         for (const auto& record : records) {
@@ -175,13 +176,12 @@ void QVToolboxChatViewController::installStoredRows()
             frame->setChatModel(record);
             frames->push_back(std::move(frame));
         }
-        kit::Dispatch::mainAsync([weak, frames, generation] {
-            if (!weak || weak->storedRowsGeneration != generation)
+        kit::Dispatch::mainAsync([weak, frames] {
+            if (!weak)
                 return;
-            // Rows of a question sent before these arrived stay after them.
-            weak->sendFrameModels.insert(weak->sendFrameModels.begin(), frames->begin(), frames->end());
-            weak->pendingStoredRecords.clear();
+            weak->sendFrameModels = std::move(*frames);
             weak->setClearHidden(weak->sendFrameModels.size() < 2);
+            weak->setClearEnabled(true);
             weak->chatTabV->reloadData();
             weak->scrollToEnd(false);
         });
@@ -560,8 +560,7 @@ void QVToolboxChatViewController::saveChatAndRestoreInput()
 
 void QVToolboxChatViewController::saveChatRecords()
 {
-    // Stored rows still being laid out are part of the conversation too.
-    QVChatModels records = pendingStoredRecords;
+    QVChatModels records;
     for (const auto& frame : sendFrameModels)
         records.push_back(frame->chatModel());
     kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(records, plistName));
@@ -589,16 +588,6 @@ void QVToolboxChatViewController::stopButtonClick()
 
 void QVToolboxChatViewController::clearClick()
 {
-    // Stored rows still on their way are dropped; the stored greeting is the row that stays.
-    if (!pendingStoredRecords.empty()) {
-        ++storedRowsGeneration;
-        pendingStoredRecords.clear();
-        if (!chatModels.empty()) {
-            auto frame = std::make_shared<QVChatFrameModel>();
-            frame->setChatModel(chatModels.front());
-            sendFrameModels = {frame};
-        }
-    }
     if (!sendFrameModels.empty())
         sendFrameModels.resize(1);
     if (!chatModels.empty())

@@ -130,9 +130,5 @@ private:
     void chatTabVTap();
     void stopRevealTimer();
 
-    // Stored records whose rows are still being laid out off the main thread: a store made
-    // meanwhile keeps them in front of the new rows, and they go in front when they arrive.
-    QVChatModels pendingStoredRecords;
-    quint64 storedRowsGeneration = 0;
     QPointer<kit::TableView> tableGuard;
 };

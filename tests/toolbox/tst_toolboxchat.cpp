@@ -285,6 +285,25 @@ private slots:
         QTRY_COMPARE(stored("boxPPT"), rows());
     }
 
+    // No question starts before the stored rows are in, so they always stay in front.
+    void storedRowsComeBeforeANewQuestion()
+    {
+        QStringList many{"a:" + kTips};
+        for (int i = 0; i < 300; ++i)
+            many << (i % 2 ? "a:answer " : "q:question ") + QString::number(i);
+        QVSaveReadToolboxTool::saveModels(records(many), "boxPPT");
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        open();
+        QTest::keyClicks(input(), QStringLiteral("early"));
+        QTest::keyClick(input(), Qt::Key_Return);
+        QTRY_VERIFY(chat->sendFrameModels.size() >= many.size());
+        if (!chat->chatTextV->text().isEmpty()) // refused while the rows were on their way
+            QTest::keyClick(input(), Qt::Key_Return);
+        waitIdle();
+        QCOMPARE(rows(), many + QStringList({"q:early", "a:ok"}));
+        QTRY_COMPARE(stored("boxPPT"), rows());
+    }
+
     void keyboardMovesBarAndFiller()
     {
         open();
