@@ -4,6 +4,7 @@
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
+#include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
@@ -47,27 +48,7 @@ devserver::Reply answer(const QString& text, int delayMs = 0)
     return reply;
 }
 
-// "q:text", "a:text", "a!:text" (stopped), "w:" (waiting)
-QStringList describe(const QVChatModels& models)
-{
-    QStringList out;
-    for (const auto& m : models)
-        out << QStringLiteral("%1%2:%3").arg(m->type == 0 ? "q" : m->type == 1 ? "a" : "w", m->stop ? "!" : "", m->content);
-    return out;
-}
-
-QVChatModels records(const QStringList& rows)
-{
-    QVChatModels out;
-    for (const QString& row : rows) {
-        auto record = std::make_shared<QVChatModel>();
-        const QString kind = row.section(QLatin1Char(':'), 0, 0);
-        record->type = kind.startsWith(QLatin1Char('q')) ? 0 : kind.startsWith(QLatin1Char('a')) ? 1 : 2;
-        record->content = row.section(QLatin1Char(':'), 1);
-        out.push_back(record);
-    }
-    return out;
-}
+using chatrecords::describe;
 
 QStringList stored(const QString& key)
 {
@@ -171,7 +152,7 @@ private slots:
     // Clear keeps the greeting, hides the button and stores the greeting; reopening shows it alone.
     void clearKeepsTheGreeting()
     {
-        QVSaveReadToolboxTool::saveModels(records({"a:" + kTips, "q:old", "a:old answer"}), "boxPPT");
+        QVSaveReadToolboxTool::saveModels(chatrecords::make({"a:" + kTips, "q:old", "a:old answer"}), "boxPPT");
         open();
         QTRY_COMPARE(rows().size(), 3);
         QVERIFY(!chat->rightButton->isViewHidden());
@@ -291,7 +272,7 @@ private slots:
         QStringList many{"a:" + kTips};
         for (int i = 0; i < 300; ++i)
             many << (i % 2 ? "a:answer " : "q:question ") + QString::number(i);
-        QVSaveReadToolboxTool::saveModels(records(many), "boxPPT");
+        QVSaveReadToolboxTool::saveModels(chatrecords::make(many), "boxPPT");
         server.setReply(kChatPath, answer(QStringLiteral("ok")));
         open();
         QTest::keyClicks(input(), QStringLiteral("early"));
