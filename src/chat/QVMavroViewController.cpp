@@ -4,6 +4,7 @@
 #include "chat/QVChatHeadV.h"
 #include "chat/QVChatRoad.h"
 #include "chat/QVChatRows.h"
+#include "chat/QVChatVoiceInput.h"
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
@@ -56,6 +57,7 @@ void QVMavroViewController::viewDidLoad()
     QVBaseMainViewController::viewDidLoad();
     setUpUI();
     loadChatHistory();
+    chatVoice->setUpRecognizer();
 }
 
 void QVMavroViewController::setUpUI()
@@ -105,8 +107,6 @@ void QVMavroViewController::setUpUI()
     chatBtn = new kit::Button(kit::Rect{15, 7, 36, 36}, chatV);
     chatBtn->setImage(kit::Image::named(QStringLiteral("yuyin")));
     chatBtn->setTag(0);
-    // Switching to voice input arrives with the voice input; until then the toggle does nothing.
-    chatBtn->addTarget(this, kit::Button::TouchUpInside, [](kit::Button*) {});
 
     chatTextV = new kit::TextView(kit::Rect{60, 3, W - 80, 44}, chatV);
     chatTextV->setFont(kit::Font::systemFont(18));
@@ -135,6 +135,10 @@ void QVMavroViewController::setUpUI()
     stopButton->setViewHidden(true);
     stopButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { stopButtonClick(); });
     root->addSubview(stopButton);
+
+    chatVoice = new QVChatVoiceInput(QVChatVoiceInput::hostOf(this, [] {
+        return kScreenHeight() - (statusBarHeight() + 44) - 50 - (bottomSafeAreaInset() + 49);
+    }), this);
 }
 
 void QVMavroViewController::loadChatHistory()

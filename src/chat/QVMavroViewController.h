@@ -25,6 +25,7 @@ struct Notification;
 
 class QVChatFrameModel;
 class QVChatHeadV;
+class QVChatVoiceInput;
 class QVTimer;
 
 // The AI chat tab's root: one running conversation with the outside chat service under a greeting
@@ -61,7 +62,8 @@ public:
     std::optional<QVChatModels> emptyModels;
     std::shared_ptr<QVChatModel> emptyModel;
     std::shared_ptr<QVChatFrameModel> emptyFModel;
-    // Voice input (hold to talk) comes with its own screen parts; these are what it reads.
+    // Hold to talk: the voice input drives the toggle, the talk button and the overlay.
+    QVChatVoiceInput* chatVoice = nullptr;
     QString chatVoiceText;
     bool chatOrVoice = false;
     kit::Button* stopButton = nullptr;

@@ -1,0 +1,26 @@
+#include "kit/SpeechBackend.h"
+
+#include "kit/BackendSlot.h"
+#include "kit/PocketSphinxBackend.h"
+
+namespace kit {
+
+namespace {
+BackendSlot<SpeechBackend, PocketSphinxBackend>& slot()
+{
+    static BackendSlot<SpeechBackend, PocketSphinxBackend> installed;
+    return installed;
+}
+} // namespace
+
+std::shared_ptr<SpeechBackend> SpeechBackend::current()
+{
+    return slot().get();
+}
+
+void SpeechBackend::install(std::shared_ptr<SpeechBackend> backend)
+{
+    slot().set(std::move(backend));
+}
+
+} // namespace kit

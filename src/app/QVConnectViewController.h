@@ -1,0 +1,12 @@
+#pragma once
+#include "kit/ViewController.h"
+
+// An empty black page. Nothing in the application opens it yet.
+class QVConnectViewController : public kit::ViewController {
+    Q_OBJECT
+public:
+    explicit QVConnectViewController(QObject* parent = nullptr);
+
+protected:
+    void viewDidLoad() override;
+};

@@ -1,0 +1,207 @@
+#include "kit/PocketSphinxBackend.h"
+#include "kit/SpeechAudioBufferRecognitionRequest.h"
+#include "kit/SpeechRecognizer.h"
+#include "kit/testing/ScriptedSpeechBackend.h"
+#include "support/SpokenAudio.h"
+
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+using kit::AudioFormat;
+using kit::AudioPCMBuffer;
+using kit::SpeechAudioBufferRecognitionRequest;
+using kit::SpeechAuthorizationStatus;
+using kit::SpeechBackend;
+using kit::SpeechError;
+using kit::SpeechRecognitionResult;
+using kit::SpeechRecognitionTask;
+using kit::SpeechRecognizer;
+using kit::testing::ScriptedSpeechBackend;
+
+namespace {
+
+// Everything a task's handler received, checked to arrive on the main thread.
+struct Heard {
+    QStringList partials;
+    QStringList finals;
+    QList<SpeechError::Code> errors;
+    bool onMainThread = true;
+
+    SpeechRecognitionTask::ResultHandler handler()
+    {
+        return [this](const std::optional<SpeechRecognitionResult>& result, const std::optional<SpeechError>& error) {
+            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            if (result)
+                (result->isFinal ? finals : partials) << result->bestTranscription;
+            if (error)
+                errors << error->code;
+        };
+    }
+};
+
+// Feeds audio in the 1024-frame buffers of a microphone tap.
+void feedInTapBuffers(SpeechAudioBufferRecognitionRequest& request, const AudioPCMBuffer& audio)
+{
+    const auto& all = audio.samples();
+    const size_t chunk = 1024 * size_t(audio.format().channelCount);
+    for (size_t at = 0; at < all.size(); at += chunk) {
+        const size_t end = std::min(all.size(), at + chunk);
+        request.appendAudioPCMBuffer(AudioPCMBuffer(audio.format(), std::vector<qint16>(all.begin() + qsizetype(at),
+                                                                                      all.begin() + qsizetype(end))));
+    }
+}
+
+} // namespace
+
+class SpeechTest final : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SpeechBackend::install(nullptr); }
+
+    void scriptedResultsReachTheHandlerInOrder()
+    {
+        auto backend = std::make_shared<ScriptedSpeechBackend>();
+        SpeechBackend::install(backend);
+        SpeechRecognizer recognizer(QStringLiteral("en-US"));
+        QVERIFY(recognizer.isAvailable());
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        request->setShouldReportPartialResults(true);
+        // Audio that comes before the task exists is kept for it.
+        request->appendAudioPCMBuffer(AudioPCMBuffer({16000, 1}, std::vector<qint16>(1024)));
+        Heard heard;
+        auto task = recognizer.recognitionTask(request, heard.handler());
+        auto recognition = backend->lastRecognition();
+        QVERIFY(recognition);
+        QCOMPARE(recognition->locale(), QStringLiteral("en-US"));
+        request->appendAudioPCMBuffer(AudioPCMBuffer({16000, 1}, std::vector<qint16>(1024)));
+        QCOMPARE(recognition->framesReceived(), 2048);
+
+        recognition->sendPartial(QStringLiteral("hello"));
+        recognition->sendPartial(QStringLiteral("hello world"));
+        request->endAudio();
+        QVERIFY(recognition->audioEnded());
+        recognition->sendFinal(QStringLiteral("hello world!"));
+        recognition->sendError();
+        QTRY_COMPARE(heard.finals, QStringList{QStringLiteral("hello world!")});
+        QCOMPARE(heard.partials, (QStringList{QStringLiteral("hello"), QStringLiteral("hello world")}));
+        QVERIFY(heard.errors.isEmpty());
+        QVERIFY(heard.onMainThread);
+        QCOMPARE(task->state(), SpeechRecognitionTask::State::Completed);
+    }
+
+    // A cancelled task reports Canceled once, even when nobody holds it, and nothing after that.
+    void cancelReportsOneErrorAndSilencesTheTask()
+    {
+        auto backend = std::make_shared<ScriptedSpeechBackend>();
+        SpeechBackend::install(backend);
+        SpeechRecognizer recognizer(QStringLiteral("zh-CN"));
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        Heard heard;
+        auto task = recognizer.recognitionTask(request, heard.handler());
+        auto recognition = backend->lastRecognition();
+        recognition->sendPartial(QStringLiteral("before"));
+        QTRY_COMPARE(heard.partials, QStringList{QStringLiteral("before")});
+        // A result already on its way when the task is cancelled is dropped too.
+        recognition->sendPartial(QStringLiteral("in flight"));
+        task->cancel();
+        QVERIFY(task->isCancelled());
+        QVERIFY(recognition->isCancelled());
+        task.reset();
+        recognition->sendPartial(QStringLiteral("after"));
+        QTRY_COMPARE(heard.errors, QList<SpeechError::Code>{SpeechError::Code::Canceled});
+        QCOMPARE(heard.partials, QStringList{QStringLiteral("before")});
+        QCoreApplication::processEvents();
+        QCOMPARE(heard.errors.size(), 1);
+    }
+
+    void unavailableLocaleReportsAnError()
+    {
+        auto backend = std::make_shared<ScriptedSpeechBackend>();
+        backend->setSupportedLocales({QStringLiteral("en-US")});
+        SpeechBackend::install(backend);
+        SpeechRecognizer recognizer(QStringLiteral("zh-HK"));
+        QVERIFY(!recognizer.isAvailable());
+        Heard heard;
+        auto task = recognizer.recognitionTask(std::make_shared<SpeechAudioBufferRecognitionRequest>(), heard.handler());
+        QTRY_COMPARE(heard.errors, QList<SpeechError::Code>{SpeechError::Code::Unavailable});
+        QVERIFY(!backend->lastRecognition());
+    }
+
+    void authorizationRequestIsAnsweredOnAnotherThread()
+    {
+        auto backend = std::make_shared<ScriptedSpeechBackend>();
+        backend->setAuthorizationStatus(SpeechAuthorizationStatus::NotDetermined);
+        backend->setAuthorizationAnswer(SpeechAuthorizationStatus::Denied);
+        SpeechBackend::install(backend);
+        QCOMPARE(SpeechRecognizer::authorizationStatus(), SpeechAuthorizationStatus::NotDetermined);
+        std::atomic<int> answer{-1};
+        std::atomic<bool> otherThread{false};
+        QThread* mainThread = QThread::currentThread();
+        SpeechRecognizer::requestAuthorization([&](SpeechAuthorizationStatus status) {
+            otherThread = QThread::currentThread() != mainThread;
+            answer = int(status);
+        });
+        QTRY_COMPARE(answer.load(), int(SpeechAuthorizationStatus::Denied));
+        QVERIFY(otherThread.load());
+        QCOMPARE(SpeechRecognizer::authorizationStatus(), SpeechAuthorizationStatus::Denied);
+    }
+
+    // The real recogniser knows US English only.
+    void pocketSphinxLocales_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("en-US") << QStringLiteral("en-US") << true;
+        QTest::newRow("zh-CN") << QStringLiteral("zh-CN") << false;
+        QTest::newRow("zh-HK") << QStringLiteral("zh-HK") << false;
+    }
+    void pocketSphinxLocales()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, available);
+        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+            QSKIP("the PocketSphinx US English model is not installed");
+        QCOMPARE(SpeechRecognizer(locale).isAvailable(), available);
+    }
+
+    // Spoken English (synthesised, 22.05 kHz) goes through the real recogniser to words.
+    void pocketSphinxHearsSpokenEnglish()
+    {
+        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+            QSKIP("the PocketSphinx US English model is not installed");
+        const AudioPCMBuffer audio = spokenEnglish(QStringLiteral("hello world, open the door"));
+        if (audio.frameLength() == 0)
+            QSKIP("espeak-ng is not installed");
+        QVERIFY(audio.frameLength() > 16000);
+
+        SpeechRecognizer recognizer(QStringLiteral("en-US"));
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        Heard heard;
+        auto task = recognizer.recognitionTask(request, heard.handler());
+        feedInTapBuffers(*request, audio);
+        request->endAudio();
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), 15000);
+        QVERIFY2(heard.errors.isEmpty(), "the recogniser reported an error");
+        QVERIFY(!heard.finals.first().isEmpty());
+        QVERIFY(!heard.partials.isEmpty());
+        QVERIFY(heard.onMainThread);
+    }
+
+    void pocketSphinxSilenceIsNoSpeech()
+    {
+        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+            QSKIP("the PocketSphinx US English model is not installed");
+        SpeechRecognizer recognizer(QStringLiteral("en-US"));
+        auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+        Heard heard;
+        auto task = recognizer.recognitionTask(request, heard.handler());
+        feedInTapBuffers(*request, AudioPCMBuffer({48000, 2}, std::vector<qint16>(48000)));
+        request->endAudio();
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), 15000);
+        QCOMPARE(heard.errors, QList<SpeechError::Code>{SpeechError::Code::NoSpeech});
+    }
+};
+
+QTEST_GUILESS_MAIN(SpeechTest)
+#include "tst_speech.moc"
