@@ -3,28 +3,21 @@
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatHeadV.h"
 #include "chat/QVChatRoad.h"
-#include "chat/QVChatRows.h"
 #include "chat/QVChatVoiceInput.h"
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
-#include "services/QVNetworkAvailable.h"
 #include "services/QVNetworkRequest.h"
 #include "services/QVTimer.h"
-#include "services/QVToast.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 
 #include "kit/Button.h"
 #include "kit/Dispatch.h"
 #include "kit/ImageView.h"
-#include "kit/Keyboard.h"
 #include "kit/Label.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Pasteboard.h"
 #include "kit/TableView.h"
-#include "kit/TextView.h"
 
 #include <QJsonObject>
 #include <algorithm>

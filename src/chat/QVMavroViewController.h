@@ -1,25 +1,13 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 #include "chat/QVChatRoadScreen.h"
-#include "model/QVChatModel.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <vector>
 
-namespace kit {
-class Button;
-class Label;
-class TableView;
-class TextView;
-class View;
-struct Notification;
-} // namespace kit
-
-class QVChatFrameModel;
 class QVChatHeadV;
 class QVChatVoiceInput;
 class QVTimer;

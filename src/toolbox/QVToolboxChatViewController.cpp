@@ -2,33 +2,23 @@
 
 #include "chat/QVChatFrameModel.h"
 #include "chat/QVChatRoad.h"
-#include "chat/QVChatRows.h"
 #include "chat/QVChatVoiceInput.h"
 #include "chat/QVChatVoiceRecordView.h"
 #include "model/QVSaveReadToolboxTool.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
-#include "services/QVNetworkAvailable.h"
 #include "services/QVNetworkRequest.h"
-#include "services/QVTimer.h"
-#include "services/QVToast.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 
 #include "kit/BarButtonItem.h"
 #include "kit/Button.h"
 #include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/Label.h"
 #include "kit/NavigationItem.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Pasteboard.h"
 #include "kit/TableView.h"
-#include "kit/TextView.h"
 
 #include <QJsonObject>
-#include <algorithm>
 
 namespace {
 QString L(const char* key) { return localizedString(QString::fromLatin1(key)); }

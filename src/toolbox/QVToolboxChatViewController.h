@@ -1,26 +1,12 @@
 #pragma once
 #include "app/QVBaseViewController.h"
 #include "chat/QVChatRoadScreen.h"
-#include "model/QVChatModel.h"
 
 #include <QByteArray>
 #include <QPointer>
-#include <QStringList>
-#include <memory>
 #include <optional>
-#include <vector>
 
-namespace kit {
-class Button;
-class Label;
-class TableView;
-class View;
-struct Notification;
-} // namespace kit
-
-class QVChatFrameModel;
 class QVChatVoiceInput;
-class QVTimer;
 
 // The conversation screen of one toolbox entry: every question goes to the outside chat service
 // as one message, the entry's role prompt directly followed by the text; the answer is typed out
