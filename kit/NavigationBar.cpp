@@ -38,6 +38,14 @@ NavigationBar::NavigationBar(View* parent)
     refresh();
 }
 
+void NavigationBar::setTranslucent(bool value)
+{
+    if (value == translucent)
+        return;
+    translucent = value;
+    emit translucentChanged();
+}
+
 void NavigationBar::setBarTintColor(const QColor& color)
 {
     barTint = color;

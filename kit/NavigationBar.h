@@ -34,8 +34,9 @@ public:
 
     explicit NavigationBar(View* parent = nullptr);
 
+    // A translucent bar lets the screen under it start at the top; an opaque one pushes it below.
     [[nodiscard]] bool isTranslucent() const { return translucent; }
-    void setTranslucent(bool value) { translucent = value; }
+    void setTranslucent(bool value);
     [[nodiscard]] QColor barTintColor() const { return barTint; }
     void setBarTintColor(const QColor& color);
     // Colour of bar button pictures drawn as templates and of button titles.
@@ -57,6 +58,9 @@ public:
 
     // Shows an item; `back` is the back button's action, empty when there is nowhere to go back.
     void showItem(NavigationItem* item, const std::function<void()>& back);
+
+signals:
+    void translucentChanged();
 
 protected:
     void layoutSubviews() override;

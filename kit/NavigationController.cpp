@@ -76,6 +76,8 @@ NavigationBar* NavigationController::navigationBar()
     if (!bar) {
         bar = new NavigationBar;
         bar->setStatusBarHeight(ScreenProfile::current().hasWindowScene ? ScreenProfile::current().statusBarHeight : 0);
+        // A bar made opaque after the view loaded (in viewDidLoad, typically) moves the screen down.
+        connect(bar, &NavigationBar::translucentChanged, this, [this] { placeTopScreen(); });
         if (isViewLoaded())
             view()->addSubview(bar);
     }
@@ -177,13 +179,21 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     barHidden = hidden;
     if (!isViewLoaded())
         return;
-    ViewController* top = topViewController();
-    const Rect target = childFrame();
-    View::animate(animated ? kBarSeconds : 0, [this, top, target, hidden] {
+    View::animate(animated ? kBarSeconds : 0, [this, hidden] {
         bar->setFrame(barFrame(hidden));
-        if (top && top->view()->superview() == view() && top->view()->frame().x == 0)
-            top->view()->setFrame(target);
+        placeTopScreen();
     });
+}
+
+// The top screen goes where the bar leaves room for it, unless a transition is moving it.
+void NavigationController::placeTopScreen()
+{
+    ViewController* top = topViewController();
+    if (!isViewLoaded() || !top || !top->isViewLoaded())
+        return;
+    View* shown = top->view();
+    if (shown->superview() == view() && shown->frame().x == 0)
+        shown->setFrame(childFrame());
 }
 
 void NavigationController::pushViewController(ViewController* controller, bool animated)

@@ -55,6 +55,7 @@ private:
     void updateBar();
     void updateTabBar(bool animated);
     void layoutStack();
+    void placeTopScreen();
     void edgeDragMoved(double dx);
     void edgeDragEnded(double dx);
 

@@ -3,19 +3,65 @@
 #include "kit/Log.h"
 
 #include <QAudioDevice>
+#include <QAudioSink>
 #include <QAudioSource>
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMediaDevices>
-#include <QSoundEffect>
 #include <QThread>
 #include <QThreadPool>
-#include <QUrl>
+#include <QtEndian>
+#include <optional>
 
 namespace kit {
 
 namespace {
 
 constexpr int kClickSoundID = 1520;
+constexpr float kClickVolume = 0.6f;
+
+// A short sound as 16-bit PCM samples.
+struct PcmClip final {
+    QAudioFormat format;
+    QByteArray samples;
+};
+
+// Reads a RIFF/WAVE file of 16-bit PCM; anything else reads as nothing.
+std::optional<PcmClip> readWave(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    const auto u16 = [&bytes](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+    const auto u32 = [&bytes](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    PcmClip clip;
+    bool haveFormat = false;
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        const QByteArray id = bytes.mid(at, 4);
+        const qsizetype size = u32(at + 4);
+        const qsizetype body = at + 8;
+        if (size > bytes.size() - body)
+            return std::nullopt;
+        if (id == "fmt " && size >= 16) {
+            if (u16(body) != 1 || u16(body + 14) != 16 || u16(body + 2) == 0 || u32(body + 4) == 0)
+                return std::nullopt;
+            clip.format.setChannelCount(u16(body + 2));
+            clip.format.setSampleRate(int(u32(body + 4)));
+            clip.format.setSampleFormat(QAudioFormat::Int16);
+            haveFormat = true;
+        } else if (id == "data") {
+            clip.samples = bytes.mid(body, size);
+        }
+        at = body + size + (size & 1);
+    }
+    if (!haveFormat || clip.samples.isEmpty())
+        return std::nullopt;
+    return clip;
+}
 
 QAudioFormat qtFormat(const AudioFormat& format)
 {
@@ -110,6 +156,32 @@ private:
 
 } // namespace
 
+// Plays the click from memory through a QAudioSink. QSoundEffect is not used: its process-wide
+// sample cache can deadlock at exit while a load is under way. The player belongs to the
+// application object, so its sink is gone before the application is.
+class QtAudioBackend::ClickPlayer final : public QObject {
+public:
+    ClickPlayer(const QAudioDevice& device, const PcmClip& clip, QObject* parent)
+        : QObject(parent), sink(new QAudioSink(device, clip.format, this))
+    {
+        buffer.setData(clip.samples);
+        buffer.open(QIODevice::ReadOnly);
+        sink->setVolume(kClickVolume);
+    }
+
+    void play()
+    {
+        // A click while one is playing starts it again.
+        sink->stop();
+        buffer.seek(0);
+        sink->start(&buffer);
+    }
+
+private:
+    QBuffer buffer;
+    QAudioSink* sink;
+};
+
 QtAudioBackend::QtAudioBackend() = default;
 
 QtAudioBackend::~QtAudioBackend()
@@ -171,12 +243,18 @@ std::unique_ptr<AudioCapture> QtAudioBackend::startCapture(const AudioFormat& fo
 
 void QtAudioBackend::playSystemSound(int soundID)
 {
-    if (soundID != kClickSoundID)
+    if (soundID != kClickSoundID || !QCoreApplication::instance())
         return;
     if (!click) {
-        click = new QSoundEffect;
-        click->setSource(QUrl(QStringLiteral("qrc:/kit/sounds/1520.wav")));
-        click->setVolume(0.6f);
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return;
+        const std::optional<PcmClip> clip = readWave(QStringLiteral(":/kit/sounds/1520.wav"));
+        if (!clip || !device.isFormatSupported(clip->format)) {
+            qCWarning(lcKit) << "system sound: the click cannot be played on this output";
+            return;
+        }
+        click = new ClickPlayer(device, *clip, QCoreApplication::instance());
     }
     click->play();
 }

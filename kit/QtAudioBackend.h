@@ -3,13 +3,12 @@
 
 #include <QPointer>
 
-class QSoundEffect;
-
 namespace kit {
 
 // The real audio backend: the default microphone through QAudioSource on a capture thread of its
-// own, and the system sounds through QSoundEffect. A desktop asks no microphone permission, so it
-// is always granted; a machine without a microphone fails at start instead.
+// own, and the system sounds through QAudioSink on the default output (none plays without one).
+// A desktop asks no microphone permission, so it is always granted; a machine without a
+// microphone fails at start instead.
 class QtAudioBackend final : public AudioBackend {
 public:
     QtAudioBackend();
@@ -23,7 +22,8 @@ public:
     void playSystemSound(int soundID) override;
 
 private:
-    QPointer<QSoundEffect> click;
+    class ClickPlayer;
+    QPointer<ClickPlayer> click;
 };
 
 } // namespace kit

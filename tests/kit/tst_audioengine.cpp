@@ -4,6 +4,8 @@
 #include "kit/SystemSound.h"
 #include "kit/testing/ScriptedAudioBackend.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -39,6 +41,37 @@ struct TapLog {
         return frames.size();
     }
 };
+
+// The threads of this process, by id, with their names.
+QMap<QString, QString> threads()
+{
+    QMap<QString, QString> names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        names.insert(task, comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : QString());
+    }
+    return names;
+}
+
+// Plays the click in a fresh process and leaves at once. Qt's sample cache (behind QSoundEffect)
+// starts a loading thread for it that can deadlock the exit; the click must start no thread at
+// all. Reports any thread that playing started, and fails with it.
+int playClickAndExit()
+{
+    (void)AudioBackend::current()->inputFormat(); // the audio system's own threads are up
+    const QMap<QString, QString> before = threads();
+    kit::SystemSound::play(1520);
+    const QMap<QString, QString> after = threads();
+    QStringList started;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (!before.contains(it.key()))
+            started << it.value();
+    std::fputs(qPrintable(started.join(u',')), stdout);
+    return started.isEmpty() ? 0 : 1;
+}
+
+const QString kPlayClickAndExit = QStringLiteral("--play-click-and-exit");
 } // namespace
 
 class AudioEngineTest final : public QObject {
@@ -185,6 +218,22 @@ private slots:
         kit::SystemSound::play(4095);
     }
 
+    // Processes that play the click and leave at once, several side by side, start no thread for
+    // it and all end cleanly.
+    void processesThatPlayedTheClickExit()
+    {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 4; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(QCoreApplication::applicationFilePath(), {kPlayClickAndExit});
+        }
+        for (const auto& run : runs) {
+            QVERIFY2(run->waitForFinished(15000), "a process that played the click did not exit");
+            QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(run->exitCode() == 0, qPrintable("threads started: " + run->readAllStandardOutput()));
+        }
+    }
+
     // The click of sound 1520 is built into the library as a playable WAV.
     void clickSoundIsBundled()
     {
@@ -199,5 +248,12 @@ private:
     std::shared_ptr<ScriptedAudioBackend> backend;
 };
 
-QTEST_GUILESS_MAIN(AudioEngineTest)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().contains(kPlayClickAndExit))
+        return playClickAndExit();
+    AudioEngineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_audioengine.moc"

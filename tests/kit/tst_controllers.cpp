@@ -32,6 +32,25 @@ protected:
     }
 };
 
+// Sets up its bar once its view has loaded, as the application's navigation controllers do.
+class StyledNavigation final : public kit::NavigationController {
+public:
+    StyledNavigation(ViewController* root, bool opaque)
+        : kit::NavigationController(root), opaque(opaque)
+    {
+    }
+
+protected:
+    void viewDidLoad() override
+    {
+        kit::NavigationController::viewDidLoad();
+        navigationBar()->setTranslucent(!opaque);
+    }
+
+private:
+    bool opaque;
+};
+
 } // namespace
 
 class ControllersTest final : public QObject {
@@ -126,6 +145,49 @@ private slots:
         QVERIFY(next->isAppeared());
         QTRY_VERIFY(!oldRoot);
         QVERIFY(!oldScreen);
+    }
+
+    // A screen starts below an opaque shown bar and at the top under a translucent or hidden one,
+    // whether its stack is the window's root or presented, and also when the bar became opaque
+    // only after the stack's view had loaded.
+    void screensStartBelowAnOpaqueBar_data()
+    {
+        QTest::addColumn<bool>("presented");
+        QTest::addColumn<bool>("opaque");
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<double>("top");
+        QTest::newRow("window root, opaque") << false << true << false << 88.0;
+        QTest::newRow("presented, opaque") << true << true << false << 88.0;
+        QTest::newRow("presented, translucent") << true << false << false << 0.0;
+        QTest::newRow("presented, opaque but hidden") << true << true << true << 0.0;
+    }
+    void screensStartBelowAnOpaqueBar()
+    {
+        QFETCH(bool, presented);
+        QFETCH(bool, opaque);
+        QFETCH(bool, hidden);
+        QFETCH(double, top);
+        kit::Window window;
+        auto* first = new Screen;
+        auto* navigation = new StyledNavigation(first, opaque);
+        navigation->setNavigationBarHidden(hidden, false);
+        if (presented) {
+            auto* root = new Screen;
+            window.setRootViewController(root);
+            window.makeKeyAndVisible();
+            root->presentViewController(navigation, false);
+        } else {
+            window.setRootViewController(navigation);
+            window.makeKeyAndVisible();
+        }
+        QTRY_VERIFY(first->isAppeared());
+        QCOMPARE(navigation->view()->frame(), (Rect{0, 0, 375, 812}));
+        QCOMPARE(first->view()->frame(), (Rect{0, top, 375, 812 - top}));
+
+        auto* second = new Screen;
+        navigation->pushViewController(second, false);
+        QTRY_VERIFY(second->isAppeared());
+        QCOMPARE(second->view()->frame(), (Rect{0, top, 375, 812 - top}));
     }
 
     // As on the platform, a navigation controller shows its root screen's tab item.
