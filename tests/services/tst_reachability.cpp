@@ -60,6 +60,18 @@ private slots:
         QCOMPARE(reports, QList<int>{kit::Reachability::ReachableViaWiFi});
         QCOMPARE(monitor.networkReachabilityStatus(), kit::Reachability::ReachableViaWiFi);
     }
+
+    // Against the devserver on loopback the setting overrides whatever the system backend says.
+    void settingMakesReachable()
+    {
+        qputenv("TALQO_NETWORK", "reachable");
+        kit::SystemReachability monitor;
+        QList<int> reports;
+        monitor.setReachabilityStatusChangeBlock([&](Status status) { reports.append(status); });
+        monitor.startMonitoring();
+        qunsetenv("TALQO_NETWORK");
+        QCOMPARE(reports, QList<int>{kit::Reachability::ReachableViaWiFi});
+    }
 };
 
 QTEST_GUILESS_MAIN(ReachabilityTest)
