@@ -267,7 +267,7 @@ void Button::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     applyTransform(painter);
     const bool dim = highlighted && adjustsImage && !backgrounds.contains(s);
-    painter.drawImage(QRectF(rect()), dim ? dimmed(background.toQImage()) : background.toQImage());
+    (dim ? background.withPixels(dimmed(background.toQImage())) : background).drawInRect(painter, QRectF(rect()));
 }
 
 } // namespace kit

@@ -20,6 +20,7 @@ class Label;
 //   once the target object is gone; addAction(events, action) for closures without a target.
 // A state that has no value of its own falls back to Normal. The picture is dimmed while
 // highlighted unless setAdjustsImageWhenHighlighted(false). The title is white by default.
+// The background picture fills the button, in slices when it has cap insets.
 class Button : public View {
     Q_OBJECT
 public:

@@ -9,6 +9,12 @@
 namespace kit {
 
 namespace {
+// The phone's system font: ascender 0.95 and descender 0.24 of the size. The baseline sits at
+// four fifths of the line, where a text document places it for a fixed line height; CJK glyphs
+// (0.88 above the baseline, 0.12 below) and Latin descenders stay inside the line.
+constexpr double kLineHeightFactor = 1.2;
+constexpr double kBaselineShare = 0.8;
+
 struct LaidLine {
     qsizetype start = 0;
     qsizetype length = 0;
@@ -33,8 +39,11 @@ QString normalised(const QString& text)
 }
 
 // One layout pass shared by measuring and painting, so both agree on every line break.
-LaidText layOut(const QFont& font, const QString& text, Size limit, int maxLines)
+LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
 {
+    const QFont font = kitFont.toQt();
+    const double h = kitFont.lineHeight();
+    const double ascent = kitFont.baseline();
     LaidText result;
     if (text.isEmpty())
         return result;
@@ -49,13 +58,12 @@ LaidText layOut(const QFont& font, const QString& text, Size limit, int maxLines
         if (!line.isValid())
             break;
         line.setLineWidth(std::max(0.0, limit.width));
-        const double h = line.height();
         const bool full = maxLines > 0 && int(result.lines.size()) >= maxLines;
         if (full || (!result.lines.empty() && result.height + h > limit.height + 0.001)) {
             result.cut = true;
             break;
         }
-        result.lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth(), h, line.ascent()});
+        result.lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
         result.width = std::max(result.width, line.naturalTextWidth());
         result.height += h;
     }
@@ -87,11 +95,13 @@ QFont Font::toQt() const
     return font;
 }
 
-double Font::lineHeight() const { return QFontMetricsF(toQt()).height(); }
+double Font::lineHeight() const { return std::max(1.0, double(std::lround(size))) * kLineHeightFactor; }
+
+double Font::baseline() const { return lineHeight() * kBaselineShare; }
 
 Rect Font::boundingRect(const QString& text, Size limit, int maxLines) const
 {
-    const LaidText laid = layOut(toQt(), normalised(text), limit, maxLines);
+    const LaidText laid = layOut(*this, normalised(text), limit, maxLines);
     return {0, 0, laid.width, laid.height};
 }
 
@@ -100,7 +110,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
 {
     const QFont font = toQt();
     const QString s = normalised(text);
-    const LaidText laid = layOut(font, s, area.size(), maxLines);
+    const LaidText laid = layOut(*this, s, area.size(), maxLines);
     if (laid.lines.empty())
         return;
     const QFontMetricsF metrics(font);

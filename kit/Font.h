@@ -15,6 +15,9 @@ namespace kit {
 //     bounding-rect measurement with line-fragment-origin layout. Touches no widget, so it may
 //     run on a worker thread.
 //   Font::drawText(...) paints text laid out the same way (labels, button titles).
+// Every line is lineHeight() tall with its baseline at baseline(): the phone system font's
+// proportions, not those of the CJK family drawn here (which would make each line about a fifth
+// taller). Text views use the same numbers, so a fitted label and a fitted input agree.
 class Font final {
 public:
     enum class Weight { Regular, Medium, Semibold, Bold };
@@ -28,6 +31,8 @@ public:
     [[nodiscard]] Weight weight() const { return fontWeight; }
     [[nodiscard]] QFont toQt() const;
     [[nodiscard]] double lineHeight() const;
+    // Distance from a line's top to its baseline.
+    [[nodiscard]] double baseline() const;
 
     // Size of `text` wrapped at `limit.width` (words, then characters), at most `maxLines` lines
     // (0: any number) and no taller than `limit.height`. Origin is (0, 0).

@@ -132,13 +132,13 @@ void ImageView::showFrame(int index)
     update();
 }
 
-QImage ImageView::shownPixels() const
+Image ImageView::shownImage() const
 {
     if (movie)
-        return movie->currentImage();
+        return Image::fromQImage(movie->currentImage());
     if (frameIndex >= 0 && frameIndex < int(frames.size()))
-        return frames[size_t(frameIndex)].toQImage();
-    return picture.toQImage();
+        return frames[size_t(frameIndex)];
+    return picture;
 }
 
 Size ImageView::sizeThatFits(Size) const
@@ -151,7 +151,8 @@ Size ImageView::sizeThatFits(Size) const
 void ImageView::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
-    const QImage pixels = shownPixels();
+    const Image shown = shownImage();
+    const QImage& pixels = shown.toQImage();
     if (pixels.isNull() || width() <= 0 || height() <= 0)
         return;
     QPainter painter(this);
@@ -178,7 +179,10 @@ void ImageView::paintEvent(QPaintEvent* event)
     }
     if (clipsToBounds() || mode == ContentMode::ScaleAspectFill)
         painter.setClipRect(box);
-    painter.drawImage(target, pixels);
+    if (mode == ContentMode::ScaleToFill)
+        shown.drawInRect(painter, target); // in slices when the picture has cap insets
+    else
+        painter.drawImage(target, pixels);
 }
 
 } // namespace kit

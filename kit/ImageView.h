@@ -11,7 +11,7 @@ class QTimer;
 namespace kit {
 
 // Shows a picture: setImage(Image::named("jiqir")) with a content mode (scale to fill by default,
-// aspect fit, aspect fill, centre). Frame-sequence animation: setAnimationImages, then
+// aspect fit, aspect fill, centre); scale to fill draws a picture with cap insets in slices. Frame-sequence animation: setAnimationImages, then
 // setAnimationDuration (seconds for one cycle; 1/30 s a frame when 0) and startAnimating.
 // An animated GIF plays through QMovie: setAnimatedImageNamed("loadinganswer.gif").
 // sizeThatFits is the picture's size. Like the platform it takes no touches by default.
@@ -52,7 +52,7 @@ protected:
 
 private:
     void showFrame(int index);
-    [[nodiscard]] QImage shownPixels() const;
+    [[nodiscard]] Image shownImage() const;
 
     Image picture;
     ContentMode mode = ContentMode::ScaleToFill;

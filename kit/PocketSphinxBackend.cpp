@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
+#include <atomic>
+#include <thread>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -277,12 +279,15 @@ bool PocketSphinxBackend::supportsLocale(const QString& localeIdentifier)
 
 void PocketSphinxBackend::prepare(const QString& localeIdentifier)
 {
-    if (!supportsLocale(localeIdentifier) || DecoderPool::shared().hasIdle())
+    static std::atomic<bool> loading = false;
+    if (!supportsLocale(localeIdentifier) || DecoderPool::shared().hasIdle() || loading.exchange(true))
         return;
-    QThreadPool::globalInstance()->start([dir = modelDirectory()] {
+    // A detached thread, not the shared pool: quitting must never wait for a model to load.
+    std::thread([dir = modelDirectory()] {
         if (ps_decoder_t* decoder = DecoderPool::shared().acquire(dir))
             DecoderPool::shared().release(decoder, dir);
-    });
+        loading = false;
+    }).detach();
 }
 
 std::shared_ptr<SpeechRecognitionSession> PocketSphinxBackend::startRecognition(const QString& localeIdentifier,

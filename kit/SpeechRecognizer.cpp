@@ -8,8 +8,9 @@ namespace kit {
 SpeechRecognizer::SpeechRecognizer(const QString& localeIdentifier)
     : backend(SpeechBackend::current()), locale(localeIdentifier)
 {
-    backend->prepare(locale);
 }
+
+void SpeechRecognizer::prepare() const { backend->prepare(locale); }
 
 bool SpeechRecognizer::isAvailable() const
 {

@@ -18,6 +18,10 @@ public:
     [[nodiscard]] QString localeIdentifier() const { return locale; }
     // False when no recogniser exists for the locale on this machine.
     [[nodiscard]] bool isAvailable() const;
+    // Loads the recogniser ahead of the first task, in the background; a task started before it
+    // is ready waits for it there. Making a recogniser loads nothing, so screens that never
+    // record cost nothing at launch.
+    void prepare() const;
 
     [[nodiscard]] static SpeechAuthorizationStatus authorizationStatus();
     // `reply` runs once, on another thread.

@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -21,6 +22,18 @@ void TextViewDelegate::textViewDidChange(TextView*) {}
 void TextViewDelegate::textViewDidChangeSelection(TextView*) {}
 void TextViewDelegate::textViewDidBeginEditing(TextView*) {}
 void TextViewDelegate::textViewDidEndEditing(TextView*) {}
+
+namespace {
+// Lines as tall as Font lays them out, not the drawn family's own (taller) line height.
+void fixLineHeight(QTextDocument* document, const Font& font)
+{
+    QTextBlockFormat format;
+    format.setLineHeight(font.lineHeight(), QTextBlockFormat::FixedHeight);
+    QTextCursor cursor(document);
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+}
+} // namespace
 
 class TextViewEditor final : public QTextEdit {
 public:
@@ -115,6 +128,7 @@ void TextView::applyFormat()
     format.setLeftMargin(containerInset.left + padding);
     format.setRightMargin(containerInset.right + padding);
     editor->document()->rootFrame()->setFrameFormat(format);
+    fixLineHeight(editor->document(), textFont);
 }
 
 void TextView::setEditable(bool on)
@@ -227,6 +241,7 @@ void TextView::replace(Range range, const QString& replacement)
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
     cursor.insertText(replacement);
+    fixLineHeight(editor->document(), textFont);
 }
 
 bool TextView::deliverUserEvent(QEvent* event, const std::function<bool()>& deliver)
@@ -235,10 +250,21 @@ bool TextView::deliverUserEvent(QEvent* event, const std::function<bool()>& deli
         return deliver();
     const QString before = text();
     const Range selectionBefore = selectedRange();
+    // The return key is ours to insert: the editor would clear an empty line's line height
+    // instead of breaking it.
+    if (const auto* key = static_cast<const QKeyEvent*>(event); event->type() == QEvent::KeyPress
+        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
+        event->accept();
+        const qsizetype caret = selectionBefore.location + 1;
+        offerUserChange({selectionBefore, QStringLiteral("\n")}, before, caret, caret);
+        return true;
+    }
     guarding = true;
     const bool result = deliver();
     const QString after = text();
-    const QTextCursor cursorAfter = editor->textCursor();
+    const qsizetype anchorAfter = editor->textCursor().anchor();
+    const qsizetype caretAfter = editor->textCursor().position();
     if (after == before) {
         guarding = false;
         if (selectedRange() != selectionBefore)
@@ -246,35 +272,41 @@ bool TextView::deliverUserEvent(QEvent* event, const std::function<bool()>& deli
         return result;
     }
     // Put the old text back, ask, and only then make the edit for real.
-    const TextChange change = TextChange::between(before, after, selectionBefore.location, cursorAfter.position());
+    const TextChange change = TextChange::between(before, after, selectionBefore.location, caretAfter);
     replace({change.range.location, change.text.size()}, before.mid(change.range.location, change.range.length));
     setSelectedRange(selectionBefore);
+    offerUserChange(change, before, anchorAfter, caretAfter);
+    return result;
+}
+
+void TextView::offerUserChange(const TextChange& change, const QString& before, qsizetype anchor, qsizetype caret)
+{
+    guarding = true;
     QPointer<TextView> self(this);
     const bool allowed = !viewDelegate || viewDelegate->shouldChangeTextInRange(this, change.range, change.text);
     if (!self)
-        return true;
+        return;
     // A delegate that changed the text itself (a send that clears the input) has had its way.
     if (!allowed || text() != before) {
         guarding = false;
-        return result;
+        return;
     }
     replace(change.range, change.text);
     QTextCursor cursor(editor->document());
-    cursor.setPosition(cursorAfter.anchor());
-    cursor.setPosition(cursorAfter.position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(int(anchor));
+    cursor.setPosition(int(caret), QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
     editor->ensureCursorVisible();
     guarding = false;
     if (viewDelegate)
         viewDelegate->textViewDidChangeSelection(this);
     if (!self)
-        return true;
+        return;
     if (viewDelegate)
         viewDelegate->textViewDidChange(this);
     if (!self)
-        return true;
+        return;
     NotificationCenter::defaultCenter().post(textDidChangeNotification, this);
-    return result;
 }
 
 } // namespace kit

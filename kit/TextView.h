@@ -11,6 +11,7 @@ class QPainter;
 namespace kit {
 
 class TextView;
+struct TextChange;
 
 // What a text view asks and tells its owner. Every user edit — typing, paste, cut, delete,
 // return, drop, input method — is offered to shouldChangeTextInRange first (the return key as
@@ -89,6 +90,7 @@ protected:
 private:
     friend class TextViewEditor;
     bool deliverUserEvent(QEvent* event, const std::function<bool()>& deliver);
+    void offerUserChange(const TextChange& change, const QString& before, qsizetype anchor, qsizetype caret);
     void applyFormat();
     void selectionMoved();
     void replace(Range range, const QString& text);

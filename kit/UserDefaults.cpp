@@ -181,6 +181,10 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         return;
     }
     QMutexLocker guard(&lock);
+    // Setting what is already stored leaves nothing to write (later launches set the same values).
+    const auto stored = values.constFind(key);
+    if (stored != values.cend() && stored->typeId() == value.typeId() && *stored == value)
+        return;
     values.insert(key, value);
     changed();
 }

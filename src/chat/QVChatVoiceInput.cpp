@@ -179,6 +179,8 @@ void QVChatVoiceInput::openSettingsPage()
 void QVChatVoiceInput::switchToVoiceMode(kit::Button* sender)
 {
     sender->setTag(1);
+    if (chatRecognizer)
+        chatRecognizer->prepare();
     host.chatVoiceBtn->setViewHidden(false);
     host.chatBtn->setImage(kit::Image::named(QStringLiteral("jianpan")));
 

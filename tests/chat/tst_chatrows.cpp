@@ -177,6 +177,8 @@ private slots:
         QCOMPARE(cell->stopLabel->text(), localizedString(QStringLiteral("chatStopedReply")));
         QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 42, 10}));
         QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("you")));
+        // Bubbles stretch in slices, their rounded corners and tail kept.
+        QCOMPARE(cell->contentButton->backgroundImage().capInsets(), (kit::EdgeInsets{15, 15, 15, 15}));
         // The notice sits 21 points in and 4 under the text, wherever the bubble is.
         QCOMPARE(cell->stopLabel->frame().x, frame->contentRect().x + 21);
         QCOMPARE(cell->stopLabel->frame().width, 120.0);
@@ -186,6 +188,7 @@ private slots:
         QVERIFY(cell->stopLabel->isViewHidden());
         QCOMPARE(cell->contentButton->contentEdgeInsets(), (kit::EdgeInsets{10, 10, 10, 10}));
         QCOMPARE(cell->contentButton->backgroundImage(), kit::Image::named(QStringLiteral("zuo")));
+        QCOMPARE(cell->contentButton->backgroundImage().capInsets(), (kit::EdgeInsets{15, 15, 15, 15}));
         QCOMPARE(cell->contentButton->currentTitle(), QStringLiteral("A question"));
         QCOMPARE(cell->contentButton->frame(), frame->contentRect());
         QCOMPARE(cell->copyButton->frame(), (kit::Rect{frame->copyPoint().x, frame->copyPoint().y, 20, 20}));

@@ -313,18 +313,32 @@ private slots:
         QTRY_COMPARE(storedRows(), expected);
     }
 
+    // One line keeps the phone's 44 points (bar 50); each further line adds the system font's
+    // line height at 18 points, up to 80 (bar 86).
+    void inputGrowsAndShrinks_data()
+    {
+        QTest::addColumn<QString>("oneLine");
+        QTest::newRow("latin") << QStringLiteral("one two");
+        QTest::newRow("chinese") << QStringLiteral("你好，世界");
+    }
     void inputGrowsAndShrinks()
     {
+        QFETCH(QString, oneLine);
         server.setReply(kChatPath, answer(QStringLiteral("ok")));
         openScreen();
         const double tableHeight = screen->chatTabV->frame().height;
         QCOMPARE(screen->chatV->frame().height, 50.0);
-        // What one line needs with this font (the phone's font needs under 44 points).
-        const double width = screen->chatTextV->frame().width;
-        const double oneLine = std::clamp(screen->chatTextV->sizeThatFits({width, 80}).height, 44.0, 80.0);
-        QTest::keyClicks(input(), QStringLiteral("one two"));
+        type(oneLine);
         QVERIFY(screen->chatLabel->isViewHidden());
-        QCOMPARE(screen->chatTextV->frame().height, oneLine);
+        QCOMPARE(screen->chatTextV->frame().height, 44.0);
+        QCOMPARE(screen->chatV->frame().height, 50.0);
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight);
+        while (screen->chatTextV->frame().height == 44.0)
+            type(oneLine.left(3));
+        const double twoLines = screen->chatTextV->frame().height;
+        QVERIFY2(std::abs(twoLines - 65) < 1, QByteArray::number(twoLines)); // 22 + 2 × 21.5 on the phone
+        QCOMPARE(screen->chatV->frame().height, twoLines + 6);
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight - (twoLines - 44));
         QTest::keyClicks(input(), QString(QStringLiteral(" word")).repeated(40));
         QCOMPARE(screen->chatTextV->frame().height, 80.0);
         QCOMPARE(screen->chatV->frame().height, 86.0);
@@ -334,13 +348,35 @@ private slots:
         QCOMPARE(screen->stopButton->frame().y, screen->chatV->frame().y - 64);
         QTest::keyClick(input(), Qt::Key_Return);
         QCOMPARE(screen->chatTextV->text(), QString());
-        QCOMPARE(screen->chatTextV->frame().height, oneLine);
-        QCOMPARE(screen->chatV->frame().height, oneLine + 6);
+        QCOMPARE(screen->chatTextV->frame().height, 44.0);
+        QCOMPARE(screen->chatV->frame().height, 50.0);
         QCOMPARE(screen->chatBtn->frame().y, 7.0);
-        QCOMPARE(screen->chatTabV->frame().height, tableHeight - (oneLine + 6 - 50));
+        QCOMPARE(screen->chatTabV->frame().height, tableHeight);
         QCOMPARE(screen->chatV->frame().y, screen->chatTabV->frame().maxY());
         QVERIFY(!screen->chatLabel->isViewHidden());
         waitIdle();
+    }
+
+    // A stored conversation in two scripts, a long answer and a stopped one, then the input with
+    // one and with two lines: for a person to look at (TALQO_SNAPSHOTS).
+    void conversationLooks()
+    {
+        const QString longAnswer = QStringLiteral(
+            "当然可以！Here is a short poem about the sea:\n\n海风轻轻吹过沙滩，\n浪花一朵朵地开。\n"
+            "The tide comes in, the tide goes out,\nand every wave forgets its doubt.\n\n"
+            "希望你喜欢这首小诗。If you want, I can make it longer, rhyme it in Chinese, or change the mood.");
+        QVSaveReadChatTool::saveModels(records({"q:你好！Can you write a short poem about the sea?", "a:" + longAnswer,
+                                                "q:谢谢，再来一首 please", "a!:好的，我们先从第一段开始"}));
+        openScreen();
+        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(4));
+        saveSnapshot(window.get(), QStringLiteral("chat-mixed"));
+        type(QStringLiteral("你好 hello"));
+        QCOMPARE(screen->chatV->frame().height, 50.0);
+        saveSnapshot(window.get(), QStringLiteral("chat-input-one-line"));
+        type(QStringLiteral("，请写一首关于大海的诗 about the sea"));
+        QVERIFY(screen->chatV->frame().height > 50);
+        QVERIFY(screen->chatV->frame().height < 86);
+        saveSnapshot(window.get(), QStringLiteral("chat-input-two-lines"));
     }
 
     void returnWhileAnsweringDoesNothing()
@@ -469,6 +505,13 @@ private:
         }();
     }
     QWidget* input() const { return screen->chatTextV->inputWidget(); }
+    // Text committed by an input method, as Chinese is typed.
+    void type(const QString& text)
+    {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(input(), &commit);
+    }
     QVChatModels rows() const
     {
         QVChatModels out;

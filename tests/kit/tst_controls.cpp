@@ -5,6 +5,7 @@
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -75,6 +76,75 @@ private slots:
         QVERIFY(worker->wait(5000));
         delete worker;
         QCOMPARE(measured, wrapped);
+    }
+
+    // Lines are 1.2 times the size, and the ink of Chinese and Latin text stays inside them.
+    void linesAtTheSystemFontsHeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("size");
+        QTest::newRow("chinese 14") << QStringLiteral("汉字你好，测量") << 14.0;
+        QTest::newRow("chinese 18") << QStringLiteral("汉字你好，测量") << 18.0;
+        QTest::newRow("latin accents and descenders 18") << QStringLiteral("ÁÉÎ gjpqy") << 18.0;
+        QTest::newRow("two lines 15") << QStringLiteral("第一行 Ég\n第二行 gy") << 15.0;
+    }
+    void linesAtTheSystemFontsHeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, size);
+        const Font font = Font::systemFont(size);
+        const Rect box = font.boundingRect(text, {1000, Font::kUnlimited});
+        QCOMPARE(box.height, (text.count(QLatin1Char('\n')) + 1) * size * 1.2);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const Rect area{50, 50, box.width, box.height};
+        font.drawText(painter, text, area, Qt::AlignLeft | Qt::AlignTop, 0, Qt::black);
+        painter.end();
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 250)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(area.toQt().adjusted(-1, -1, 1, 1).contains(QRectF(ink)),
+                 qPrintable(QStringLiteral("ink %1..%2 outside %3..%4")
+                                .arg(ink.top()).arg(ink.bottom()).arg(area.y).arg(area.maxY())));
+    }
+
+    // A picture with cap insets keeps its corners at any size, as a button's background and in
+    // a scale-to-fill image view; stretched whole, the corner square would grow.
+    void capInsetsKeepCorners_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("button background") << true;
+        QTest::newRow("image view") << false;
+    }
+    void capInsetsKeepCorners()
+    {
+        QFETCH(bool, button);
+        QImage source(40, 40, QImage::Format_ARGB32);
+        source.fill(Qt::green);
+        QPainter paint(&source);
+        paint.fillRect(0, 0, 10, 10, Qt::red);
+        paint.fillRect(30, 30, 10, 10, Qt::blue);
+        paint.end();
+        const Image picture = Image::fromQImage(source).resizableImageWithCapInsets({10, 10, 10, 10});
+        QCOMPARE(picture.capInsets(), (EdgeInsets{10, 10, 10, 10}));
+        QCOMPARE(Image::fromQImage(source).resizableImageWithCapInsets({10, 35, 10, 35}).capInsets(),
+                 (EdgeInsets{10, 35, 10, 5})); // caps stay inside the picture
+        View root(Rect{0, 0, 200, 120});
+        if (button)
+            (new Button(Rect{0, 0, 200, 120}, &root))->setBackgroundImage(picture);
+        else
+            (new ImageView(Rect{0, 0, 200, 120}, &root))->setImage(picture);
+        const QImage shot = root.grab().toImage();
+        auto at = [&](int x, int y) { return QColor(shot.pixel(x, y)); };
+        QCOMPARE(at(5, 5), QColor(Qt::red));
+        QCOMPARE(at(15, 15), QColor(Qt::green));
+        QCOMPARE(at(100, 5), QColor(Qt::green));
+        QCOMPARE(at(195, 115), QColor(Qt::blue));
+        QCOMPARE(at(185, 105), QColor(Qt::green));
     }
 
     void labelFitsItsTextAndIgnoresTouches()
@@ -161,7 +231,7 @@ private slots:
         QCOMPARE(button->currentTitle(), QStringLiteral("Chosen"));
         QCOMPARE(button->titleColor(Button::Selected | Button::Highlighted), QColor(Qt::yellow));
         const Size fit = button->sizeThatFits({});
-        QCOMPARE(fit.height, button->titleLabel()->sizeThatFits({}).height + 20);
+        QCOMPARE(fit.height, std::max(20.0, button->titleLabel()->sizeThatFits({}).height) + 20);
         QCOMPARE(fit.width, 20 + button->titleLabel()->sizeThatFits({}).width + 20);
         // Image then title, centred as a group.
         QCOMPARE(button->imageView()->frame().maxX(), button->titleLabel()->frame().x);

@@ -162,7 +162,7 @@ private slots:
         view.setText(QStringLiteral("一"));
         const double one = view.sizeThatFits({200, 80}).height;
         QCOMPARE(view.sizeThatFits({200, 80}).width, 200.0);
-        QVERIFY(one > 22 + 18 && one < 22 + 40);
+        QVERIFY(std::abs(one - (22 + Font::systemFont(18).lineHeight())) < 0.1); // lines as Font lays them out
         view.setText(QStringLiteral("一\n二\n三\n四"));
         const double four = view.sizeThatFits({200, 80}).height;
         QVERIFY(std::abs((four - 22) - 4 * (one - 22)) < 4);
@@ -173,6 +173,12 @@ private slots:
         QCOMPARE(view.sizeThatFits({w + 2, 80}).height, one);
         view.setLineFragmentPadding(12);
         QVERIFY(view.sizeThatFits({w + 2, 80}).height > one);
+        // Return breaks empty lines too (the editor's own return would only reset their format).
+        view.setText(QString());
+        QTest::keyClick(view.inputWidget(), Qt::Key_Return);
+        QTest::keyClick(view.inputWidget(), Qt::Key_Return);
+        QCOMPARE(view.text(), QStringLiteral("\n\n"));
+        QVERIFY(view.sizeThatFits({200, 80}).height >= 22 + 3 * (one - 22));
     }
 
     void scrollRangeToVisibleReachesTheEnd()

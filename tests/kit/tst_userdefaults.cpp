@@ -61,6 +61,27 @@ private slots:
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("1"));
     }
 
+    // Every launch sets the same few values; only a real change (value or kind) costs a write.
+    void settingTheStoredValueWritesNothing()
+    {
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("3"), QStringLiteral("pinglun"));
+        defaults.setBool(true, QStringLiteral("guideView"));
+        QVERIFY(defaults.synchronize());
+        QVERIFY(QFile::remove(defaults.filePath()));
+
+        defaults.setObject(QStringLiteral("3"), QStringLiteral("pinglun"));
+        defaults.setBool(true, QStringLiteral("guideView"));
+        QVERIFY(defaults.synchronize());
+        QVERIFY(!QFile::exists(defaults.filePath()));
+
+        defaults.setInteger(1, QStringLiteral("guideView"));
+        QVERIFY(defaults.synchronize());
+        UserDefaults::resetStandardForTesting();
+        QCOMPARE(defaults.objectForKey(QStringLiteral("guideView")).typeId(), int(QMetaType::LongLong));
+        QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("3"));
+    }
+
     void damagedFileReadsEmptyAndStaysUntilTheNextWrite()
     {
         const QString path = UserDefaults::standardUserDefaults().filePath();
