@@ -71,6 +71,8 @@ private slots:
         QCOMPARE(f.picker->demos.size(), 8);
         QCOMPARE(f.picker->demos.first(), first);
         QCOMPARE(f.picker->chatTabV->numberOfRowsInSection(0), 8);
+        // Presented in a navigation controller: the list starts below the opaque bar.
+        QCOMPARE(f.picker->view()->frame(), (kit::Rect{0, 88, 375, 812 - 88}));
         QCOMPARE(f.picker->chatTabV->frame(), (kit::Rect{0, 0, 375, 812 - 88}));
         QVERIFY(f.picker->navigationItem()->leftBarButtonItem());
         saveSnapshot(&f.window, QStringLiteral("more-demo-") + language);
