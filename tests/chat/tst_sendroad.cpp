@@ -21,6 +21,7 @@
 #include "kit/UserDefaults.h"
 #include "kit/View.h"
 #include "kit/Window.h"
+#include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
@@ -56,12 +57,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        qputenv("TALQO_AI_URL", server.baseUrl().toUtf8());
-        qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
-        qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
-        qputenv("TALQO_USER_URL", server.baseUrl().toUtf8());
-        qputenv("TALQO_LEGACY_URL", server.baseUrl().toUtf8());
-        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        pointServicesAt(server);
         kit::View::setAnimationsEnabled(false);
     }
     void init()

@@ -2,6 +2,7 @@
 
 #include "kit/FileKeychain.h"
 #include "kit/Keychain.h"
+#include "support/ServiceSettings.h"
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"
 
@@ -18,9 +19,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        qputenv("TALQO_USER_URL", server.baseUrl().toUtf8());
-        qputenv("TALQO_LEGACY_URL", server.baseUrl().toUtf8());
-        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        pointServicesAt(server);
     }
     void init()
     {

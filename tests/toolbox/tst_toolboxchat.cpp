@@ -4,6 +4,7 @@
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
+#include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
@@ -66,12 +67,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(server.start());
-        qputenv("TALQO_AI_URL", server.baseUrl().toUtf8());
-        qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
-        qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
-        qputenv("TALQO_USER_URL", server.baseUrl().toUtf8());
-        qputenv("TALQO_LEGACY_URL", server.baseUrl().toUtf8());
-        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        pointServicesAt(server);
         kit::View::setAnimationsEnabled(false);
         kit::AudioBackend::install(std::make_shared<kit::testing::ScriptedAudioBackend>());
         kit::SpeechBackend::install(std::make_shared<kit::testing::ScriptedSpeechBackend>());

@@ -1,0 +1,16 @@
+#include "support/ServiceSettings.h"
+
+#include "kit/FileKeychain.h"
+#include "kit/Keychain.h"
+#include "tools/devserver/DevServer.h"
+
+void pointServicesAt(const devserver::DevServer& server)
+{
+    const QByteArray url = server.baseUrl().toUtf8();
+    qputenv("TALQO_AI_URL", url);
+    qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
+    qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
+    qputenv("TALQO_USER_URL", url);
+    qputenv("TALQO_LEGACY_URL", url);
+    kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+}
