@@ -1,7 +1,7 @@
 // Save + load of a 10,000-record conversation through the chat archive, against a bare libplist
 // write + parse of the same property list (with the same plain file write and read). Prints the
 // ratio; the target is at most 1.3.
-#include "kit/PropertyList.h"
+#include "kit/core/PropertyList.h"
 #include "model/QVChatArchive.h"
 #include "support/TempHome.h"
 

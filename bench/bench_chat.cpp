@@ -8,13 +8,13 @@
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"
 
-#include "kit/Button.h"
-#include "kit/FileKeychain.h"
-#include "kit/Keychain.h"
-#include "kit/TableView.h"
-#include "kit/TextView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/security/FileKeychain.h"
+#include "kit/security/Keychain.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

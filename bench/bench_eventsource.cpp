@@ -1,5 +1,5 @@
 // Event-stream parsing speed: a 10 MB stream of small pieces, fed in network-sized reads.
-#include "kit/EventStreamParser.h"
+#include "kit/net/EventStreamParser.h"
 
 #include <benchmark/benchmark.h>
 

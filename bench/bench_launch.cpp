@@ -1,7 +1,7 @@
 // Launch to first painted frame, whole process: talqo (later launch, on the tab bar) against a
 // bare Qt window with one label, started from this same program. Target: ratio <= 1.5.
-#include "kit/LaunchProbe.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/LaunchProbe.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QApplication>
 #include <QCoreApplication>

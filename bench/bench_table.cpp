@@ -1,7 +1,7 @@
 // A table of 10,000 rows with automatic heights against one of 10, in the same run: time to the
 // first painted frame and to a painted frame scrolled to the bottom. Target: ratio <= 2.
-#include "kit/Label.h"
-#include "kit/TableView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/AudioBackend.h"
+#include "kit/media/AudioBackend.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Reachability.h"
+#include "kit/net/Reachability.h"
 
 #include <optional>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/SpeechBackend.h"
+#include "kit/media/SpeechBackend.h"
 
 #include <QString>
 #include <QStringList>

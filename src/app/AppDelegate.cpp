@@ -6,11 +6,11 @@
 #include "services/QVNetworkAvailable.h"
 #include "services/QVUrl.h"
 
-#include "kit/Locale.h"
-#include "kit/MessagingSDK.h"
-#include "kit/UserDefaults.h"
-#include "kit/UserNotificationCenter.h"
-#include "kit/Window.h"
+#include "kit/core/Locale.h"
+#include "kit/system/MessagingSDK.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/system/UserNotificationCenter.h"
+#include "kit/ui/Window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "kit/ApplicationDelegate.h"
-#include "kit/RemoteNotificationHandler.h"
-#include "kit/UserNotificationCenterDelegate.h"
+#include "kit/ui/ApplicationDelegate.h"
+#include "kit/system/RemoteNotificationHandler.h"
+#include "kit/system/UserNotificationCenterDelegate.h"
 
 #include <QPointer>
 #include <QStringList>

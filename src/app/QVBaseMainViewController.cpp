@@ -1,9 +1,9 @@
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/NavigationController.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
 #include "services/QVLayout.h"
 
 QVBaseMainViewController::QVBaseMainViewController(QObject* parent)

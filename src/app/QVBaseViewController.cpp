@@ -1,6 +1,6 @@
 #include "app/QVBaseViewController.h"
 
-#include "kit/NavigationController.h"
+#include "kit/ui/NavigationController.h"
 
 QVBaseViewController::QVBaseViewController(QObject* parent)
     : kit::ViewController(parent)

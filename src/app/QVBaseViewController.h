@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 // Base of the pushed and presented screens that keep the navigation bar: it shows the bar
 // whenever the screen is about to be shown, and builds the screen in setUpUI once loaded.

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ViewController.h"
+#include "kit/ui/ViewController.h"
 
 // An empty black page. Nothing in the application opens it yet.
 class QVConnectViewController : public kit::ViewController {

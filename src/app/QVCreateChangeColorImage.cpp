@@ -1,6 +1,6 @@
 #include "app/QVCreateChangeColorImage.h"
 
-#include "kit/ImageContext.h"
+#include "kit/ui/ImageContext.h"
 
 kit::Image QVCreateChangeColorImage::changeColorImageSize(kit::Size size, const std::vector<QColor>& colors,
                                                           int type)

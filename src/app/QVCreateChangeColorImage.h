@@ -1,6 +1,6 @@
 #pragma once
-#include "kit/Geometry.h"
-#include "kit/Image.h"
+#include "kit/core/Geometry.h"
+#include "kit/ui/Image.h"
 
 #include <QColor>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "services/QVLayout.h"
 
-#include "kit/ImageView.h"
+#include "kit/ui/ImageView.h"
 
 QVGuidePicCollectionViewCell::QVGuidePicCollectionViewCell(const QString& identifier, kit::View* parent)
     : kit::CollectionViewCell(identifier, parent)

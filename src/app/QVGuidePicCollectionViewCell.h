@@ -1,6 +1,6 @@
 #pragma once
-#include "kit/CollectionViewCell.h"
-#include "kit/Image.h"
+#include "kit/ui/CollectionViewCell.h"
+#include "kit/ui/Image.h"
 
 namespace kit {
 class ImageView;

@@ -5,12 +5,12 @@
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
 
-#include "kit/Application.h"
-#include "kit/Button.h"
-#include "kit/Image.h"
-#include "kit/ImageView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/ImageView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <cmath>
 

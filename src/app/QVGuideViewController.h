@@ -1,7 +1,7 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/CollectionView.h"
+#include "kit/ui/CollectionView.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -7,7 +7,7 @@
 #include "services/QVLocalization.h"
 #include "toolbox/QVToolboxViewController.h"
 
-#include "kit/SegmentedTitleDataSource.h"
+#include "kit/ui/SegmentedTitleDataSource.h"
 
 QVHomeViewController::QVHomeViewController(QObject* parent)
     : QVBaseMainViewController(parent)

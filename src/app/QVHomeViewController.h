@@ -1,8 +1,8 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/PagingListContainer.h"
-#include "kit/SegmentedView.h"
+#include "kit/ui/PagingListContainer.h"
+#include "kit/ui/SegmentedView.h"
 
 #include <memory>
 

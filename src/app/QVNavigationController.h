@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/NavigationController.h"
+#include "kit/ui/NavigationController.h"
 
 // The navigation controller of every tab: an opaque black bar with white titles. Every screen
 // pushed beyond the root hides the tab bar and gets the back item "fanhui"; the back gesture

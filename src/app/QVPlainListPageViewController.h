@@ -1,7 +1,7 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/PagingListContainer.h"
+#include "kit/ui/PagingListContainer.h"
 
 // What the home page's help and discussion pages and the library page share: a plain light page
 // that serves as a page of a paging list container.

@@ -9,9 +9,9 @@
 #include "user/QVUserViewController.h"
 #include "writing/QVCategoryViewController.h"
 
-#include "kit/Image.h"
-#include "kit/TabBar.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Image.h"
+#include "kit/ui/TabBar.h"
+#include "kit/core/UserDefaults.h"
 
 namespace {
 constexpr int kAIChatTab = 2;

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/TabBarController.h"
+#include "kit/ui/TabBarController.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "kit/ApplicationMain.h"
-#include "kit/LaunchProbe.h"
+#include "kit/ui/ApplicationMain.h"
+#include "kit/ui/LaunchProbe.h"
 
 #include <QApplication>
 #include <QTextStream>

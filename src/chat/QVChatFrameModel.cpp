@@ -3,7 +3,7 @@
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
-#include "kit/Font.h"
+#include "kit/ui/Font.h"
 
 void QVChatFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {

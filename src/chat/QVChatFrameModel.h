@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Geometry.h"
+#include "kit/core/Geometry.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 
 #include "services/QVLayout.h"
 
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 
 QVChatHeadV::QVChatHeadV(const kit::Rect& frame, kit::View* parent)
     : kit::View(frame, parent)

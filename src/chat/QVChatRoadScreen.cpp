@@ -10,14 +10,14 @@
 #include "services/QVTimer.h"
 #include "services/QVToast.h"
 
-#include "kit/Button.h"
-#include "kit/Dispatch.h"
-#include "kit/Keyboard.h"
-#include "kit/Label.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Pasteboard.h"
-#include "kit/TableView.h"
-#include "kit/TextView.h"
+#include "kit/ui/Button.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Label.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextView.h"
 
 #include <QPointer>
 #include <algorithm>

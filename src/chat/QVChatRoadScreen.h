@@ -1,11 +1,11 @@
 #pragma once
 #include "model/QVChatModel.h"
 
-#include "kit/GestureRecognizer.h"
-#include "kit/Geometry.h"
-#include "kit/TableViewDataSource.h"
-#include "kit/TableViewDelegate.h"
-#include "kit/TextView.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/core/Geometry.h"
+#include "kit/ui/TableViewDataSource.h"
+#include "kit/ui/TableViewDelegate.h"
+#include "kit/ui/TextView.h"
 
 #include <QColor>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 namespace {
 const QVChatFrameModel* frameAt(const QVChatRows::Frames& frames, kit::IndexPath path)

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/IndexPath.h"
+#include "kit/core/IndexPath.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 #include "chat/QVChatVoiceRecordView.h"
-#include "kit/AudioEngine.h"
-#include "kit/SpeechError.h"
-#include "kit/SpeechRecognitionResult.h"
-#include "kit/TextView.h"
+#include "kit/media/AudioEngine.h"
+#include "kit/media/SpeechError.h"
+#include "kit/media/SpeechRecognitionResult.h"
+#include "kit/ui/TextView.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "chat/QVChatVoiceRecordBtn.h"
 
-#include "kit/ImageView.h"
-#include "kit/Label.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 
 QVChatVoiceRecordBtn::QVChatVoiceRecordBtn(const kit::Rect& frame, kit::View* parent)
     : kit::Button(frame, parent),

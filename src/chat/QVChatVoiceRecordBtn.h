@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Button.h"
+#include "kit/ui/Button.h"
 
 namespace kit {
 class ImageView;

@@ -5,10 +5,10 @@
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
 
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/TextView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TextView.h"
 
 namespace {
 

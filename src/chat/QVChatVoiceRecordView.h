@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <functional>
 

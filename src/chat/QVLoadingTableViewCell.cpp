@@ -1,7 +1,7 @@
 #include "chat/QVLoadingTableViewCell.h"
 
-#include "kit/ImageView.h"
-#include "kit/TableView.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/TableView.h"
 
 QVLoadingTableViewCell::QVLoadingTableViewCell(const QString& reuseIdentifier)
     : kit::TableViewCell(reuseIdentifier)

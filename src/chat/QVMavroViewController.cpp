@@ -13,11 +13,11 @@
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 
-#include "kit/Button.h"
-#include "kit/Dispatch.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/TableView.h"
+#include "kit/ui/Button.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 
 #include <QJsonObject>
 #include <algorithm>

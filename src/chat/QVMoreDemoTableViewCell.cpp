@@ -2,8 +2,8 @@
 
 #include "services/QVColor.h"
 
-#include "kit/Label.h"
-#include "kit/TableView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 
 namespace {
 const QString kIdentifier = QStringLiteral("QVMoreDemoTableViewCell");

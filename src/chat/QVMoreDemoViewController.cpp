@@ -5,11 +5,11 @@
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
 
-#include "kit/BarButtonItem.h"
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/NavigationController.h"
-#include "kit/TableView.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TableView.h"
 
 namespace {
 const char* const kExampleKeys[] = {"mavroExample1", "mavroExample2", "mavroExample3", "mavroExample4",

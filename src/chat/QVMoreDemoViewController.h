@@ -1,8 +1,8 @@
 #pragma once
 #include "app/QVBaseViewController.h"
 
-#include "kit/TableViewDataSource.h"
-#include "kit/TableViewDelegate.h"
+#include "kit/ui/TableViewDataSource.h"
+#include "kit/ui/TableViewDelegate.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "model/QVChatArchive.h"
 
-#include "kit/AtomicFile.h"
-#include "kit/Paths.h"
+#include "kit/core/AtomicFile.h"
+#include "kit/core/Paths.h"
 
 #include <QFile>
 

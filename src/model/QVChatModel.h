@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/KeyedArchive.h"
+#include "kit/core/KeyedArchive.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "services/QVLayout.h"
 
-#include "kit/ScreenProfile.h"
+#include "kit/core/ScreenProfile.h"
 
 double kScreenWidth()
 {

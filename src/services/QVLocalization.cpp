@@ -1,7 +1,7 @@
 #include "services/QVLocalization.h"
 
-#include "kit/Bundle.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/UserDefaults.h"
 
 QString localizedString(const QString& key)
 {

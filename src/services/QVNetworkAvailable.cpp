@@ -1,6 +1,6 @@
 #include "QVNetworkAvailable.h"
 
-#include "kit/Reachability.h"
+#include "kit/net/Reachability.h"
 
 std::atomic<bool> networkAvailable{false};
 

@@ -1,6 +1,6 @@
 #include "QVNetworkRequest.h"
 
-#include "kit/HttpClient.h"
+#include "kit/net/HttpClient.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/HttpReply.h"
+#include "kit/net/HttpReply.h"
 
 #include <QJsonObject>
 #include <QMap>

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/Timer.h"
+#include "kit/core/Timer.h"
 
 #include <QObject>
 #include <QPointer>

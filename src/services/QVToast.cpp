@@ -1,9 +1,9 @@
 #include "services/QVToast.h"
 
-#include "kit/Application.h"
-#include "kit/Label.h"
-#include "kit/ProgressOverlay.h"
-#include "kit/Window.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Window.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "QVUrl.h"
 
-#include "kit/Paths.h"
+#include "kit/core/Paths.h"
 
 #include <QSettings>
 #include <QUrl>

@@ -3,8 +3,8 @@
 #include "QVNetworkRequest.h"
 #include "QVUrl.h"
 
-#include "kit/Bundle.h"
-#include "kit/Keychain.h"
+#include "kit/core/Bundle.h"
+#include "kit/security/Keychain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

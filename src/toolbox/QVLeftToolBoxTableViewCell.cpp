@@ -3,9 +3,9 @@
 #include "services/QVColor.h"
 #include "toolbox/QVToolBoxModel.h"
 
-#include "kit/Label.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
 
 namespace {
 

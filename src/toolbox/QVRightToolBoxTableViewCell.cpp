@@ -4,9 +4,9 @@
 #include "services/QVLocalization.h"
 #include "toolbox/QVToolBoxModel.h"
 
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/TableView.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 
 namespace {
 const QString kIdentifier = QStringLiteral("QVRightToolBoxTableViewCell");

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/TableViewCell.h"
+#include "kit/ui/TableViewCell.h"
 
 #include <QPointer>
 #include <memory>

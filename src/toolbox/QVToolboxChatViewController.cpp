@@ -12,11 +12,11 @@
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
 
-#include "kit/BarButtonItem.h"
-#include "kit/Button.h"
-#include "kit/Dispatch.h"
-#include "kit/NavigationItem.h"
-#include "kit/TableView.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
+#include "kit/core/Dispatch.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/TableView.h"
 
 #include <QJsonObject>
 

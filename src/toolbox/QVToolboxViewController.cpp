@@ -8,10 +8,10 @@
 #include "toolbox/QVToolBoxModel.h"
 #include "toolbox/QVToolboxChatViewController.h"
 
-#include "kit/Label.h"
-#include "kit/NavigationController.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
 
 QVToolboxViewController::QVToolboxViewController(QObject* parent)
     : QVBaseMainViewController(parent)

@@ -1,9 +1,9 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
 
-#include "kit/PagingListContainer.h"
-#include "kit/TableViewDataSource.h"
-#include "kit/TableViewDelegate.h"
+#include "kit/ui/PagingListContainer.h"
+#include "kit/ui/TableViewDataSource.h"
+#include "kit/ui/TableViewDelegate.h"
 
 #include <QPointer>
 #include <QVariantList>

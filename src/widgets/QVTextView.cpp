@@ -1,6 +1,6 @@
 #include "widgets/QVTextView.h"
 
-#include "kit/NotificationCenter.h"
+#include "kit/core/NotificationCenter.h"
 
 #include <QPainter>
 

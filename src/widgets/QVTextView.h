@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/TextView.h"
+#include "kit/ui/TextView.h"
 
 // A text view that draws a hint while it holds no text. The hint is redrawn after each user
 // edit (textchange); text set in code shows or hides it only at the next redraw.

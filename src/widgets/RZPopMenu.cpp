@@ -1,8 +1,8 @@
 #include "widgets/RZPopMenu.h"
 
-#include "kit/Application.h"
-#include "kit/ScreenProfile.h"
-#include "kit/Window.h"
+#include "kit/ui/Application.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/Window.h"
 
 #include <QPainter>
 #include <QPainterPath>

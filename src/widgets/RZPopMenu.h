@@ -1,7 +1,7 @@
 #pragma once
-#include "kit/GestureRecognizer.h"
-#include "kit/TableView.h"
-#include "kit/View.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/View.h"
 
 #include <QColor>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "widgets/RZPopMenuCell.h"
 
-#include "kit/Label.h"
-#include "kit/TableView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 
 RZPopMenuCell::RZPopMenuCell(const QString& reuseIdentifier)
     : kit::TableViewCell(reuseIdentifier)

@@ -2,7 +2,7 @@
 
 #include "services/QVLocalization.h"
 
-#include "kit/Label.h"
+#include "kit/ui/Label.h"
 
 QVCategoryViewController::QVCategoryViewController() = default;
 

@@ -2,12 +2,12 @@
 #include "app/QVBaseMainViewController.h"
 #include "app/QVBaseViewController.h"
 #include "app/QVNavigationController.h"
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/ScreenProfile.h"
-#include "kit/TabBarController.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/Window.h"
 #include "services/QVLayout.h"
 
 #include <QProcess>

@@ -4,10 +4,10 @@
 #include "app/QVGuideViewController.h"
 #include "app/QVNavigationController.h"
 
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

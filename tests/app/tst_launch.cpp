@@ -7,12 +7,12 @@
 #include "app/QVTabBarController.h"
 #include "services/QVNetworkAvailable.h"
 
-#include "kit/Button.h"
-#include "kit/MessagingSDK.h"
-#include "kit/UserDefaults.h"
-#include "kit/UserNotificationCenter.h"
-#include "kit/View.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/system/MessagingSDK.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/system/UserNotificationCenter.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 #include "kit/testing/ScriptedReachability.h"
 
 #include <QRegularExpression>

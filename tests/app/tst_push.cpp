@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "kit/MessagingSDK.h"
-#include "kit/UserNotificationCenter.h"
+#include "kit/system/MessagingSDK.h"
+#include "kit/system/UserNotificationCenter.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // The real executable, started as a person would with a fresh data root, in snapshot mode.
 #include "support/TempHome.h"
 
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 
 #include <QImage>
 #include <QProcess>

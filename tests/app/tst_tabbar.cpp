@@ -6,12 +6,12 @@
 #include "services/QVColor.h"
 #include "services/QVLocalization.h"
 
-#include "kit/BarButtonItem.h"
-#include "kit/Image.h"
-#include "kit/ScreenProfile.h"
-#include "kit/TabBar.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Image.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/TabBar.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

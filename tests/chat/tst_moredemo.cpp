@@ -5,12 +5,12 @@
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
 
-#include "kit/BarButtonItem.h"
-#include "kit/Label.h"
-#include "kit/NavigationItem.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationItem.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "services/QVToast.h"
 
-#include "kit/ProgressOverlay.h"
+#include "kit/ui/ProgressOverlay.h"
 
 // One recording's life: speech into the overlay, the release 0.6 s later, cancel and send.
 class VoiceInputTest final : public VoiceTestBase {

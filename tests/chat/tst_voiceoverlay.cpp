@@ -5,13 +5,13 @@
 #include "support/TempHome.h"
 #include "support/Touch.h"
 
-#include "kit/Button.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/ScreenProfile.h"
-#include "kit/TextView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/TextView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 

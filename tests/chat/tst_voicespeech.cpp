@@ -1,6 +1,6 @@
 #include "VoiceTestFixture.h"
 
-#include "kit/PocketSphinxBackend.h"
+#include "kit/media/PocketSphinxBackend.h"
 #include "support/SpokenAudio.h"
 
 // Spoken English through the real offline recogniser reaches the overlay's bubble.

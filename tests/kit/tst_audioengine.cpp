@@ -1,7 +1,7 @@
-#include "kit/AudioEngine.h"
-#include "kit/AudioSession.h"
-#include "kit/SettingsPage.h"
-#include "kit/SystemSound.h"
+#include "kit/media/AudioEngine.h"
+#include "kit/media/AudioSession.h"
+#include "kit/system/SettingsPage.h"
+#include "kit/media/SystemSound.h"
 #include "kit/testing/ScriptedAudioBackend.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kit/CollectionView.h"
+#include "kit/ui/CollectionView.h"
 #include "support/Touch.h"
 
 #include <QtTest>

@@ -1,10 +1,10 @@
 #include "support/TempHome.h"
 
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/NavigationController.h"
-#include "kit/TabBarController.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "kit/Button.h"
-#include "kit/Font.h"
-#include "kit/ImageView.h"
-#include "kit/Label.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 

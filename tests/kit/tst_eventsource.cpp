@@ -1,6 +1,6 @@
-#include "kit/EventSource.h"
-#include "kit/EventStreamParser.h"
-#include "kit/HttpClient.h"
+#include "kit/net/EventSource.h"
+#include "kit/net/EventStreamParser.h"
+#include "kit/net/HttpClient.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>

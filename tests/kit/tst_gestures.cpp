@@ -1,6 +1,6 @@
-#include "kit/Button.h"
-#include "kit/GestureRecognizer.h"
-#include "kit/View.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/View.h"
 #include "support/Touch.h"
 
 #include <QtTest>

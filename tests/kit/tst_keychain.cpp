@@ -1,6 +1,6 @@
-#include "kit/FileKeychain.h"
-#include "kit/Keychain.h"
-#include "kit/SecretServiceKeychain.h"
+#include "kit/security/FileKeychain.h"
+#include "kit/security/Keychain.h"
+#include "kit/security/SecretServiceKeychain.h"
 #include "support/TempHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "kit/KeyedArchive.h"
-#include "kit/PropertyList.h"
+#include "kit/core/KeyedArchive.h"
+#include "kit/core/PropertyList.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

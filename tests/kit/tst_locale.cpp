@@ -1,4 +1,4 @@
-#include "kit/Locale.h"
+#include "kit/core/Locale.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "kit/MessagingSDK.h"
-#include "kit/UserNotificationCenter.h"
+#include "kit/system/MessagingSDK.h"
+#include "kit/system/UserNotificationCenter.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "kit/Application.h"
+#include "kit/ui/Application.h"
 
 #include <QtTest>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "kit/Dispatch.h"
-#include "kit/Semaphore.h"
-#include "kit/Timer.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/Semaphore.h"
+#include "kit/core/Timer.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "kit/PocketSphinxBackend.h"
-#include "kit/SpeechAudioBufferRecognitionRequest.h"
-#include "kit/SpeechRecognizer.h"
+#include "kit/media/PocketSphinxBackend.h"
+#include "kit/media/SpeechAudioBufferRecognitionRequest.h"
+#include "kit/media/SpeechRecognizer.h"
 #include "kit/testing/ScriptedSpeechBackend.h"
 #include "support/SpokenAudio.h"
 

@@ -1,5 +1,5 @@
-#include "kit/Bundle.h"
-#include "kit/StringsFile.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/StringsFile.h"
 
 #include <QStringEncoder>
 #include <QTemporaryDir>

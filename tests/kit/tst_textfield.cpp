@@ -1,8 +1,8 @@
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Pasteboard.h"
-#include "kit/TextField.h"
-#include "kit/Window.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 

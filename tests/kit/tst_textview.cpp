@@ -1,9 +1,9 @@
-#include "kit/Keyboard.h"
-#include "kit/NotificationCenter.h"
-#include "kit/Pasteboard.h"
-#include "kit/ScreenProfile.h"
-#include "kit/TextView.h"
-#include "kit/Window.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/Window.h"
 #include "support/Snapshot.h"
 
 #include <QtTest>

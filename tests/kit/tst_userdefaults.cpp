@@ -1,4 +1,4 @@
-#include "kit/UserDefaults.h"
+#include "kit/core/UserDefaults.h"
 #include "support/TempHome.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "kit/View.h"
+#include "kit/ui/View.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "kit/Dispatch.h"
-#include "kit/KeyedArchive.h"
+#include "kit/core/Dispatch.h"
+#include "kit/core/KeyedArchive.h"
 #include "model/QVChatArchive.h"
 #include "model/QVSaveReadChatTool.h"
 #include "model/QVSaveReadToolboxTool.h"

@@ -8,12 +8,12 @@
 #include "support/Touch.h"
 #include "toolbox/QVToolboxViewController.h"
 
-#include "kit/ImageView.h"
-#include "kit/Label.h"
-#include "kit/ScreenProfile.h"
-#include "kit/SegmentedTitleDataSource.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/core/ScreenProfile.h"
+#include "kit/ui/SegmentedTitleDataSource.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "kit/ScreenProfile.h"
+#include "kit/core/ScreenProfile.h"
 #include "services/QVLayout.h"
 
 #include <QtTest>

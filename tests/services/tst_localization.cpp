@@ -1,5 +1,5 @@
-#include "kit/StringsFile.h"
-#include "kit/UserDefaults.h"
+#include "kit/core/StringsFile.h"
+#include "kit/core/UserDefaults.h"
 #include "services/QVLocalization.h"
 #include "support/TempHome.h"
 

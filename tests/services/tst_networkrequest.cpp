@@ -1,6 +1,6 @@
 #include "services/QVNetworkRequest.h"
 
-#include "kit/HttpClient.h"
+#include "kit/net/HttpClient.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>

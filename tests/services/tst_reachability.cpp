@@ -1,6 +1,6 @@
 #include "services/QVNetworkAvailable.h"
 
-#include "kit/SystemReachability.h"
+#include "kit/net/SystemReachability.h"
 #include "kit/testing/ScriptedReachability.h"
 
 #include <QtTest>

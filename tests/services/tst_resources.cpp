@@ -1,5 +1,5 @@
 // The application package: string tables and pictures that the screens load by name.
-#include "kit/Bundle.h"
+#include "kit/core/Bundle.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "services/QVUserInfo.h"
 
-#include "kit/FileKeychain.h"
-#include "kit/Keychain.h"
+#include "kit/security/FileKeychain.h"
+#include "kit/security/Keychain.h"
 #include "support/ServiceSettings.h"
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"

@@ -1,7 +1,7 @@
 #include "support/ServiceSettings.h"
 
-#include "kit/FileKeychain.h"
-#include "kit/Keychain.h"
+#include "kit/security/FileKeychain.h"
+#include "kit/security/Keychain.h"
 #include "tools/devserver/DevServer.h"
 
 void pointServicesAt(const devserver::DevServer& server)

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/AudioPCMBuffer.h"
+#include "kit/media/AudioPCMBuffer.h"
 
 #include <QString>
 

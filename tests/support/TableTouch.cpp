@@ -2,7 +2,7 @@
 
 #include "Touch.h"
 
-#include "kit/TableView.h"
+#include "kit/ui/TableView.h"
 
 void tapTableRow(kit::TableView* table, int row, int section)
 {

@@ -8,11 +8,11 @@
 #include "toolbox/QVToolboxChatViewController.h"
 #include "toolbox/QVToolboxViewController.h"
 
-#include "kit/Button.h"
-#include "kit/Label.h"
-#include "kit/TableView.h"
-#include "kit/UserDefaults.h"
-#include "kit/Window.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
 
 #include <QtTest>
 #include <memory>

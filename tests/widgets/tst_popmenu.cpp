@@ -1,5 +1,5 @@
-#include "kit/Label.h"
-#include "kit/Window.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Window.h"
 #include "services/QVLayout.h"
 #include "support/Snapshot.h"
 #include "support/Touch.h"

@@ -1,4 +1,4 @@
-#include "kit/Window.h"
+#include "kit/ui/Window.h"
 #include "support/Snapshot.h"
 #include "widgets/QVTextView.h"
 

@@ -1,5 +1,0 @@
-#include "kit/Log.h"
-
-namespace kit {
-Q_LOGGING_CATEGORY(lcKit, "talqo.kit")
-} // namespace kit

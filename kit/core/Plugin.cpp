@@ -1,0 +1,60 @@
+#include "kit/core/Plugin.h"
+
+#include "kit/core/Log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
+
+#include <mutex>
+
+namespace kit {
+
+namespace {
+
+QStringList pluginFolders()
+{
+    QStringList folders;
+    const QString fromEnv = qEnvironmentVariable("TALQO_PLUGINS");
+    if (!fromEnv.isEmpty())
+        folders << fromEnv;
+    const QString appDir = QCoreApplication::applicationDirPath();
+    if (!appDir.isEmpty())
+        folders << appDir + QStringLiteral("/plugins");
+#ifdef TALQO_PLUGIN_DIR
+    folders << QStringLiteral(TALQO_PLUGIN_DIR);
+#endif
+    return folders;
+}
+
+} // namespace
+
+void* loadPluginObject(const QString& name)
+{
+    using Factory = void* (*)();
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const QString fileName = QStringLiteral("libkit_%1.so").arg(name);
+    for (const QString& folder : pluginFolders()) {
+        const QString path = QDir(folder).filePath(fileName);
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never unloaded: objects it made may live until exit.
+        auto* library = new QLibrary(path);
+        library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        const QByteArray symbol = "kit_plugin_create_" + name.toUtf8();
+        auto factory = reinterpret_cast<Factory>(library->resolve(symbol.constData()));
+        if (!factory) {
+            qCWarning(lcKit) << "plugin" << name << "did not load:" << library->errorString();
+            delete library;
+            return nullptr;
+        }
+        return factory();
+    }
+    qCWarning(lcKit) << "plugin" << name << "not found in" << pluginFolders();
+    return nullptr;
+}
+
+} // namespace kit

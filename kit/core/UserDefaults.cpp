@@ -1,0 +1,232 @@
+#include "kit/core/UserDefaults.h"
+
+#include "kit/core/AtomicFile.h"
+#include "kit/core/Bundle.h"
+#include "kit/core/Log.h"
+#include "kit/core/Paths.h"
+#include "kit/core/PropertyList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+#include <memory>
+
+namespace kit {
+
+namespace {
+std::unique_ptr<UserDefaults>& standardStorage()
+{
+    static std::unique_ptr<UserDefaults> defaults;
+    return defaults;
+}
+QMutex standardLock;
+
+bool isPropertyListValue(const QVariant& value)
+{
+    return PropertyList::Node(PropertyList::fromVariant(value)) != nullptr;
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+bool isReal(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+} // namespace
+
+UserDefaults::UserDefaults() { load(); }
+
+UserDefaults& UserDefaults::standardUserDefaults()
+{
+    QMutexLocker guard(&standardLock);
+    auto& defaults = standardStorage();
+    if (!defaults) {
+        defaults.reset(new UserDefaults());
+        // Whatever is still unsaved when the process ends is written then.
+        static const bool registered = [] {
+            std::atexit([] {
+                if (auto& d = standardStorage())
+                    d->synchronize();
+            });
+            return true;
+        }();
+        Q_UNUSED(registered);
+    }
+    return *defaults;
+}
+
+void UserDefaults::resetStandardForTesting()
+{
+    UserDefaults& defaults = standardUserDefaults();
+    QMutexLocker guard(&defaults.lock);
+    defaults.values.clear();
+    defaults.dirty = false;
+    defaults.load();
+}
+
+void UserDefaults::load()
+{
+    QString identifier = Bundle::mainBundle().bundleIdentifier();
+    if (identifier.isEmpty())
+        identifier = QStringLiteral("talqo");
+    path = Paths::preferencesDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".plist");
+    QFile file(path);
+    if (!file.exists())
+        return;
+    const QVariant root = file.open(QIODevice::ReadOnly) ? PropertyList::toVariant(PropertyList::parse(file.readAll()).get())
+                                                         : QVariant();
+    if (root.typeId() != QMetaType::QVariantMap) {
+        qCWarning(lcKit) << "user defaults file is damaged; starting empty";
+        return;
+    }
+    values = root.toMap();
+}
+
+QString UserDefaults::filePath() const
+{
+    QMutexLocker guard(&lock);
+    return path;
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const
+{
+    QMutexLocker guard(&lock);
+    return values.value(key);
+}
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (isReal(value))
+        return QString::number(value.toDouble());
+    if (isInteger(value))
+        return QString::number(value.toLongLong());
+    return {};
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (isReal(value))
+        return value.toDouble() != 0;
+    if (isInteger(value))
+        return value.toLongLong() != 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return false;
+        const QChar c = text.at(0);
+        return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+               || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+    }
+    return false;
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const
+{
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1 : 0;
+    if (isReal(value))
+        return qint64(value.toDouble());
+    if (isInteger(value))
+        return value.toLongLong();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        qsizetype end = 0;
+        if (end < text.size() && (text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')))
+            ++end;
+        while (end < text.size() && text.at(end).isDigit())
+            ++end;
+        return text.left(end).toLongLong();
+    }
+    return 0;
+}
+
+QVariantList UserDefaults::arrayForKey(const QString& key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList ? value.toList()
+                                                                                                  : QVariantList();
+}
+
+QVariantMap UserDefaults::dictionaryForKey(const QString& key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    if (!isPropertyListValue(value)) {
+        qCWarning(lcKit) << "user defaults refuse a value of type" << value.typeName();
+        return;
+    }
+    QMutexLocker guard(&lock);
+    // Setting what is already stored leaves nothing to write (later launches set the same values).
+    const auto stored = values.constFind(key);
+    if (stored != values.cend() && stored->typeId() == value.typeId() && *stored == value)
+        return;
+    values.insert(key, value);
+    changed();
+}
+
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    QMutexLocker guard(&lock);
+    if (values.remove(key) > 0)
+        changed();
+}
+
+void UserDefaults::changed()
+{
+    dirty = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || saveScheduled)
+        return;
+    saveScheduled = true;
+    // Coalesce a burst of changes into one write on the main queue.
+    QMetaObject::invokeMethod(app, [this] { synchronize(); }, Qt::QueuedConnection);
+}
+
+bool UserDefaults::synchronize()
+{
+    AtomicFile::Ticket ticket;
+    PropertyList::Node root;
+    {
+        QMutexLocker guard(&lock);
+        saveScheduled = false;
+        if (!dirty)
+            return true;
+        dirty = false;
+        root.reset(PropertyList::fromVariant(values));
+        ticket = AtomicFile::reserve(path);
+    }
+    const AtomicFile::Result result = AtomicFile::commit(ticket, PropertyList::toBinary(root.get()));
+    if (result == AtomicFile::Result::Failed) {
+        QMutexLocker guard(&lock);
+        dirty = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace kit

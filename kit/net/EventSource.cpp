@@ -1,0 +1,191 @@
+#include "kit/net/EventSource.h"
+
+#include "kit/net/EventStreamParser.h"
+#include "kit/core/Log.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace kit {
+
+struct EventSource::State {
+    explicit State(Config config)
+        : config(std::move(config))
+    {
+    }
+
+    // Runs a callback unless stopped; stop() waits for one in progress.
+    template <typename F> void deliver(F&& callback)
+    {
+        std::lock_guard lock(deliverMutex);
+        if (!stopped.load())
+            callback();
+    }
+
+    void connectionError(const EventSourceError& error)
+    {
+        deliver([&] {
+            const ConnectionErrorAction action = config.connectionErrorHandler
+                ? config.connectionErrorHandler(error)
+                : ConnectionErrorAction::Proceed;
+            if (action == ConnectionErrorAction::ShutDown) {
+                stopped.store(true);
+                if (QThread* worker = thread.load())
+                    worker->quit();
+            } else
+                config.handler->onError(error);
+        });
+    }
+
+    const Config config;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> started{false};
+    std::recursive_mutex deliverMutex;
+    std::atomic<QThread*> thread{nullptr};
+};
+
+namespace {
+
+// Lives on the client's thread: the network manager, the reply and the parser.
+class Connection final : public QObject {
+public:
+    explicit Connection(std::shared_ptr<EventSource::State> state)
+        : state(std::move(state))
+        , parser([this](const QString& type, const MessageEvent& event) {
+                     this->state->deliver([&] { this->state->config.handler->onMessage(type, event); });
+                 },
+                 [this](const QString& comment) {
+                     this->state->deliver([&] { this->state->config.handler->onComment(comment); });
+                 })
+    {
+    }
+
+    void open()
+    {
+        if (state->stopped.load())
+            return;
+        auto* manager = new QNetworkAccessManager(this);
+        QNetworkRequest request(state->config.url);
+        for (const auto& [name, value] : state->config.headers)
+            request.setRawHeader(name, value);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setTransferTimeout(int(state->config.idleTimeout.count()));
+        reply = state->config.body.isEmpty() && state->config.method == "GET"
+            ? manager->get(request)
+            : manager->sendCustomRequest(request, state->config.method, state->config.body);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { judgeStatus(); });
+        connect(reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
+        connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+    }
+
+private:
+    enum class Phase { Connecting, Open, Done };
+
+    void judgeStatus()
+    {
+        if (phase != Phase::Connecting)
+            return;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid())
+            return;
+        const int code = status.toInt();
+        if (code >= 300 && code < 400 && reply->isRunning())
+            return; // a redirect being followed
+        if (code >= 200 && code < 300) {
+            phase = Phase::Open;
+            state->deliver([&] { state->config.handler->onOpened(); });
+            return;
+        }
+        phase = Phase::Done;
+        state->connectionError({code, QStringLiteral("HTTP status %1").arg(code)});
+    }
+
+    void readAvailable()
+    {
+        judgeStatus();
+        if (phase != Phase::Open || state->stopped.load())
+            return;
+        parser.parse(reply->readAll());
+    }
+
+    void finished()
+    {
+        judgeStatus();
+        if (phase == Phase::Done)
+            return;
+        const bool wasOpen = phase == Phase::Open;
+        if (wasOpen)
+            readAvailable();
+        phase = Phase::Done;
+        if (wasOpen)
+            state->deliver([&] { state->config.handler->onClosed(); });
+        if (reply->error() != QNetworkReply::NoError)
+            state->connectionError({0, reply->errorString()});
+        else if (!wasOpen)
+            state->connectionError({0, QStringLiteral("the stream ended before it opened")});
+    }
+
+    std::shared_ptr<EventSource::State> state;
+    EventStreamParser parser;
+    QNetworkReply* reply = nullptr;
+    Phase phase = Phase::Connecting;
+};
+
+} // namespace
+
+EventSource::EventSource(Config config)
+    : state(std::make_shared<State>(std::move(config)))
+{
+}
+
+EventSource::~EventSource()
+{
+    stop();
+    QThread* thread = state->thread.load();
+    if (!thread)
+        return;
+    if (QThread::currentThread() != thread) {
+        thread->wait();
+        delete thread;
+    } else {
+        // Destroyed from one of its own callbacks: the thread cannot join itself.
+        std::thread([thread] {
+            thread->wait();
+            delete thread;
+        }).detach();
+    }
+}
+
+void EventSource::start()
+{
+    if (state->started.exchange(true) || state->stopped.load())
+        return;
+    if (!state->config.handler) {
+        qCWarning(lcKit) << "event source without a handler; not started";
+        return;
+    }
+    auto* thread = new QThread;
+    thread->setObjectName(QStringLiteral("EventSource"));
+    auto* connection = new Connection(state);
+    connection->moveToThread(thread);
+    QObject::connect(thread, &QThread::finished, connection, &QObject::deleteLater);
+    state->thread.store(thread);
+    thread->start();
+    QMetaObject::invokeMethod(connection, [connection] { connection->open(); }, Qt::QueuedConnection);
+}
+
+void EventSource::stop()
+{
+    state->stopped.store(true);
+    // Waits for a callback in progress on the client's thread (re-entrant for stop() from one).
+    { std::lock_guard lock(state->deliverMutex); }
+    if (QThread* thread = state->thread.load())
+        thread->quit();
+}
+
+} // namespace kit

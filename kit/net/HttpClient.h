@@ -1,0 +1,37 @@
+#pragma once
+#include "kit/net/HttpReply.h"
+
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace kit {
+
+// The application's HTTP client: one network manager on the GUI thread. Each request's
+// completion runs exactly once, on the GUI thread, never inside send() itself.
+class HttpClient final {
+public:
+    using Completion = std::function<void(const HttpReply& reply)>;
+
+    // The phone client's default: a request fails after this long without any data moving.
+    static constexpr std::chrono::milliseconds kDefaultTransferTimeout{60'000};
+
+    [[nodiscard]] static HttpClient& shared();
+
+    // Callable from any thread. An address that is not an absolute http(s) URL fails through
+    // the completion, with no request.
+    void send(HttpRequest request, Completion completion);
+
+    void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout = timeout; }
+
+private:
+    HttpClient() = default;
+    void sendOnGuiThread(const HttpRequest& request, Completion completion);
+    QNetworkAccessManager* manager();
+
+    QNetworkAccessManager* networkManager = nullptr;
+    std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
+};
+
+} // namespace kit

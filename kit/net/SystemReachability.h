@@ -1,0 +1,27 @@
+#pragma once
+#include "kit/net/Reachability.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace kit {
+
+// The system's monitor, on QNetworkInformation: the default backend, then the others named.
+// With none available it reports "reachable" once, so the application stays usable.
+class SystemReachability final : public Reachability {
+public:
+    explicit SystemReachability(QStringList fallbackBackends = {QStringLiteral("glib")},
+                                bool tryDefaultBackend = true);
+    ~SystemReachability() override;
+    void startMonitoring() override;
+    void stopMonitoring() override;
+
+private:
+    void reportCurrent();
+
+    QStringList fallbackBackends;
+    bool tryDefaultBackend;
+    std::unique_ptr<QObject> context;
+};
+
+} // namespace kit

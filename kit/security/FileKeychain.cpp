@@ -1,0 +1,114 @@
+#include "kit/security/FileKeychain.h"
+
+#include "kit/core/Log.h"
+#include "kit/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace kit {
+
+namespace {
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+struct Items {
+    QJsonArray entries;
+    bool damaged = false;
+};
+
+Items readItems(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, true};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject() || !doc.object().value(QLatin1String("items")).isArray())
+        return {{}, true};
+    return {doc.object().value(QLatin1String("items")).toArray(), false};
+}
+
+int indexOf(const QJsonArray& entries, const QString& service, const QString& account)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        if (entry.value(QLatin1String("service")).toString() == service
+            && entry.value(QLatin1String("account")).toString() == account)
+            return i;
+    }
+    return -1;
+}
+
+bool writeItems(const QString& path, const QJsonArray& entries)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
+        return false;
+    QJsonObject root;
+    root.insert(QLatin1String("items"), entries);
+    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+} // namespace
+
+QString FileKeychain::filePath() { return Paths::homeDirectory() + QStringLiteral("/Library/Keychains/keychain.json"); }
+
+std::optional<QString> FileKeychain::password(const QString& service, const QString& account)
+{
+    std::lock_guard lock(mutex);
+    const Items items = readItems(filePath());
+    const int index = indexOf(items.entries, service, account);
+    if (index < 0)
+        return std::nullopt;
+    const QJsonValue value = items.entries.at(index).toObject().value(QLatin1String("password"));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+bool FileKeychain::setPassword(const QString& service, const QString& account, const QString& password)
+{
+    std::lock_guard lock(mutex);
+    const QString path = filePath();
+    Items items = readItems(path);
+    if (items.damaged) {
+        // Keep what cannot be read instead of writing over it.
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        qCWarning(lcKit) << "keychain file could not be read; kept aside as" << aside;
+    }
+    QJsonObject entry{{QStringLiteral("service"), service},
+                      {QStringLiteral("account"), account},
+                      {QStringLiteral("password"), password}};
+    const int index = indexOf(items.entries, service, account);
+    if (index < 0)
+        items.entries.append(entry);
+    else
+        items.entries.replace(index, entry);
+    return writeItems(path, items.entries);
+}
+
+bool FileKeychain::deletePassword(const QString& service, const QString& account)
+{
+    std::lock_guard lock(mutex);
+    const QString path = filePath();
+    Items items = readItems(path);
+    const int index = indexOf(items.entries, service, account);
+    if (items.damaged || index < 0)
+        return false;
+    items.entries.removeAt(index);
+    return writeItems(path, items.entries);
+}
+
+} // namespace kit

@@ -1,0 +1,86 @@
+#include "kit/ui/Application.h"
+
+#include "kit/ui/Keyboard.h"
+#include "kit/core/Log.h"
+#include "kit/ui/Window.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+
+namespace kit {
+
+namespace {
+Application::UrlHandler& urlHandler()
+{
+    static Application::UrlHandler handler;
+    return handler;
+}
+
+// Text inputs mark their editing widget with this property.
+bool isTextInput(const QWidget* widget) { return widget && widget->property("kitTextInput").toBool(); }
+} // namespace
+
+Application& Application::shared()
+{
+    static QPointer<Application> instance;
+    if (!instance)
+        instance = new Application;
+    return *instance;
+}
+
+Application::Application()
+    : QObject(qApp)
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, &Application::focusMoved);
+}
+
+std::vector<Window*> Application::windows() const
+{
+    std::vector<Window*> result;
+    for (const auto& window : list)
+        if (window)
+            result.push_back(window);
+    return result;
+}
+
+void Application::addWindow(Window* window) { list.emplace_back(window); }
+
+void Application::removeWindow(Window* window)
+{
+    std::erase_if(list, [window](const QPointer<Window>& w) { return !w || w == window; });
+    if (key == window)
+        key = nullptr;
+}
+
+void Application::setKeyWindow(Window* window) { key = window; }
+
+Window* Application::keyWindow() const { return key; }
+
+void Application::focusMoved(QWidget* old, QWidget* now)
+{
+    // Moving between two inputs keeps the keyboard up; the platform posts will-show again.
+    if (isTextInput(now))
+        Keyboard::postWillShow();
+    else if (isTextInput(old))
+        Keyboard::postWillHide();
+}
+
+void Application::openURL(const QUrl& url, const std::function<void(bool)>& completion)
+{
+    bool opened = false;
+    if (url.isValid()) {
+        if (urlHandler())
+            opened = urlHandler()(url);
+        else
+            opened = QDesktopServices::openUrl(url);
+    }
+    if (!opened)
+        qCInfo(lcKit) << "could not open a URL of scheme" << url.scheme();
+    if (completion)
+        completion(opened);
+}
+
+void Application::setUrlHandler(UrlHandler handler) { urlHandler() = std::move(handler); }
+
+} // namespace kit

@@ -1,0 +1,29 @@
+#include "kit/ui/ApplicationMain.h"
+
+#include "kit/ui/ApplicationDelegate.h"
+#include "kit/core/Log.h"
+
+#include <QGuiApplication>
+
+namespace kit {
+
+int ApplicationMain(ApplicationDelegate& delegate)
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) {
+        qCCritical(lcKit) << "ApplicationMain needs a QApplication";
+        return 1;
+    }
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [&delegate](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            delegate.applicationDidBecomeActive();
+    });
+    if (!delegate.didFinishLaunchingWithOptions(std::nullopt))
+        return 1;
+    // Already active at launch: no change of state will tell.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        delegate.applicationDidBecomeActive();
+    return QCoreApplication::exec();
+}
+
+} // namespace kit

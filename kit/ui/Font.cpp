@@ -1,0 +1,141 @@
+#include "kit/ui/Font.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+#include <vector>
+
+namespace kit {
+
+namespace {
+// The phone's system font: ascender 0.95 and descender 0.24 of the size. The baseline sits at
+// four fifths of the line, where a text document places it for a fixed line height; CJK glyphs
+// (0.88 above the baseline, 0.12 below) and Latin descenders stay inside the line.
+constexpr double kLineHeightFactor = 1.2;
+constexpr double kBaselineShare = 0.8;
+
+struct LaidLine {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    double width = 0;
+    double height = 0;
+    double ascent = 0;
+};
+
+struct LaidText {
+    std::vector<LaidLine> lines;
+    bool cut = false;
+    double width = 0;
+    double height = 0;
+};
+
+QString normalised(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return s;
+}
+
+// One layout pass shared by measuring and painting, so both agree on every line break.
+LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
+{
+    const QFont font = kitFont.toQt();
+    const double h = kitFont.lineHeight();
+    const double ascent = kitFont.baseline();
+    LaidText result;
+    if (text.isEmpty())
+        return result;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(0.0, limit.width));
+        const bool full = maxLines > 0 && int(result.lines.size()) >= maxLines;
+        if (full || (!result.lines.empty() && result.height + h > limit.height + 0.001)) {
+            result.cut = true;
+            break;
+        }
+        result.lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
+        result.width = std::max(result.width, line.naturalTextWidth());
+        result.height += h;
+    }
+    layout.endLayout();
+    return result;
+}
+} // namespace
+
+Font Font::systemFont(double size, Weight weight)
+{
+    Font font;
+    font.size = size;
+    font.fontWeight = weight;
+    return font;
+}
+
+QFont Font::toQt() const
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    // One point is one pixel of the phone-sized window.
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    switch (fontWeight) {
+    case Weight::Regular: font.setWeight(QFont::Normal); break;
+    case Weight::Medium: font.setWeight(QFont::Medium); break;
+    case Weight::Semibold: font.setWeight(QFont::DemiBold); break;
+    case Weight::Bold: font.setWeight(QFont::Bold); break;
+    }
+    return font;
+}
+
+double Font::lineHeight() const { return std::max(1.0, double(std::lround(size))) * kLineHeightFactor; }
+
+double Font::baseline() const { return lineHeight() * kBaselineShare; }
+
+Rect Font::boundingRect(const QString& text, Size limit, int maxLines) const
+{
+    const LaidText laid = layOut(*this, normalised(text), limit, maxLines);
+    return {0, 0, laid.width, laid.height};
+}
+
+void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
+                    int maxLines, const QColor& color) const
+{
+    const QFont font = toQt();
+    const QString s = normalised(text);
+    const LaidText laid = layOut(*this, s, area.size(), maxLines);
+    if (laid.lines.empty())
+        return;
+    const QFontMetricsF metrics(font);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
+    for (size_t i = 0; i < laid.lines.size(); ++i) {
+        const LaidLine& line = laid.lines[i];
+        QString shown = s.mid(line.start, line.length);
+        if (laid.cut && i + 1 == laid.lines.size())
+            shown = metrics.elidedText(s.mid(line.start).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                                       Qt::ElideRight, area.width);
+        while (shown.endsWith(QChar::LineSeparator))
+            shown.chop(1);
+        const double w = std::min(metrics.horizontalAdvance(shown), area.width);
+        double x = area.x;
+        if (alignment & Qt::AlignHCenter)
+            x += (area.width - w) / 2;
+        else if (alignment & Qt::AlignRight)
+            x += area.width - w;
+        painter.drawText(QPointF(x, y + line.ascent), shown);
+        y += line.height;
+    }
+    painter.restore();
+}
+
+} // namespace kit

@@ -1,0 +1,54 @@
+#pragma once
+#include "kit/core/Geometry.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QPainter;
+
+namespace kit {
+
+// The system font: a CJK-capable family at a size in points and a weight.
+//   Font::systemFont(14), Font::systemFont(15, Font::Weight::Medium)
+//   font.boundingRect(text, {maxWidth, kUnlimited}) -> wrapped size, like the platform's
+//     bounding-rect measurement with line-fragment-origin layout. Touches no widget, so it may
+//     run on a worker thread.
+//   Font::drawText(...) paints text laid out the same way (labels, button titles).
+// Every line is lineHeight() tall with its baseline at baseline(): the phone system font's
+// proportions, not those of the CJK family drawn here (which would make each line about a fifth
+// taller). Text views use the same numbers, so a fitted label and a fitted input agree.
+class Font final {
+public:
+    enum class Weight { Regular, Medium, Semibold, Bold };
+    static constexpr double kUnlimited = 1e15;
+
+    Font() = default;
+    [[nodiscard]] static Font systemFont(double size, Weight weight = Weight::Regular);
+    [[nodiscard]] static Font boldSystemFont(double size) { return systemFont(size, Weight::Bold); }
+
+    [[nodiscard]] double pointSize() const { return size; }
+    [[nodiscard]] Weight weight() const { return fontWeight; }
+    [[nodiscard]] QFont toQt() const;
+    [[nodiscard]] double lineHeight() const;
+    // Distance from a line's top to its baseline.
+    [[nodiscard]] double baseline() const;
+
+    // Size of `text` wrapped at `limit.width` (words, then characters), at most `maxLines` lines
+    // (0: any number) and no taller than `limit.height`. Origin is (0, 0).
+    [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines = 0) const;
+
+    // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically
+    // (at the top with Qt::AlignTop),
+    // and a text cut by `maxLines` or by the area's height ends in an ellipsis.
+    void drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
+                  int maxLines, const QColor& color) const;
+
+    friend bool operator==(const Font& a, const Font& b) { return a.size == b.size && a.fontWeight == b.fontWeight; }
+
+private:
+    double size = 17;
+    Weight fontWeight = Weight::Regular;
+};
+
+} // namespace kit

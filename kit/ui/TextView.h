@@ -1,0 +1,110 @@
+#pragma once
+#include "kit/ui/Font.h"
+#include "kit/core/Range.h"
+#include "kit/ui/View.h"
+
+#include <functional>
+
+class QTextEdit;
+class QPainter;
+
+namespace kit {
+
+class TextView;
+struct TextChange;
+
+// What a text view asks and tells its owner. Every user edit — typing, paste, cut, delete,
+// return, drop, input method — is offered to shouldChangeTextInRange first (the return key as
+// "\n"), while the old text is still shown; a refused edit leaves text and selection unchanged.
+// textViewDidChange follows user edits only, never setText.
+class TextViewDelegate {
+public:
+    virtual ~TextViewDelegate() = default;
+    virtual bool shouldChangeTextInRange(TextView* view, Range range, const QString& text);
+    virtual void textViewDidChange(TextView* view);
+    virtual void textViewDidChangeSelection(TextView* view);
+    virtual void textViewDidBeginEditing(TextView* view);
+    virtual void textViewDidEndEditing(TextView* view);
+};
+
+// A multi-line text input on a QTextEdit. Text is plain. Platform defaults: container inset 8
+// top and bottom, line-fragment padding 5, editable and selectable, no scroll indicators.
+// A user edit also posts textDidChangeNotification (object: the view) after the delegate.
+// Taking focus posts the keyboard notifications (see Keyboard).
+class TextView : public View {
+    Q_OBJECT
+public:
+    static inline const QString textDidChangeNotification = QStringLiteral("TextViewTextDidChangeNotification");
+    enum class ReturnKeyType { Default, Send, Done };
+
+    explicit TextView(View* parent = nullptr);
+    explicit TextView(const Rect& frame, View* parent = nullptr);
+    ~TextView() override;
+
+    [[nodiscard]] QString text() const;
+    void setText(const QString& text);
+    [[nodiscard]] Font font() const { return textFont; }
+    void setFont(const Font& font);
+    [[nodiscard]] QColor textColor() const { return color; }
+    void setTextColor(const QColor& color);
+
+    void setDelegate(TextViewDelegate* delegate) { viewDelegate = delegate; }
+    [[nodiscard]] TextViewDelegate* delegate() const { return viewDelegate; }
+
+    [[nodiscard]] bool isEditable() const { return editable; }
+    void setEditable(bool editable);
+    [[nodiscard]] bool isSelectable() const { return selectable; }
+    void setSelectable(bool selectable);
+    // Only the key's label on the phone; here the return key always asks the delegate with "\n".
+    void setReturnKeyType(ReturnKeyType type) { returnKey = type; }
+    [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKey; }
+
+    void setTextContainerInset(const EdgeInsets& inset);
+    [[nodiscard]] EdgeInsets textContainerInset() const { return containerInset; }
+    void setLineFragmentPadding(double padding);
+    [[nodiscard]] double lineFragmentPadding() const { return padding; }
+
+    [[nodiscard]] Range selectedRange() const;
+    void setSelectedRange(Range range);
+    void scrollRangeToVisible(Range range);
+    // Current scroll offset of the text (0 while it fits).
+    [[nodiscard]] double contentOffsetY() const;
+
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    [[nodiscard]] bool isFirstResponder() const;
+
+    // Keeps `size.width` and returns the height the whole text needs at that width, insets
+    // included; not limited by `size.height`.
+    [[nodiscard]] Size sizeThatFits(Size size) const override;
+
+    // The editing widget, for tests that type into it.
+    [[nodiscard]] QWidget* inputWidget() const;
+
+protected:
+    // Paints over the background, under the text (a subclass's hint text).
+    virtual void drawRect(QPainter& painter, const Rect& rect);
+    void paintEvent(QPaintEvent* event) override;
+    void layoutSubviews() override;
+
+private:
+    friend class TextViewEditor;
+    bool deliverUserEvent(QEvent* event, const std::function<bool()>& deliver);
+    void offerUserChange(const TextChange& change, const QString& before, qsizetype anchor, qsizetype caret);
+    void applyFormat();
+    void selectionMoved();
+    void replace(Range range, const QString& text);
+
+    QTextEdit* editor = nullptr;
+    TextViewDelegate* viewDelegate = nullptr;
+    Font textFont = Font::systemFont(12);
+    QColor color = Qt::black;
+    EdgeInsets containerInset{8, 0, 8, 0};
+    double padding = 5;
+    ReturnKeyType returnKey = ReturnKeyType::Default;
+    bool editable = true;
+    bool selectable = true;
+    bool guarding = false;
+};
+
+} // namespace kit

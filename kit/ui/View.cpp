@@ -1,0 +1,426 @@
+#include "kit/ui/View.h"
+
+#include "kit/ui/GestureRecognizer.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWindow>
+#include <algorithm>
+#include <optional>
+
+namespace kit {
+
+// One running `animate` block: each view's values before and after the changes.
+class ViewAnimator final {
+public:
+    struct Change {
+        QPointer<View> view;
+        Rect fromFrame, toFrame;
+        double fromAlpha, toAlpha;
+        double fromSx, toSx, fromSy, toSy, fromRot, toRot;
+    };
+
+    static ViewAnimator*& recording()
+    {
+        static ViewAnimator* current = nullptr;
+        return current;
+    }
+
+    Change& changeFor(View* view)
+    {
+        for (auto& c : changes)
+            if (c.view == view)
+                return c;
+        changes.push_back({view, view->frameRect, view->frameRect, view->alphaValue, view->alphaValue,
+                           view->scaleX, view->scaleX, view->scaleY, view->scaleY, view->rotation, view->rotation});
+        return changes.back();
+    }
+
+    static void step(const std::vector<Change>& changes, double t)
+    {
+        auto mix = [t](double a, double b) { return a + (b - a) * t; };
+        for (const auto& c : changes) {
+            if (!c.view)
+                continue;
+            c.view->applyTransformValues(mix(c.fromSx, c.toSx), mix(c.fromSy, c.toSy), mix(c.fromRot, c.toRot));
+            c.view->applyFrame({mix(c.fromFrame.x, c.toFrame.x), mix(c.fromFrame.y, c.toFrame.y),
+                                mix(c.fromFrame.width, c.toFrame.width), mix(c.fromFrame.height, c.toFrame.height)});
+            c.view->applyAlpha(mix(c.fromAlpha, c.toAlpha));
+        }
+    }
+
+    std::vector<Change> changes;
+};
+
+namespace {
+bool& animationsOn()
+{
+    static bool enabled = qEnvironmentVariableIntValue("TALQO_NO_ANIMATIONS") == 0;
+    return enabled;
+}
+} // namespace
+
+View::View(View* parent)
+    : QWidget(nullptr)
+{
+    setAttribute(Qt::WA_StyledBackground, false);
+    if (parent)
+        parent->addSubview(this);
+}
+
+View::View(const Rect& frame, View* parent)
+    : View(parent)
+{
+    setFrame(frame);
+}
+
+View::~View() = default;
+
+void View::setFrame(const Rect& frame)
+{
+    if (auto* animator = ViewAnimator::recording()) {
+        animator->changeFor(this).toFrame = frame;
+        frameRect = frame;
+        return;
+    }
+    const bool resized = frame.width != frameRect.width || frame.height != frameRect.height;
+    frameRect = frame;
+    applyFrame(frame);
+    if (resized)
+        setNeedsLayout();
+}
+
+void View::applyFrame(const Rect& frame)
+{
+    // A scaled view covers its frame scaled about the centre.
+    const double w = frame.width * std::abs(scaleX);
+    const double h = frame.height * std::abs(scaleY);
+    // A superview's bounds origin (a scroll offset) shifts what it shows.
+    const View* parent = superview();
+    const Point shift = parent ? parent->bounds().origin() : Point{};
+    const Rect shown{frame.midX() - w / 2 - shift.x, frame.midY() - h / 2 - shift.y, w, h};
+    setGeometry(shown.toPixels());
+}
+
+void View::applyGeometry() { applyFrame(frameRect); }
+
+void View::boundsOriginDidChange()
+{
+    for (View* child : subviews())
+        child->applyGeometry();
+}
+
+void View::setCenter(Point c) { setFrame({c.x - frameRect.width / 2, c.y - frameRect.height / 2, frameRect.width, frameRect.height}); }
+
+void View::setBackgroundColor(const QColor& color)
+{
+    background = color;
+    update();
+}
+
+void View::setViewHidden(bool hidden)
+{
+    hiddenFlag = hidden;
+    if (parentWidget() || isWindow())
+        setVisible(!hidden);
+}
+
+void View::setAlpha(double alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (auto* animator = ViewAnimator::recording()) {
+        animator->changeFor(this).toAlpha = alpha;
+        alphaValue = alpha;
+        return;
+    }
+    alphaValue = alpha;
+    applyAlpha(alpha);
+}
+
+void View::applyAlpha(double alpha)
+{
+    if (alpha >= 1.0) {
+        if (graphicsEffect())
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+void View::setClipsToBounds(bool clip)
+{
+    clips = clip;
+    update();
+}
+
+void View::setCornerRadius(double cornerRadius)
+{
+    radius = cornerRadius;
+    update();
+}
+
+void View::setBorder(double width, const QColor& color)
+{
+    borderWidth = width;
+    borderColor = color;
+    update();
+}
+
+View* View::viewWithTag(int tag)
+{
+    if (tagValue == tag)
+        return this;
+    for (View* child : subviews())
+        if (View* found = child->viewWithTag(tag))
+            return found;
+    return nullptr;
+}
+
+void View::addGestureRecognizer(GestureRecognizer* recognizer)
+{
+    if (recognizer)
+        recognizer->attachTo(this);
+}
+
+void View::setUserInteractionEnabled(bool enabled)
+{
+    interaction = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+void View::addSubview(View* view)
+{
+    if (!view || view == this)
+        return;
+    if (view->parentWidget() != this) {
+        if (View* old = view->superview())
+            old->forgetSubview(view);
+        view->setParent(this);
+    } else {
+        forgetSubview(view);
+    }
+    stack.emplace_back(view);
+    view->raise();
+    view->applyGeometry();
+    view->setVisible(!view->hiddenFlag);
+}
+
+void View::insertSubview(View* view, int index)
+{
+    addSubview(view);
+    const std::vector<View*> current = subviews();
+    if (index < 0 || index >= int(current.size()) - 1)
+        return;
+    View* above = current[size_t(index)];
+    forgetSubview(view);
+    auto at = std::find(stack.begin(), stack.end(), above);
+    stack.insert(at, QPointer<View>(view));
+    view->stackUnder(above);
+}
+
+void View::insertSubviewBelow(View* view, View* sibling)
+{
+    const std::vector<View*> current = subviews();
+    const auto it = std::find(current.begin(), current.end(), sibling);
+    if (it == current.end()) {
+        addSubview(view);
+        return;
+    }
+    insertSubview(view, int(it - current.begin()));
+}
+
+void View::bringSubviewToFront(View* view)
+{
+    if (!view || view->superview() != this)
+        return;
+    forgetSubview(view);
+    stack.emplace_back(view);
+    view->raise();
+}
+
+void View::sendSubviewToBack(View* view)
+{
+    if (!view || view->superview() != this)
+        return;
+    forgetSubview(view);
+    stack.insert(stack.begin(), QPointer<View>(view));
+    view->lower();
+}
+
+void View::removeFromSuperview()
+{
+    View* parent = superview();
+    if (!parent)
+        return;
+    parent->forgetSubview(this);
+    hide();
+    setParent(nullptr);
+}
+
+View* View::superview() const { return qobject_cast<View*>(parentWidget()); }
+
+std::vector<View*> View::subviews() const
+{
+    std::vector<View*> views;
+    views.reserve(stack.size());
+    for (const auto& view : stack)
+        if (view && view->parentWidget() == this)
+            views.push_back(view.data());
+    return views;
+}
+
+void View::forgetSubview(QObject* child)
+{
+    stack.erase(std::remove_if(stack.begin(), stack.end(),
+                               [child](const QPointer<View>& v) { return !v || v.data() == child; }),
+                stack.end());
+}
+
+Size View::sizeThatFits(Size) const { return frameRect.size(); }
+
+void View::sizeToFit()
+{
+    const Size fitting = sizeThatFits({frameRect.width, frameRect.height});
+    setFrame({frameRect.x, frameRect.y, fitting.width, fitting.height});
+}
+
+Point View::convertPoint(Point point, const View* to) const
+{
+    const QPointF global = mapToGlobal(point.toQt());
+    const QPointF local = to ? to->mapFromGlobal(global) : global;
+    return {local.x(), local.y()};
+}
+
+void View::setNeedsLayout()
+{
+    if (layoutPending)
+        return;
+    layoutPending = true;
+    QMetaObject::invokeMethod(this, [this] { layoutIfNeeded(); }, Qt::QueuedConnection);
+}
+
+void View::layoutIfNeeded()
+{
+    if (!layoutPending)
+        return;
+    layoutPending = false;
+    layoutSubviews();
+}
+
+void View::setTransform(double sx, double sy, double degrees)
+{
+    if (auto* animator = ViewAnimator::recording()) {
+        auto& change = animator->changeFor(this);
+        change.toSx = sx;
+        change.toSy = sy;
+        change.toRot = degrees;
+        scaleX = sx;
+        scaleY = sy;
+        rotation = degrees;
+        return;
+    }
+    applyTransformValues(sx, sy, degrees);
+    applyGeometry();
+}
+
+void View::applyTransformValues(double sx, double sy, double degrees)
+{
+    scaleX = sx;
+    scaleY = sy;
+    rotation = degrees;
+    update();
+}
+
+void View::applyTransform(QPainter& painter) const
+{
+    if (rotation == 0)
+        return;
+    const QPointF c = rect().center();
+    painter.translate(c);
+    painter.rotate(rotation);
+    painter.translate(-c);
+}
+
+void View::paintEvent(QPaintEvent*)
+{
+    if (background.alpha() == 0 && borderWidth <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, radius > 0);
+    applyTransform(painter);
+    const QRectF area = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    QPainterPath path;
+    const double r = std::min(radius * std::abs(scaleX), std::min(area.width(), area.height()) / 2);
+    path.addRoundedRect(area, r, r);
+    painter.fillPath(path, background);
+    if (borderWidth > 0) {
+        painter.setPen(QPen(borderColor, borderWidth));
+        painter.drawPath(path);
+    }
+}
+
+void View::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    setNeedsLayout();
+}
+
+bool View::event(QEvent* event)
+{
+    if (event->type() == QEvent::ChildRemoved)
+        forgetSubview(static_cast<QChildEvent*>(event)->child());
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        layoutIfNeeded();
+    return QWidget::event(event);
+}
+
+void View::animate(double duration, const std::function<void()>& changes, const std::function<void(bool)>& completion)
+{
+    ViewAnimator animator;
+    ViewAnimator* outer = ViewAnimator::recording();
+    ViewAnimator::recording() = animationsOn() && duration > 0 ? &animator : nullptr;
+    if (changes)
+        changes();
+    ViewAnimator::recording() = outer;
+
+    auto finish = [completion] {
+        if (completion)
+            completion(true);
+    };
+    if (animator.changes.empty()) {
+        QMetaObject::invokeMethod(qApp, finish, Qt::QueuedConnection);
+        return;
+    }
+    auto* animation = new QVariantAnimation(qApp);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(duration * 1000));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    auto records = std::make_shared<std::vector<ViewAnimator::Change>>(std::move(animator.changes));
+    ViewAnimator::step(*records, 0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                     [records](const QVariant& value) { ViewAnimator::step(*records, value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, animation, [records, finish] {
+        ViewAnimator::step(*records, 1);
+        for (const auto& c : *records)
+            if (c.view && (c.fromFrame.width != c.toFrame.width || c.fromFrame.height != c.toFrame.height))
+                c.view->setNeedsLayout();
+        finish();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void View::setAnimationsEnabled(bool enabled) { animationsOn() = enabled; }
+
+bool View::animationsEnabled() { return animationsOn(); }
+
+} // namespace kit
