@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -18,6 +19,14 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace devserver {
 
@@ -37,6 +46,143 @@ bool containsChinese(const QString& text)
     }
     return false;
 }
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+constexpr qsizetype kHeaderBudget = 64 * 1024;  // request line and headers
+constexpr Milliseconds kPollSlice{50};          // how soon a blocked worker notices stop()
+constexpr Milliseconds kLinger{1000};           // to drain a refused body so its sender reads the answer
+constexpr qint64 kCompactAtBytes = 1 << 20;
+
+// One connection's socket, read under a deadline for the whole request and a byte budget, so that a
+// client trickling bytes or sending headers without end cannot keep a worker.
+class DeadlineStream final : public httplib::Stream {
+public:
+    DeadlineStream(int socket, Clock::time_point deadline, qsizetype budget, Milliseconds writeTimeout,
+                   const std::atomic<::socket_t>& listening)
+        : fd(socket), deadline(deadline), budget(budget), writeTimeout(writeTimeout), listening(listening)
+    {
+    }
+
+    bool is_readable() const override { return start < end || wait(POLLIN, deadline); }
+    bool is_writable() const override { return wait(POLLOUT, Clock::now() + writeTimeout); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (start == end) {
+            if (budget <= 0 || !wait(POLLIN, deadline))
+                return -1;
+            const ssize_t n = ::recv(fd, buffer, std::min<size_t>(sizeof buffer, size_t(budget)), 0);
+            if (n <= 0)
+                return n;
+            budget -= n;
+            start = 0;
+            end = size_t(n);
+        }
+        const size_t n = std::min(size, end - start);
+        std::memcpy(ptr, buffer + start, n);
+        start += n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        return ::send(fd, ptr, size, MSG_NOSIGNAL);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
+    ::socket_t socket() const override { return fd; }
+
+private:
+    // Waits in slices so that a stopped server frees its workers at once.
+    bool wait(short events, Clock::time_point until) const
+    {
+        for (;;) {
+            if (listening.load() == INVALID_SOCKET)
+                return false;
+            const auto left = std::chrono::duration_cast<Milliseconds>(until - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd entry{fd, events, 0};
+            const int ready = ::poll(&entry, 1, int(std::min(left, kPollSlice).count()));
+            if (ready > 0)
+                return true;
+            if (ready < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
+    void address(int (*query)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const
+    {
+        sockaddr_storage storage{};
+        socklen_t length = sizeof storage;
+        if (query(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0 || storage.ss_family != AF_INET)
+            return;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&storage);
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        ip = text;
+        port = ntohs(in->sin_port);
+    }
+
+    const int fd;
+    const Clock::time_point deadline;
+    qsizetype budget;
+    const Milliseconds writeTimeout;
+    const std::atomic<::socket_t>& listening;
+    char buffer[CPPHTTPLIB_RECV_BUFSIZ];
+    size_t start = 0;
+    size_t end = 0;
+};
+
+// cpp-httplib's server with each connection read through a DeadlineStream. One request per
+// connection: stop() never waits on an idle keep-alive connection.
+class Server final : public httplib::Server {
+public:
+    Server(Milliseconds readDeadline, qsizetype maxBodyBytes)
+        : readDeadline(readDeadline), budget(kHeaderBudget + 2 * maxBodyBytes) // room for chunk framing
+    {
+    }
+
+private:
+    bool process_and_close_socket(::socket_t sock) override
+    {
+        DeadlineStream stream(sock, Clock::now() + readDeadline, budget,
+                              std::chrono::seconds(write_timeout_sec_) + Milliseconds(write_timeout_usec_ / 1000),
+                              svr_sock_);
+        bool closed = false;
+        const bool answered = process_request(stream, true, closed, [](httplib::Request&) {});
+        ::shutdown(sock, SHUT_WR);
+        lingerOn(sock);
+        ::close(sock);
+        return answered;
+    }
+
+    // A body refused before it was read is still arriving: closing now would reset the connection
+    // and lose the answer, so read it away for a moment first.
+    static void lingerOn(int sock)
+    {
+        int pending = 0;
+        if (::ioctl(sock, FIONREAD, &pending) != 0 || pending <= 0)
+            return;
+        const auto until = Clock::now() + kLinger;
+        char sink[16384];
+        while (Clock::now() < until) {
+            pollfd entry{sock, POLLIN, 0};
+            if (::poll(&entry, 1, int(kPollSlice.count())) < 0)
+                return;
+            if (entry.revents != 0 && ::recv(sock, sink, sizeof sink, MSG_DONTWAIT) <= 0)
+                return;
+        }
+    }
+
+    const Milliseconds readDeadline;
+    const qsizetype budget;
+};
 
 QString shortened(const QString& text)
 {
@@ -61,6 +207,7 @@ struct DevServer::Impl {
 
     explicit Impl(Settings s)
         : settings(std::move(s))
+        , server(Milliseconds(settings.readDeadlineMs), settings.maxBodyBytes)
     {
         loadStore();
         routes = {
@@ -75,16 +222,64 @@ struct DevServer::Impl {
             {"/html/about/privacy_policy.html", [](const auto&, auto& res) { page(res, "Privacy policy"); }},
             {"/html/about/user_protocol.html", [](const auto&, auto& res) { page(res, "User agreement"); }},
         };
-        const auto dispatcher = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
-        server.Get(".*", dispatcher);
-        server.Post(".*", dispatcher);
-        // One request per connection: stop() never waits on an idle keep-alive connection.
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, req.body, res); });
+        server.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+            receive(req, res, read);
+        });
         server.set_keep_alive_max_count(1);
+        const auto workers = size_t(std::max(1, settings.workers));
+        server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     }
 
     // --- plumbing ---------------------------------------------------------------------------
 
-    void dispatch(const httplib::Request& req, httplib::Response& res)
+    // Reads a POST body within the size limit. A POST with neither a length nor chunks has an empty
+    // body (HTTP/1.1), not one that lasts until the connection closes.
+    void receive(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read)
+    {
+        const auto limit = size_t(std::max<qsizetype>(0, settings.maxBodyBytes));
+        const bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+        std::string body;
+        if (req.is_multipart_form_data()) {
+            reply(res, {{"error", "multipart bodies are not served here"}}, 415);
+            return;
+        }
+        if (!chunked && req.has_header("Content-Length")) {
+            const std::string declared = req.get_header_value("Content-Length");
+            char* rest = nullptr;
+            const unsigned long long length = std::strtoull(declared.c_str(), &rest, 10);
+            if (declared.empty() || *rest != '\0' || declared[0] == '-') {
+                reply(res, {{"error", "bad Content-Length"}}, 400);
+                return;
+            }
+            if (length > limit) {
+                tooLarge(res);
+                return;
+            }
+        }
+        if (chunked || req.has_header("Content-Length")) {
+            bool overLimit = false;
+            const bool complete = read([&](const char* data, size_t size) {
+                overLimit = body.size() + size > limit;
+                if (!overLimit)
+                    body.append(data, size);
+                return !overLimit;
+            });
+            if (overLimit) {
+                tooLarge(res);
+                return;
+            }
+            if (!complete) {
+                reply(res, {{"error", "incomplete body"}}, 400);
+                return;
+            }
+        }
+        dispatch(req, body, res);
+    }
+
+    static void tooLarge(httplib::Response& res) { reply(res, {{"error", "request body too large"}}, 413); }
+
+    void dispatch(const httplib::Request& req, const std::string& body, httplib::Response& res)
     {
         RecordedRequest recorded;
         recorded.method = QString::fromStdString(req.method);
@@ -96,7 +291,7 @@ struct DevServer::Impl {
         }
         for (const auto& [name, value] : req.headers)
             recorded.headers.insert(QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value));
-        recorded.body = QByteArray::fromStdString(req.body);
+        recorded.body = QByteArray::fromStdString(body);
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(recorded.body, &error);
         if (error.error == QJsonParseError::NoError)
@@ -105,7 +300,8 @@ struct DevServer::Impl {
         std::optional<Reply> scripted;
         {
             std::lock_guard lock(mutex);
-            recordedRequests.append(recorded);
+            if (settings.recordRequests)
+                recordedRequests.append(recorded);
             const auto it = replies.find(recorded.path);
             if (it != replies.end())
                 scripted = it->second;
@@ -249,17 +445,27 @@ struct DevServer::Impl {
             return;
         }
         const QJsonObject body = r.json.toObject();
+        if (!fieldsFit(body, {"old_uid", "phone"})) {
+            fieldTooLarge(res);
+            return;
+        }
         qint64 id = 0;
         {
             std::lock_guard lock(mutex);
-            id = nextId++;
-            QJsonObject user{{"id", id}};
+            QJsonObject user{{"id", nextId}};
             for (const char* key : {"old_uid", "phone"}) {
                 if (body.contains(QLatin1String(key)))
                     user.insert(QLatin1String(key), body.value(QLatin1String(key)));
             }
-            users.insert(QString::number(id), user);
-            saveStore();
+            // An id is given out only once it is stored: after a restart it is never given again.
+            if (keep({{"user", user}})) {
+                id = nextId++;
+                users.insert(QString::number(id), user);
+            }
+        }
+        if (id == 0) {
+            notSaved(res);
+            return;
         }
         reply(res, {{"code", 200}, {"msg", "success"}, {"data", QJsonObject{{"id", id}}}});
     }
@@ -272,6 +478,10 @@ struct DevServer::Impl {
             reply(res, {{"code", 400}, {"msg", "uid, phone and app_id are required"}});
             return;
         }
+        if (!fieldsFit(body, {"phone"})) {
+            fieldTooLarge(res);
+            return;
+        }
         std::lock_guard lock(mutex);
         if (!users.contains(uid)) {
             reply(res, {{"code", 404}, {"msg", "no such user"}});
@@ -279,10 +489,29 @@ struct DevServer::Impl {
         }
         QJsonObject user = users.value(uid).toObject();
         user.insert(QLatin1String("phone"), body.value(QLatin1String("phone")));
+        if (!keep({{"user", user}})) {
+            notSaved(res);
+            return;
+        }
         users.insert(uid, user);
-        saveStore();
         reply(res, {{"code", 200}, {"msg", "success"}});
     }
+
+    // Stored fields are capped: one huge field would weigh on every later read and compaction.
+    bool fieldsFit(const QJsonObject& body, std::initializer_list<const char*> keys) const
+    {
+        for (const char* key : keys) {
+            const QJsonValue value = body.value(QLatin1String(key));
+            const qsizetype size = value.isString() ? value.toString().toUtf8().size()
+                                                    : json(QJsonObject{{"v", value}}).size();
+            if (size > settings.maxFieldBytes)
+                return false;
+        }
+        return true;
+    }
+
+    static void fieldTooLarge(httplib::Response& res) { reply(res, {{"code", 413}, {"msg", "a field is too large"}}, 413); }
+    static void notSaved(httplib::Response& res) { reply(res, {{"code", 500}, {"msg", "the record could not be saved"}}, 500); }
 
     void getApplyInfo(const RecordedRequest& r, httplib::Response& res)
     {
@@ -316,8 +545,11 @@ struct DevServer::Impl {
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         {
             std::lock_guard lock(mutex);
+            if (!keep({{"session", uuid}})) {
+                notSaved(res);
+                return;
+            }
             sessions.append(uuid);
-            saveStore();
         }
         reply(res, {{"code", 200}, {"msg", "success"}, {"data", QJsonObject{{"uuid", uuid}}}});
     }
@@ -355,44 +587,156 @@ struct DevServer::Impl {
     }
 
     // --- the user store ------------------------------------------------------------------------
+    //
+    // users.json is a snapshot; every change since is one JSON line appended to users.journal, so a
+    // change costs the same however many users there are. When the journal outgrows the snapshot it
+    // is folded into a new snapshot, written whole and renamed into place, and then emptied; a stop
+    // between the two only replays changes that are already in the snapshot. A store that does not
+    // read back whole is refused rather than started afresh: fresh ids would repeat issued ones.
 
     QString storePath() const
     {
         return settings.dataDirectory.isEmpty() ? QString() : settings.dataDirectory + QStringLiteral("/users.json");
     }
+    QString journalPath() const { return settings.dataDirectory + QStringLiteral("/users.journal"); }
 
-    void loadStore()
+    bool refuse(const QString& path, const QString& reason)
     {
-        QFile file(storePath());
-        if (storePath().isEmpty() || !file.open(QIODevice::ReadOnly))
-            return;
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-        nextId = std::max<qint64>(1, root.value(QLatin1String("nextId")).toInteger(1));
-        users = root.value(QLatin1String("users")).toObject();
-        legacyUsers = root.value(QLatin1String("legacyUsers")).toObject();
-        for (const QJsonValue& session : root.value(QLatin1String("sessions")).toArray())
-            sessions.append(session.toString());
+        storeError = QStringLiteral("%1 is damaged (%2); it is left as it is: repair it or move it aside")
+                         .arg(QDir::toNativeSeparators(path), reason);
+        return false;
     }
 
-    // Called with the mutex held.
-    void saveStore() const
+    bool loadStore()
     {
         if (storePath().isEmpty())
-            return;
+            return true;
+        QFile file(storePath());
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                return refuse(storePath(), file.errorString());
+            const QByteArray text = file.readAll();
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+            if (error.error != QJsonParseError::NoError)
+                return refuse(storePath(), QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
+            const QJsonObject root = document.object();
+            const QJsonValue next = root.value(QLatin1String("nextId"));
+            const auto isOr = [&root](const char* key, QJsonValue::Type type) {
+                const QJsonValue value = root.value(QLatin1String(key));
+                return value.isUndefined() || value.type() == type;
+            };
+            if (!document.isObject() || !(next.isUndefined() || next.toInteger(0) >= 1)
+                || !isOr("users", QJsonValue::Object) || !isOr("legacyUsers", QJsonValue::Object)
+                || !isOr("sessions", QJsonValue::Array))
+                return refuse(storePath(), QStringLiteral("not a user store"));
+            nextId = next.toInteger(1);
+            users = root.value(QLatin1String("users")).toObject();
+            legacyUsers = root.value(QLatin1String("legacyUsers")).toObject();
+            for (const QJsonValue& session : root.value(QLatin1String("sessions")).toArray())
+                sessions.append(session.toString());
+            snapshotBytes = text.size();
+        }
+        if (!replayJournal())
+            return false;
+        for (auto it = users.constBegin(); it != users.constEnd(); ++it)
+            nextId = std::max(nextId, it.key().toLongLong() + 1);
+        if (journalBytes > 0)
+            saveStore();
+        return true;
+    }
+
+    bool replayJournal()
+    {
+        QFile file(journalPath());
+        if (!file.exists())
+            return true;
+        if (!file.open(QIODevice::ReadOnly))
+            return refuse(journalPath(), file.errorString());
+        QByteArray text = file.readAll();
+        // A last line without its end was cut off while being written; its change was never answered.
+        text.truncate(text.lastIndexOf('\n') + 1);
+        QSet<QString> knownSessions(sessions.cbegin(), sessions.cend());
+        qsizetype lineNumber = 0;
+        for (const QByteArray& line : text.split('\n')) {
+            ++lineNumber;
+            if (line.isEmpty())
+                continue;
+            const QJsonObject change = QJsonDocument::fromJson(line).object();
+            const QJsonObject user = change.value(QLatin1String("user")).toObject();
+            const QJsonValue session = change.value(QLatin1String("session"));
+            const qint64 id = user.value(QLatin1String("id")).toInteger(0);
+            if (id >= 1) {
+                users.insert(QString::number(id), user);
+                nextId = std::max(nextId, id + 1);
+            } else if (session.isString()) {
+                if (!knownSessions.contains(session.toString())) {
+                    knownSessions.insert(session.toString());
+                    sessions.append(session.toString());
+                }
+            } else {
+                return refuse(journalPath(), QStringLiteral("line %1 is not a change").arg(lineNumber));
+            }
+        }
+        journalBytes = text.size();
+        return true;
+    }
+
+    // Appends one change; false when it could not be stored. Called with the mutex held.
+    bool keep(const QJsonObject& change)
+    {
+        if (storePath().isEmpty())
+            return true;
+        if (!journal.isOpen()) {
+            journal.setFileName(journalPath());
+            // The resize drops a cut-off last line, which the next line would otherwise extend.
+            if (journalBroken || !QDir().mkpath(settings.dataDirectory)
+                || !journal.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !journal.resize(journalBytes)
+                || !journal.seek(journalBytes)) {
+                journal.close();
+                return false;
+            }
+        }
+        const QByteArray line = json(change) + '\n';
+        if (journal.write(line) != line.size()) {
+            // Take back a partial line; if even that fails, store nothing more rather than garble the journal.
+            journalBroken = !journal.resize(journalBytes) || !journal.seek(journalBytes);
+            if (journalBroken)
+                journal.close();
+            return false;
+        }
+        journalBytes += line.size();
+        if (journalBytes > std::max(kCompactAtBytes, snapshotBytes))
+            saveStore(); // on failure the journal still holds everything
+        return true;
+    }
+
+    // Writes the whole store as a new snapshot, then empties the journal. Called with the mutex held.
+    bool saveStore()
+    {
+        if (storePath().isEmpty())
+            return true;
         QDir().mkpath(settings.dataDirectory);
         QSaveFile file(storePath());
         if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QJsonDocument(QJsonObject{{"nextId", nextId},
-                                             {"users", users},
-                                             {"legacyUsers", legacyUsers},
-                                             {"sessions", QJsonArray::fromStringList(sessions)}})
-                       .toJson());
-        file.commit();
+            return false;
+        const QByteArray text = QJsonDocument(QJsonObject{{"nextId", nextId},
+                                                          {"users", users},
+                                                          {"legacyUsers", legacyUsers},
+                                                          {"sessions", QJsonArray::fromStringList(sessions)}})
+                                    .toJson();
+        if (file.write(text) != text.size() || !file.commit())
+            return false;
+        snapshotBytes = text.size();
+        const bool emptied = journal.isOpen() ? journal.resize(0) && journal.seek(0)
+                                              : !QFile::exists(journalPath()) || QFile::resize(journalPath(), 0);
+        if (emptied)
+            journalBytes = 0;
+        return true;
     }
 
     const Settings settings;
-    httplib::Server server;
+    Server server;
     std::thread thread;
     std::atomic<bool> stopping{false};
     int boundPort = 0;
@@ -406,6 +750,12 @@ struct DevServer::Impl {
     QJsonObject users;
     QJsonObject legacyUsers;
     QStringList sessions;
+    QFile journal;
+    qint64 journalBytes = 0;   // whole lines in the journal
+    qint64 snapshotBytes = 0;
+    bool journalBroken = false;
+    QString storeError;        // why the stored users were refused
+    QString error;
 };
 
 DevServer::DevServer()
@@ -424,6 +774,9 @@ bool DevServer::start(int port)
 {
     if (impl->thread.joinable())
         return true;
+    impl->error = impl->storeError;
+    if (!impl->error.isEmpty())
+        return false;
     impl->stopping.store(false);
     const std::string host = "127.0.0.1";
     if (port == 0) {
@@ -431,8 +784,10 @@ bool DevServer::start(int port)
     } else {
         impl->boundPort = impl->server.bind_to_port(host, port) ? port : -1;
     }
-    if (impl->boundPort <= 0)
+    if (impl->boundPort <= 0) {
+        impl->error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;
+    }
     impl->thread = std::thread([this] { impl->server.listen_after_bind(); });
     return true;
 }
@@ -447,6 +802,8 @@ void DevServer::stop()
 }
 
 int DevServer::port() const { return impl->boundPort; }
+
+QString DevServer::errorString() const { return impl->error; }
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(impl->boundPort); }
 

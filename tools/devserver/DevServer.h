@@ -48,6 +48,13 @@ public:
         QString filingNumber = QStringLiteral("DEV-00000000");
         int streamPieceLength = 4;      // characters per streamed piece
         int streamIntervalMs = 40;
+        // Limits that keep one client from holding the server, as a real service's would.
+        qsizetype maxBodyBytes = 1 << 20;  // a larger request body gets 413
+        qsizetype maxFieldBytes = 4096;    // a larger stored user field gets 413
+        int readDeadlineMs = 10000;        // to receive a whole request; a slower client is cut off
+        int workers = 8;                   // requests served at once
+        // requests() keeps what arrived; tests read it, the program keeps nothing.
+        bool recordRequests = true;
     };
 
     DevServer();
@@ -56,8 +63,10 @@ public:
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
 
-    // Binds 127.0.0.1:port (0 = any free port) and serves on a thread of its own.
+    // Binds 127.0.0.1:port (0 = any free port) and serves on a thread of its own. Fails, saying why
+    // in errorString(), when the port is taken or the stored users cannot be trusted.
     [[nodiscard]] bool start(int port = 0);
+    [[nodiscard]] QString errorString() const;
     void stop();
     [[nodiscard]] int port() const;
     // "http://127.0.0.1:<port>"

@@ -46,13 +46,18 @@ int main(int argc, char* argv[])
         settings.clientId = parser.value(idOption);
     if (parser.isSet(secretOption))
         settings.clientSecret = parser.value(secretOption);
+    settings.recordRequests = false;
 
     bool portOk = false;
     const int port = parser.value(portOption).toInt(&portOk);
     devserver::DevServer server(settings);
     QTextStream err(stderr);
-    if (!portOk || port < 0 || port > 65535 || !server.start(port)) {
+    if (!portOk || port < 0 || port > 65535) {
         err << "talqo-devserver: cannot listen on 127.0.0.1:" << parser.value(portOption) << Qt::endl;
+        return 1;
+    }
+    if (!server.start(port)) {
+        err << "talqo-devserver: " << server.errorString() << Qt::endl;
         return 1;
     }
     QTextStream(stdout) << "talqo-devserver listening on " << server.baseUrl() << Qt::endl;
