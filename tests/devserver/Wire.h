@@ -1,8 +1,7 @@
 #pragma once
 // Plain HTTP over loopback sockets, for the requests that ordinary clients never send (no length,
-// a length that is not kept, one byte at a time), and a reading of this process's memory.
+// a length that is not kept, one byte at a time), and a client of the user-record paths.
 #include <QByteArray>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -157,19 +156,6 @@ inline void trickle(int port, Trickles& state, std::chrono::milliseconds interva
     }
     if (connection.closedWithin(std::chrono::seconds(1)))
         ++state.cutOff;
-}
-
-// This process's resident memory in KiB.
-inline qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
 }
 
 } // namespace wire

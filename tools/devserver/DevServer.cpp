@@ -24,7 +24,6 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,7 +52,10 @@ using Milliseconds = std::chrono::milliseconds;
 constexpr qsizetype kHeaderBudget = 64 * 1024;  // request line and headers
 constexpr Milliseconds kPollSlice{50};          // how soon a blocked worker notices stop()
 constexpr Milliseconds kLinger{1000};           // to drain a refused body so its sender reads the answer
-constexpr qint64 kCompactAtBytes = 1 << 20;
+// Set by a handler, on the connection's worker, when it answers before reading the whole body.
+thread_local bool tBodyLeftUnread = false;
+
+constexpr qint64 kCompactAtBytes = 64 * 1024;    // the least journal that is folded into the snapshot
 
 // One connection's socket, read under a deadline for the whole request and a byte budget, so that a
 // client trickling bytes or sending headers without end cannot keep a worker.
@@ -148,6 +150,9 @@ public:
     {
     }
 
+    // Many clients connecting at once wait in the queue instead of having their connections dropped.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
 private:
     bool process_and_close_socket(::socket_t sock) override
     {
@@ -155,20 +160,19 @@ private:
                               std::chrono::seconds(write_timeout_sec_) + Milliseconds(write_timeout_usec_ / 1000),
                               svr_sock_);
         bool closed = false;
+        tBodyLeftUnread = false;
         const bool answered = process_request(stream, true, closed, [](httplib::Request&) {});
         ::shutdown(sock, SHUT_WR);
-        lingerOn(sock);
+        if (answered && tBodyLeftUnread)
+            lingerOn(sock);
         ::close(sock);
         return answered;
     }
 
     // A body refused before it was read is still arriving: closing now would reset the connection
-    // and lose the answer, so read it away for a moment first.
+    // and lose the answer, so read it away until its sender closes, for a moment at most.
     static void lingerOn(int sock)
     {
-        int pending = 0;
-        if (::ioctl(sock, FIONREAD, &pending) != 0 || pending <= 0)
-            return;
         const auto until = Clock::now() + kLinger;
         char sink[16384];
         while (Clock::now() < until) {
@@ -277,7 +281,11 @@ struct DevServer::Impl {
         dispatch(req, body, res);
     }
 
-    static void tooLarge(httplib::Response& res) { reply(res, {{"error", "request body too large"}}, 413); }
+    static void tooLarge(httplib::Response& res)
+    {
+        tBodyLeftUnread = true;
+        reply(res, {{"error", "request body too large"}}, 413);
+    }
 
     void dispatch(const httplib::Request& req, const std::string& body, httplib::Response& res)
     {
@@ -788,6 +796,7 @@ bool DevServer::start(int port)
         impl->error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return false;
     }
+    impl->server.widenBacklog();
     impl->thread = std::thread([this] { impl->server.listen_after_bind(); });
     return true;
 }
