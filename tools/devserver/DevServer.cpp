@@ -24,6 +24,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -242,7 +243,7 @@ struct DevServer::Impl {
     void receive(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read)
     {
         const auto limit = size_t(std::max<qsizetype>(0, settings.maxBodyBytes));
-        const bool chunked = req.get_header_value("Transfer-Encoding") == "chunked";
+        const bool chunked = ::strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
         std::string body;
         if (req.is_multipart_form_data()) {
             reply(res, {{"error", "multipart bodies are not served here"}}, 415);
