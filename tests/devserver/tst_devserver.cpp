@@ -238,7 +238,7 @@ private slots:
     void slowClientsAreCutOff()
     {
         DevServer::Settings settings;
-        settings.workers = 4; // three slow clients a worker, more than the library would start on its own
+        settings.workers = 4; // and three slow clients for each
         settings.readDeadlineMs = 300;
         DevServer server(settings);
         QVERIFY(server.start());
