@@ -61,6 +61,10 @@ private slots:
         QTest::newRow("chunked over")
             << head + "Transfer-Encoding: chunked\r\n\r\n400\r\n" + limit + "\r\n1\r\na\r\n0\r\n\r\n" << 413
             << QByteArray();
+        QByteArray endlessHeaders = head;
+        for (int i = 0; i < 2000; ++i)
+            endlessHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(1000, 'h') + "\r\n";
+        QTest::newRow("headers without end") << endlessHeaders + "\r\n" << 400 << QByteArray();
         QTest::newRow("length not a number") << head + "Content-Length: 12x\r\n\r\n" << 400 << QByteArray();
     }
     void bodyFraming()

@@ -21,6 +21,15 @@ constexpr int kBodiesEach = 4;
 constexpr size_t kOversizedBody = 16u << 20;
 constexpr int kTricklers = 8;
 
+// Sanitizers keep shadow memory of their own: there the figure would measure them, not the server.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMemoryIsTheServers = false;
+#elif defined(__has_feature)
+constexpr bool kMemoryIsTheServers = !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
+#else
+constexpr bool kMemoryIsTheServers = true;
+#endif
+
 DevServer::Settings loadSettings(const QString& folder)
 {
     DevServer::Settings settings;
@@ -162,7 +171,7 @@ private slots:
         const qint64 grownMiB = (memoryKiB("VmHWM") - before) / 1024;
         const qint64 sentMiB = qint64(kSenders * kBodiesEach / 2 * kOversizedBody >> 20);
         qInfo("memory grew %lld MiB for %lld MiB of refused bodies", grownMiB, sentMiB);
-        QVERIFY2(grownMiB < sentMiB / 3, qPrintable(QStringLiteral("grew %1 MiB for %2 MiB sent").arg(grownMiB).arg(sentMiB)));
+        QVERIFY2(!kMemoryIsTheServers || grownMiB < sentMiB / 3, qPrintable(QStringLiteral("grew %1 MiB for %2 MiB sent").arg(grownMiB).arg(sentMiB)));
         expectDistinct(ids, kRegistrars * kRegistrationsEach);
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("users.json")))); // folded while serving
         QCOMPARE(int(std::count(statuses.begin(), statuses.end(), 413)), kSenders * kBodiesEach / 2);

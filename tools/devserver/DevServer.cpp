@@ -100,6 +100,8 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override { address(::getsockname, ip, port); }
     ::socket_t socket() const override { return fd; }
 
+    [[nodiscard]] bool overBudget() const { return budget <= 0; }
+
 private:
     // Waits in slices so that a stopped server frees its workers at once.
     bool wait(short events, Clock::time_point until) const
@@ -164,13 +166,13 @@ private:
         tBodyLeftUnread = false;
         const bool answered = process_request(stream, true, closed, [](httplib::Request&) {});
         ::shutdown(sock, SHUT_WR);
-        if (answered && tBodyLeftUnread)
+        if (answered && (tBodyLeftUnread || stream.overBudget()))
             lingerOn(sock);
         ::close(sock);
         return answered;
     }
 
-    // A body refused before it was read is still arriving: closing now would reset the connection
+    // A request refused before it was read is still arriving: closing now would reset the connection
     // and lose the answer, so read it away until its sender closes, for a moment at most.
     static void lingerOn(int sock)
     {
