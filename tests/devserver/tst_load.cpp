@@ -73,7 +73,7 @@ std::vector<qint64> registerInParallel(int port, int clients, int each)
 // the statuses of the answers, 0 when there was none.
 std::vector<int> sendBodies(int port, size_t limit)
 {
-    static const std::string piece(64 * 1024, 'z');
+    static const std::string chunk(64 * 1024, 'z');
     std::vector<int> statuses;
     for (int i = 0; i < kBodiesEach; ++i) {
         httplib::Client client("127.0.0.1", port);
@@ -83,7 +83,7 @@ std::vector<int> sendBodies(int port, size_t limit)
         const httplib::Result result = client.Post(
             "/echo", length,
             [](size_t, size_t length, httplib::DataSink& sink) {
-                return sink.write(piece.data(), std::min(length, piece.size()));
+                return sink.write(chunk.data(), std::min(length, chunk.size()));
             },
             "application/octet-stream");
         if (!result)
