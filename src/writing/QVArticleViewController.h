@@ -56,9 +56,7 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override { return QStringLiteral("article"); }
-    QString pinFlagKey() const override { return QStringLiteral("haveSetArticle"); }
-    std::optional<QVariantMap> toolItem() const override { return catalogItem(1, 2); }
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Article); }
     bool menuEndsEditing() const override { return true; }
 
 private:

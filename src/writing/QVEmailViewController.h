@@ -38,9 +38,7 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override { return QStringLiteral("email"); }
-    QString pinFlagKey() const override { return QStringLiteral("haveSetEmail"); }
-    std::optional<QVariantMap> toolItem() const override { return catalogItem(2, 3); }
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Email); }
     bool menuEndsEditing() const override { return false; }
 
 private:

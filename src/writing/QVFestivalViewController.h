@@ -27,8 +27,6 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override { return QStringLiteral("holidaywishes"); }
-    QString pinFlagKey() const override { return QStringLiteral("haveSetHolidaywishes"); }
-    std::optional<QVariantMap> toolItem() const override { return catalogItem(3, 3); }
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Festival); }
     bool menuEndsEditing() const override { return false; }
 };

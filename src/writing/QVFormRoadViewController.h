@@ -2,6 +2,7 @@
 #include "model/QVChatModel.h"
 #include "writing/QVBaseCategoryViewController.h"
 #include "writing/QVResultTextView.h"
+#include "writing/QVToolList.h"
 
 #include "kit/core/Geometry.h"
 #include "kit/ui/GestureRecognizer.h"
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -79,10 +79,6 @@ public:
     void menuItemClick(int row) override;
     void resultTextCopied() override {}
 
-    // The catalog item of place S-k: {"image": "category<S+1>-<k>-1", "img": "category<S+1>-<k>",
-    // "des": the text of "categoryBigTitle<S>-<k>"}.
-    [[nodiscard]] static QVariantMap catalogItem(int section, int item);
-
 protected:
     // ---- hooks: what each form supplies ----
     [[nodiscard]] virtual GenerateEndsEditing generateEndsEditing() const = 0;
@@ -93,11 +89,9 @@ protected:
     virtual void setFormControlsLocked(bool locked) = 0;
     [[nodiscard]] virtual QString historyTitle() const = 0;
     [[nodiscard]] virtual QString prompt() const = 0;
-    // The history key, the pin flag and the catalog place of the tool; none for a form that has
-    // no tool (its generate and menu rows then do nothing beyond ending editing).
-    [[nodiscard]] virtual std::optional<QString> historyKey() const = 0;
-    [[nodiscard]] virtual QString pinFlagKey() const = 0;
-    [[nodiscard]] virtual std::optional<QVariantMap> toolItem() const = 0;
+    // The form's tool (history key, pin flag, catalog item); null for a form without one, whose
+    // generate and menu rows then do nothing beyond ending editing.
+    [[nodiscard]] virtual const QVToolItem* formTool() const = 0;
     [[nodiscard]] virtual bool menuEndsEditing() const = 0;
 
     // ---- the replies ----

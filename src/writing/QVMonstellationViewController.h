@@ -37,9 +37,7 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override { return QStringLiteral("xingzuo"); }
-    QString pinFlagKey() const override { return QStringLiteral("haveSetXingzuo"); }
-    std::optional<QVariantMap> toolItem() const override { return catalogItem(4, 3); }
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Constellation); }
     bool menuEndsEditing() const override { return false; }
 
 private:

@@ -22,17 +22,11 @@ public:
     kit::Button* cleanBtn = nullptr;
     int type = 0;
 
-    // What a type is: its key prefix, the fixed words before the input (none for tarot, empty
-    // for general writing), its history key and pin flag, and its catalog place (0-0: none).
-    struct Tool {
-        const char* prefix;
-        std::optional<QString> lead;
-        const char* historyKey; // empty: none
-        const char* pinFlag;
-        int section;
-        int item;
-    };
-    [[nodiscard]] static const Tool& tool(int type);
+    // The key prefix of a type's texts (its picture, heading, example and placeholder).
+    [[nodiscard]] static QString keyPrefix(int type);
+    // The fixed words before the input: empty for general writing, none for tarot (and for a
+    // type outside 0 to 9).
+    [[nodiscard]] static std::optional<QString> promptLead(int type);
 
     void cleanBtnClick();
     void viewTap() override;
@@ -45,8 +39,6 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override;
-    QString pinFlagKey() const override;
-    std::optional<QVariantMap> toolItem() const override;
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Normal, type); }
     bool menuEndsEditing() const override { return true; }
 };

@@ -38,9 +38,7 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override;
-    QString pinFlagKey() const override;
-    std::optional<QVariantMap> toolItem() const override;
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Story, type); }
     bool menuEndsEditing() const override { return true; }
 
 private:

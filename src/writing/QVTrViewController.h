@@ -42,8 +42,6 @@ protected:
     void setFormControlsLocked(bool locked) override;
     QString historyTitle() const override;
     QString prompt() const override;
-    std::optional<QString> historyKey() const override { return QStringLiteral("translator"); }
-    QString pinFlagKey() const override { return QStringLiteral("haveSetTranslator"); }
-    std::optional<QVariantMap> toolItem() const override { return catalogItem(2, 2); }
+    const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Translator); }
     bool menuEndsEditing() const override { return false; }
 };
