@@ -21,10 +21,14 @@ class Button;
 class ImageView;
 class Label;
 class TableView;
+class TextField;
+class TextFieldDelegate;
+class TextViewDelegate;
 class View;
 } // namespace kit
 
 class QVArticleView;
+class QVTextView;
 class QVTimer;
 
 // The road every writing form runs, written once: generate (network and input checks, locked
@@ -111,8 +115,15 @@ protected:
     kit::Label* addHeading(const QString& text, kit::Rect frame);
     // A bordered box (radius 8, border "#3D5E5E").
     kit::View* addBorderedBox(kit::Rect frame, const QColor& background);
-    // The clean button picture, sized to itself.
-    kit::Button* makeCleanButton();
+    // A bordered box 200 high with the clean button at its bottom right and a text view above it
+    // (white, black, system 14, the hint in "#576372") holding the example of `inputKey`.
+    QVTextView* addTextBox(kit::View*& box, kit::Button*& clean, double top, const QColor& background,
+                           const QString& placeKey, const QString& inputKey, kit::TextViewDelegate* delegate);
+    // A bordered box 54 high with the clean button centred at its right and a one-line field
+    // (white, system 16 medium, the hint in "#576372" system 14 medium) holding the example.
+    kit::TextField* addFieldBox(kit::View*& box, kit::Button*& clean, double top, double fieldHeight,
+                                const QColor& background, const QString& placeKey, const QString& inputKey,
+                                kit::TextFieldDelegate* delegate);
     // A choice button: title "#FCECF1", system 14 medium, radius 8, bordered.
     kit::Button* addChoiceButton(const QString& title, kit::Rect frame, const QColor& background);
     // Marks `chosen` with "#31C4B7" and the other buttons of its row black.
@@ -134,6 +145,9 @@ protected:
     // view (a drop-down row) is not the tap's.
     void addViewTap(bool skipRowContent);
 
+    // After a clean: generate takes no touches at alpha 0.5; with `emptyResult` the result text
+    // is emptied and its box hidden.
+    void disableGenerateAfterClean(bool emptyResult);
     // Generate follows the input: alpha 1 and touches with `hasInput`, else alpha 0.5, no touches.
     // Left alone while a generation runs.
     void followInput(bool hasInput);
