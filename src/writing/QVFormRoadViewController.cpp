@@ -46,8 +46,8 @@ QVFormRoadViewController::~QVFormRoadViewController()
 {
     // A reveal cut off by the screen's end files nothing.
     stopRevealTimer();
-    if (chatTableView)
-        chatTableView->setDataSource(nullptr);
+    if (tableGuard)
+        tableGuard->setDataSource(nullptr);
 }
 
 // ---- generate -----------------------------------------------------------------------------------
@@ -229,6 +229,7 @@ void QVFormRoadViewController::setUpFormTable()
     chatTableView->setTableFooterView(new kit::View);
     chatTableView->setRowHeight(34);
     chatTableView->setDataSource(this);
+    tableGuard = chatTableView;
     view()->addSubview(chatTableView);
     chatHeadView = new kit::View(kit::Rect{0, 0, W, 0});
 }

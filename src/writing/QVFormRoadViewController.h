@@ -167,4 +167,6 @@ private:
     void setBusy(bool on);
 
     bool tapSkipsRowContent = false;
+    // The table may go with the view tree before the screen does.
+    QPointer<kit::TableView> tableGuard;
 };
