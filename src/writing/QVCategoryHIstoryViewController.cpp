@@ -19,10 +19,13 @@ QVCategoryHIstoryViewController::QVCategoryHIstoryViewController(QObject* parent
 
 QVCategoryHIstoryViewController::~QVCategoryHIstoryViewController()
 {
+    // Gone with the view, or never placed in it (then ours).
+    if (!chatTabV)
+        return;
     chatTabV->setDataSource(nullptr);
     chatTabV->setDelegate(nullptr);
     if (!chatTabV->parentWidget())
-        delete chatTabV;
+        delete chatTabV.data();
 }
 
 void QVCategoryHIstoryViewController::setUpUI()

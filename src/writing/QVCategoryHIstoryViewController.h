@@ -5,6 +5,7 @@
 #include "kit/ui/TableViewDataSource.h"
 #include "kit/ui/TableViewDelegate.h"
 
+#include <QPointer>
 #include <functional>
 
 namespace kit {
@@ -21,7 +22,7 @@ public:
     explicit QVCategoryHIstoryViewController(QObject* parent = nullptr);
     ~QVCategoryHIstoryViewController() override;
 
-    kit::TableView* chatTabV = nullptr;
+    QPointer<kit::TableView> chatTabV;
     QVChatModels models;
     // The history key, set by the opener before the push.
     QString type;

@@ -136,8 +136,8 @@ QVariantList defaultToolList()
         QVariantList items;
         for (const auto& row : rows)
             items.append(row.second);
-        sections.append(QVariantMap{{QStringLiteral("type"), localizedString(QStringLiteral("categoryBigTitle%1").arg(S))},
-                                    {QStringLiteral("category"), items}});
+        const QString titleKey = QStringLiteral("categoryBigTitle%1").arg(S);
+        sections.append(QVariantMap{{QStringLiteral("type"), localizedString(titleKey)}, {QStringLiteral("category"), items}});
     }
     return sections;
 }
