@@ -121,8 +121,18 @@ void TextView::setText(const QString& text)
 {
     const bool was = guarding;
     guarding = true; // not a user edit: no delegate calls
-    editor->setPlainText(text);
-    applyFormat();
+    const QString current = editor->toPlainText();
+    if (!current.isEmpty() && text.size() > current.size() && text.startsWith(current)) {
+        // A text that grows at its end (an answer typed out) keeps the laid-out lines: only the
+        // new end is laid out, with the formats of the text before it.
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text.mid(current.size()));
+        editor->setTextCursor(QTextCursor(editor->document())); // at the start, as a new text
+    } else {
+        editor->setPlainText(text);
+        applyFormat();
+    }
     guarding = was;
 }
 
@@ -235,7 +245,11 @@ bool TextView::isFirstResponder() const { return editor->hasFocus(); }
 
 Size TextView::sizeThatFits(Size size) const
 {
-    const std::unique_ptr<QTextDocument> copy(editor->document()->clone());
+    // At the width the text is laid out for already, its own layout answers.
+    QTextDocument* live = editor->document();
+    if (live->textWidth() == size.width)
+        return {size.width, live->size().height()};
+    const std::unique_ptr<QTextDocument> copy(live->clone());
     copy->setDefaultFont(textFont.toQt());
     copy->setTextWidth(size.width);
     return {size.width, copy->size().height()};
