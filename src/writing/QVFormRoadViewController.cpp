@@ -22,7 +22,6 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 
-#include <QJsonObject>
 #include <limits>
 #include <numbers>
 
@@ -103,15 +102,13 @@ void QVFormRoadViewController::setBusy(bool on)
 void QVFormRoadViewController::handleTokenReply(QPointer<QVFormRoadViewController> screen, const QString& prompt,
                                                 const std::optional<QByteArray>& data, bool success)
 {
-    const std::optional<QString> token = QVChatRoad::accessToken(data.value_or(QByteArray()), success && data);
-    if (!token) {
-        if (screen)
-            screen->finishReply(true);
-        return;
-    }
-    QVNetworkRequest::postJsonRequest(
-        QVUrl::chatUrl(*token), QJsonObject{{QStringLiteral("messages"), QVChatRoad::singleMessage(prompt)}},
-        [screen](const auto&, const auto&, const std::optional<QByteArray>& body, bool ok) {
+    QVChatRoad::postOneMessage(
+        prompt, data, success,
+        [screen] {
+            if (screen)
+                screen->finishReply(true);
+        },
+        [screen](const std::optional<QByteArray>& body, bool ok) {
             if (screen)
                 screen->handleChatReply(body, ok);
         });

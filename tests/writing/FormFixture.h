@@ -80,6 +80,18 @@ inline QStringList sentPrompts(const devserver::DevServer& server)
 using Factory = std::function<QVFormRoadViewController*()>;
 using Step = std::function<void(QVFormRoadViewController*)>;
 
+// A new form of the class, with `setUp` run on it before it is shown.
+template <class Form>
+Factory make(std::function<void(Form*)> setUp = {})
+{
+    return [setUp] {
+        auto* form = new Form;
+        if (setUp)
+            setUp(form);
+        return form;
+    };
+}
+
 // One test case's world: data root, defaults, interface language and a window with a navigation
 // controller whose root is an empty screen.
 class FormWorld final {

@@ -12,6 +12,7 @@
 #include "writing/QVStoryViewController.h"
 #include "writing/QVTrViewController.h"
 
+#include "kit/core/Bundle.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
@@ -23,17 +24,6 @@ namespace {
 const QString kEn = QStringLiteral(" (Please reply in English)");
 const QString kHans = QStringLiteral("（请用简体中文回复）");
 const QString kHant = QStringLiteral("（請用繁體中文回覆）");
-
-template <class Form>
-Factory make(std::function<void(Form*)> setUp = {})
-{
-    return [setUp] {
-        auto* form = new Form;
-        if (setUp)
-            setUp(form);
-        return form;
-    };
-}
 
 Factory normal(int type) { return make<QVNormalContentViewController>([type](auto* f) { f->type = type; }); }
 Factory story(int type) { return make<QVStoryViewController>([type](auto* f) { f->type = type; }); }
@@ -211,6 +201,48 @@ private slots:
         QTRY_VERIFY(!form->busy);
         QCOMPARE(history(key), QStringList{title + "|ok"});
         QCOMPARE(server.requests(kTokenPath).size(), 1);
+    }
+
+    // Every text the forms show or send is in the three tables; every picture they name exists.
+    void textsAndPictures()
+    {
+        QStringList keys{"allCreateBtnTitle", "allCreatingBtnTitle", "useLanguageReply", "inputContentPlease",
+                         "inputWritingTitlePlease", "inputRecipientPlease", "inputSubjectPlease", "cleanBtnImage",
+                         "createResultFailed", "chatLanguageCopied", "chatNetLost"};
+        for (const char* prefix : {"normalWriting", "lunwen", "zongjie", "shige", "replyleader", "titlegenerate", "dream",
+                                   "jieyou", "taluopai", "kuazan", "storyCreate", "dailyreport", "xinqing",
+                                   "pengyouquan", "translator"})
+            for (const char* end : {"Image", "Title", "Input", "Place"})
+                keys << QString::fromLatin1(prefix) + QString::fromLatin1(end);
+        keys << QStringList{"storyCreateLength", "dailyreportTypeTitle", "dailyreportTypeWeek", "dailyreportTypeDay",
+                            "xinqingLength", "pengyouquanLength", "articleWritingShort", "articleWritingMiddle",
+                            "articleWritingLong", "articleWritingImage", "articleWritingTitle", "articleWritingPlace",
+                            "articleWritingInput", "articleWritingTypeTitle", "articleWritingTypeTalk",
+                            "articleWritingTypeDes", "articleWritingTypeLyrical", "articleWritingTypeIllustrate",
+                            "articleWritingTypeNarrative", "articleWritingSchoolTitle", "articleWritingSchoolPrimary",
+                            "articleWritingSchoolJunior", "articleWritingSchoolHigh", "articleWritingLength",
+                            "translatorLanguageTitle", "translatorLanguageEn", "translatorLanguageCh",
+                            "translatorLanguageJa", "translatorLanguageKo", "translatorLanguageFr",
+                            "translatorLanguageTh", "translatorLanguageSpa", "translatorLanguageIt", "festivalImage",
+                            "festivalTitle", "festivalPlace", "festivalInput", "emaileImage", "emaileTitle",
+                            "emaileRecipientPlace", "emaileRecipientInput", "emaileTheme", "emaileInput",
+                            "emailePlace", "xingzuoImage", "xingzuoTitle", "xingzuoMaleTitle", "xingzuoFemaleTitle",
+                            "xingzuoSaveMaleTitle", "xingzuoSaveFemaleTitle", "xingzuoSagittarius",
+                            "xingzuoCapricorn", "xingzuoLeo", "xingzuoVirgo", "xingzuoscorpio", "xingzuoGemini",
+                            "xingzuoLibra", "xingzuoPisces", "xingzuoAquarius", "xingzuoAries", "xingzuoCancer",
+                            "xingzuoTaurus"};
+        QStringList missing;
+        for (const QString& language : {QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"), QStringLiteral("en")}) {
+            FormWorld world(language);
+            for (const QString& key : keys) {
+                const QString text = localizedString(key);
+                if (text.isEmpty() || text == key)
+                    missing << language + ":" + key;
+                else if (key.endsWith(QLatin1String("Image")) && kit::Bundle::mainBundle().imagePath(text).isEmpty())
+                    missing << language + ":" + key + " names no picture " + text;
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     }
 
     // Tarot has texts but no prompt, history or tool: its generate sends nothing.

@@ -37,17 +37,6 @@ QVNormalContentViewController* summaryForm()
     return form;
 }
 
-template <class Form>
-Factory make(std::function<void(Form*)> setUp = {})
-{
-    return [setUp] {
-        auto* form = new Form;
-        if (setUp)
-            setUp(form);
-        return form;
-    };
-}
-
 // What a person sees of a form now: the result text, and whether it is generating.
 QString seenNow(const QVFormRoadViewController* form)
 {
@@ -312,11 +301,12 @@ private slots:
         QVERIFY(!mail->createBtn->isUserInteractionEnabled());
     }
 
-    // Leaving while the token is awaited: the chat request still goes, its reply is dropped.
+    // Leaving while the token is awaited: the chat request still goes, its reply is dropped. The
+    // token goes into the chat address as one query value, whatever it holds.
     void screenGoneWhileWaiting()
     {
         FormWorld world;
-        devserver::Reply slowToken{200, "{\"access_token\":\"t\"}"};
+        devserver::Reply slowToken{200, "{\"access_token\":\"t&x=1 +\"}"};
         slowToken.delayMs = 300;
         server.setReply(kTokenPath, slowToken);
         server.setReply(kChatPath, answer(QStringLiteral("late")));
@@ -326,7 +316,9 @@ private slots:
         world.navigation->popViewControllerAnimated(false);
         delete form.data();
         QTRY_COMPARE(server.requests(kChatPath).size(), 1);
-        QCOMPARE(server.requests(kChatPath)[0].queryValue(QStringLiteral("access_token")), QStringLiteral("t"));
+        const auto chat = server.requests(kChatPath)[0];
+        QCOMPARE(chat.query.size(), 1);
+        QCOMPARE(chat.queryValue(QStringLiteral("access_token")), QStringLiteral("t&x=1 +"));
         QCOMPARE(history(QStringLiteral("zongjie")), QStringList{"none"});
     }
 
