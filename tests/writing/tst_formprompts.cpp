@@ -5,6 +5,7 @@
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleView.h"
 #include "writing/QVArticleViewController.h"
+#include "writing/QVCategoryViewController.h"
 #include "writing/QVEmailViewController.h"
 #include "writing/QVFestivalViewController.h"
 #include "writing/QVMonstellationViewController.h"
@@ -14,6 +15,7 @@
 
 #include "kit/core/Bundle.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 
@@ -201,6 +203,46 @@ private slots:
         QTRY_VERIFY(!form->busy);
         QCOMPARE(history(key), QStringList{title + "|ok"});
         QCOMPARE(server.requests(kTokenPath).size(), 1);
+    }
+
+    // From the catalog: every tile opens a form titled as the tile, that generates, files the
+    // answer under the tool's history key and pins and unpins the tool.
+    void everyToolOfTheCatalog()
+    {
+        FormWorld world(QStringLiteral("zh-Hans"));
+        server.reset();
+        server.setReply(kChatPath, answer(QStringLiteral("好")));
+        auto* catalog = new QVCategoryViewController;
+        world.navigation->pushViewController(catalog, false);
+        QTRY_VERIFY(catalog->isAppeared());
+        QStringList filed;
+        int tools = 0;
+        for (int section = 0; section < 4; ++section) {
+            const QVariantList items = catalog->models[section].toMap()[QStringLiteral("category")].toList();
+            for (int row = 0; row < items.size(); ++row) {
+                const QString des = items[row].toMap()[QStringLiteral("des")].toString();
+                const QVToolItem* tool = toolForDes(des);
+                QVERIFY2(tool, qPrintable(des));
+                catalog->openCategoryItem(kit::IndexPath{section, row});
+                auto* form = qobject_cast<QVFormRoadViewController*>(world.navigation->topViewController());
+                QVERIFY2(form, qPrintable(des));
+                QTRY_VERIFY(form->isAppeared());
+                QCOMPARE(form->title(), des);
+                form->createBtnClick();
+                QTRY_VERIFY(!form->busy);
+                QCOMPARE(history(tool->historyKey), QStringList{form->resultTextV->text() == QStringLiteral("好")
+                                                                    ? form->emptyModel->title + QStringLiteral("|好")
+                                                                    : QStringLiteral("failed")});
+                form->menuItemClick(0);
+                QVERIFY2(kit::UserDefaults::standardUserDefaults().boolForKey(tool->pinFlag), qPrintable(des));
+                form->menuItemClick(0); // and unpinned, so the next tile is where it was
+                QVERIFY(!kit::UserDefaults::standardUserDefaults().boolForKey(tool->pinFlag));
+                world.navigation->popViewControllerAnimated(false);
+                ++tools;
+            }
+        }
+        QCOMPARE(tools, 18);
+        QCOMPARE(server.requests(kChatPath).size(), 18);
     }
 
     // Every text the forms show or send is in the three tables; every picture they name exists.
