@@ -380,6 +380,7 @@ void QVFormRoadViewController::setUpResultBox(const ResultBoxStyle& style)
     resultTextV = new QVResultTextView;
     resultTextV->setFrame({8, 30, box.width - 16, box.height - 38});
     resultTextV->setEditable(false);
+    resultTextV->setScrollEnabled(false);
     resultTextV->setBackgroundColor(Qt::black);
     if (style.textRadius > 0) {
         resultTextV->setClipsToBounds(true);
