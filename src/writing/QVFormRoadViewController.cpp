@@ -23,7 +23,6 @@
 #include "kit/ui/TextField.h"
 
 #include <limits>
-#include <numbers>
 
 namespace {
 
