@@ -4,6 +4,7 @@
 #include "FormFixture.h"
 
 #include "services/QVLayout.h"
+#include "services/QVTimer.h"
 #include "support/Snapshot.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleView.h"
@@ -41,6 +42,17 @@ QVNormalContentViewController* summaryForm()
 QString seenNow(const QVFormRoadViewController* form)
 {
     return form->resultTextV->text() + (form->busy ? QStringLiteral(" / generating") : QStringLiteral(" / idle"));
+}
+
+// Stops the reveal's own ticking once it has begun, so the test ticks it by hand; null when no
+// reveal began.
+std::shared_ptr<QVTimer> holdReveal(QVFormRoadViewController* form)
+{
+    if (!QTest::qWaitFor([form] { return bool(form->wordsTimer); }))
+        return nullptr;
+    auto timer = form->wordsTimer;
+    timer->appleTimer->invalidate();
+    return timer;
 }
 
 } // namespace
@@ -119,16 +131,21 @@ private slots:
         form->inputTextV->setText(QStringLiteral("first"));
         form->createBtnClick();
 
-        QStringList seen;
-        QVERIFY(QTest::qWaitFor([&] {
-            const QString now = seenNow(form);
-            if (!form->resultTextV->text().isEmpty() && (seen.isEmpty() || seen.last() != now))
-                seen.append(now);
-            return !form->busy;
-        }));
+        const auto timer = holdReveal(form);
+        QVERIFY(timer);
+        QCOMPARE(timer->appleTimer->timeInterval(), 0.05);
+        int ticks = form->wordsAdd + 1; // the first at once
+        QVERIFY(ticks >= 1);
+        QStringList seen{seenNow(form)};
+        while (form->wordsTimer) {
+            timer->timerStart();
+            ++ticks;
+            seen << seenNow(form);
+        }
+        QCOMPARE(ticks, 3 + 1);
         const QStringList expected{"a / generating", "a" + thumbs + " / generating",
                                    "a" + thumbs + accented + " / generating", "a" + thumbs + accented + " / idle"};
-        QCOMPARE(seen, expected);
+        QCOMPARE(seen, expected.mid(expected.size() - seen.size()));
         QCOMPARE(form->wordsAdd, -1);
         QVERIFY(!form->wordsTimer);
         QCOMPARE(history(QStringLiteral("zongjie")), QStringList{"first|a" + thumbs + accented});
@@ -211,12 +228,15 @@ private slots:
         QVFormRoadViewController* form = make();
         QVERIFY(world.push(form));
         form->createBtnClick();
-        QTRY_VERIFY(form->wordsAdd >= 2); // revealing
+        const auto timer = holdReveal(form);
+        QVERIFY(timer);
         type(form);
         QVERIFY(!form->createBtn->isUserInteractionEnabled());
         QCOMPARE(form->createBtn->currentTitle(), L("allCreatingBtnTitle"));
         form->createBtnClick();
-        QTRY_VERIFY(!form->busy);
+        while (form->wordsTimer)
+            timer->timerStart();
+        QVERIFY(!form->busy);
         QCOMPARE(server.requests(kTokenPath).size(), 1);
         QCOMPARE(server.requests(kChatPath).size(), 1);
         QCOMPARE(history(key).size(), 1);
@@ -421,9 +441,14 @@ private slots:
         if (!states)
             return;
         form->createBtnClick();
-        QTRY_VERIFY(form->wordsAdd >= 5);
+        const auto timer = holdReveal(form);
+        QVERIFY(timer);
+        while (form->wordsAdd < 5)
+            timer->timerStart();
         saveSnapshot(&world.window, name + "-generating");
-        QTRY_VERIFY(!form->busy);
+        while (form->wordsTimer)
+            timer->timerStart();
+        QVERIFY(!form->busy);
         saveSnapshot(&world.window, name + "-answered");
     }
 
