@@ -9,7 +9,12 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -55,6 +60,28 @@ void ResultViewsTest::resultTextCopiesOnly()
     QCoreApplication::sendEvent(view->inputWidget(), &copyKey);
     QCOMPARE(kit::Pasteboard::general().string(), QString("Spring"));
     QCOMPARE(watcher->copies, 2);
+
+    // The real menu: only Copy, and choosing it goes through the same copy.
+    view->setSelectedRange({0, 6});
+    kit::Pasteboard::general().setString(QString());
+    QStringList offered;
+    QTimer::singleShot(0, [&offered] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                offered << action->objectName();
+        if (!menu->actions().isEmpty())
+            menu->actions().first()->trigger();
+        menu->close();
+    });
+    QWidget* surface = static_cast<QTextEdit*>(view->inputWidget())->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(20, 20), surface->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(surface, &menuEvent);
+    QCOMPARE(offered, QStringList{"edit-copy"});
+    QCOMPARE(kit::Pasteboard::general().string(), QString("Spring"));
+    QCOMPARE(watcher->copies, 3);
 
     delete watcher;
     view->setSelectedRange({12, 2});
