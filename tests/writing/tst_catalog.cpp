@@ -179,6 +179,10 @@ void CatalogTest::layoutAndLook()
     QCOMPARE(tile->startBtn->title(), localizedString("categorySatrt"));
     QVERIFY(!tile->typeImgV->image().isNull());
     saveSnapshot(&f.window, "writing-catalog-" + language);
+    const int last = f.catalog->colV->numberOfSections() - 1;
+    f.catalog->colV->scrollToItemAtIndexPath({last, f.catalog->colV->numberOfItemsInSection(last) - 1},
+                                             kit::CollectionView::ScrollPosition::Bottom, false);
+    saveSnapshot(&f.window, "writing-catalog-" + language + "-end");
 
     // A tile without picture or name: the default picture, no name.
     tile->setDict(QVariantMap{});
