@@ -82,6 +82,9 @@ void QVBaseCategoryViewController::moreClick()
     // Each tap makes a new menu; a closed one is freed.
     connect(menuV, &RZPopMenu::closed, menuV, &QObject::deleteLater);
     menuV->showMenu(true);
+    // Without a key window nothing was shown, and nothing would ever close it.
+    if (!menuV->superview())
+        delete menuV.data();
 }
 
 int QVBaseCategoryViewController::numberOfRowsInSection(kit::TableView* table, int)
