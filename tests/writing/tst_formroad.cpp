@@ -392,6 +392,50 @@ private slots:
         QVERIFY(form->chatHeadView->frame().height >= form->articleChooseV->frame().y + 220);
     }
 
+    // The forms' layout as their set-up gives it, on the 375-point screen.
+    void geometry()
+    {
+        FormWorld world;
+        const double W = kScreenWidth();
+        auto* report = new QVStoryViewController;
+        report->type = 1;
+        QVERIFY(world.push(report));
+        QCOMPARE(report->briefBtn->frame().width, (W - 48) / 2);
+        QCOMPARE(report->moderateBtn->frame().x, 20 + (W - 48) / 2 + 8);
+        QVERIFY(!report->longerBtn);
+        QCOMPARE(report->createBtn->frame(), (kit::Rect{20, report->briefBtn->frame().maxY() + 30, W - 40, 44}));
+        QCOMPARE(report->resultV->frame(), (kit::Rect{20, report->createBtn->frame().maxY() + 30, W - 40, 50}));
+        QCOMPARE(report->resultTextV->frame(), (kit::Rect{8, 30, W - 56, 12}));
+        QCOMPARE(report->chatHeadView->frame().height, report->resultV->frame().maxY() + 10);
+        QCOMPARE(report->chatTableView->frame(), (kit::Rect{0, 0, W, kScreenHeight() - (statusBarHeight() + 44)}));
+        // The clean button at the bottom right of the input box, the input above it.
+        const kit::Rect clean = report->cleanBtn->frame();
+        QCOMPARE(clean.maxX(), W - 42);
+        QCOMPARE(clean.maxY(), 200.0);
+        QCOMPARE(report->inputTextV->frame(), (kit::Rect{10, 10, W - 60, 180 - clean.height}));
+
+        auto* story = new QVStoryViewController;
+        QVERIFY(world.push(story));
+        QCOMPARE(story->longerBtn->frame(), (kit::Rect{20 + 2 * ((W - 56) / 3 + 8), story->briefBtn->frame().y, (W - 56) / 3, 44}));
+
+        auto* essay = new QVArticleViewController;
+        QVERIFY(world.push(essay));
+        QCOMPARE(essay->normalV->frame(), (kit::Rect{20, essay->titleL->frame().maxY() + 12, W - 40, 54}));
+        QCOMPARE(essay->articleV->frame(), (kit::Rect{20, essay->articleL->frame().maxY() + 10, 162, 44}));
+        QCOMPARE(essay->resultV->frame().y, essay->createBtn->frame().maxY() + 20);
+        QCOMPARE(essay->chatHeadView->frame().height,
+                 std::max(essay->resultV->frame().maxY(), essay->articleV->frame().maxY() + 220) + 10);
+        QCOMPARE(essay->cleanBtn->frame().maxX(), W - 40 - 10);
+        QCOMPARE(essay->cleanBtn->center().y, 27.0);
+
+        auto* signs = new QVMonstellationViewController;
+        QVERIFY(world.push(signs));
+        QCOMPARE(signs->maleView->frame(), (kit::Rect{58, signs->maleLabel->center().y - 22, W / 2 - 78, 44}));
+        QCOMPARE(signs->femaleView->frame().maxX(), W - 40);
+        QCOMPARE(signs->maleChooseV->frame(), (kit::Rect{58, signs->maleView->frame().maxY(), W / 2 - 78, 480}));
+        QCOMPARE(signs->createBtn->frame().y, signs->maleView->frame().maxY() + 30);
+    }
+
     // Pictures of every form idle, generating and answered (Simplified Chinese), and of one form
     // in each interface language.
     void snapshots_data()
