@@ -34,7 +34,7 @@ class QVTimer;
 // The road every writing form runs, written once: generate (network and input checks, locked
 // controls), the token request, the one chat request holding the prompt, the reveal one
 // character every 0.05 s into the result box, the record filed in the tool's history, and the
-// unlock; around it copy, the "more" menu rows and the pieces of layout the forms share. A form
+// unlock; around it copy, the "more" menu rows and the bits of layout the forms share. A form
 // supplies what differs through the hooks below and keeps the names of its own steps.
 class QVFormRoadViewController : public QVBaseCategoryViewController,
                                  public QVBaseCategoryViewControllerDelegate,
@@ -103,7 +103,7 @@ protected:
                                  const std::optional<QByteArray>& data, bool success);
     void handleChatReply(const std::optional<QByteArray>& data, bool success);
 
-    // ---- shared pieces of the forms' set-up ----
+    // ---- what the forms' set-ups share ----
     // [pin or unpin, history], from the tool's pin flag.
     void setUpMenuTexts();
     // The full-screen table with the form in its header, which starts 0 high.
