@@ -242,12 +242,22 @@ void Button::refresh()
     update();
 }
 
+void Button::setContentHorizontalAlignment(ContentAlignment alignment)
+{
+    horizontalAlignment = alignment;
+    setNeedsLayout();
+}
+
 void Button::layoutSubviews()
 {
     const Rect content = bounds().inset(contentInsets);
     const Size img = picture->image().isNull() ? Size{} : picture->image().size();
     const Size title = titleSizeIn({content.width - img.width, content.height});
-    const double x0 = content.x + (content.width - img.width - title.width) / 2;
+    const double spare = content.width - img.width - title.width;
+    const double x0 = content.x
+        + (horizontalAlignment == ContentAlignment::Left        ? 0
+               : horizontalAlignment == ContentAlignment::Right ? spare
+                                                                : spare / 2);
     auto shifted = [](Rect r, const EdgeInsets& e) {
         return Rect{r.x + (e.left - e.right) / 2, r.y + (e.top - e.bottom) / 2, r.width, r.height};
     };

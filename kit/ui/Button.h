@@ -53,6 +53,10 @@ public:
     void setImageEdgeInsets(const EdgeInsets& insets);
     void setTitleEdgeInsets(const EdgeInsets& insets);
     void setAdjustsImageWhenHighlighted(bool adjusts);
+    // Where image and title sit across the content rectangle (centred by default).
+    enum class ContentAlignment { Center, Left, Right };
+    void setContentHorizontalAlignment(ContentAlignment alignment);
+    [[nodiscard]] ContentAlignment contentHorizontalAlignment() const { return horizontalAlignment; }
 
     // Hides QWidget::setEnabled: a disabled button takes touches but sends nothing.
     void setEnabled(bool enabled);
@@ -101,6 +105,7 @@ private:
     QMap<unsigned, Image> backgrounds;
     EdgeInsets contentInsets, imageInsets, titleInsets;
     std::vector<Entry> actions;
+    ContentAlignment horizontalAlignment = ContentAlignment::Center;
     bool adjustsImage = true;
     bool selected = false;
     bool highlighted = false;

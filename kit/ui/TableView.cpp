@@ -344,7 +344,8 @@ void TableView::recycle(TableViewCell* cell)
 
 void TableView::layoutSubviews()
 {
-    if (!loaded && source)
+    // A table without a data source still lays out its header and footer (no sections).
+    if (!loaded)
         rebuild();
     layoutRows();
 }

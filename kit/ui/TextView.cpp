@@ -3,17 +3,23 @@
 #include "kit/ui/Application.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/TextChange.h"
+#include "kit/ui/Pasteboard.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <memory>
+#include <optional>
+#include <QHash>
 
 namespace kit {
 
@@ -54,7 +60,27 @@ protected:
     }
     bool viewportEvent(QEvent* e) override
     {
+        if (e->type() == QEvent::Wheel && !owner->scrollEnabled) {
+            e->ignore();
+            return false;
+        }
         return owner->deliverUserEvent(e, [&] { return QTextEdit::viewportEvent(e); });
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy)) {
+            e->accept();
+            if (owner->canPerformAction(TextView::EditAction::Copy))
+                owner->copy();
+            return;
+        }
+        QTextEdit::keyPressEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        const std::unique_ptr<QMenu> menu(owner->makeEditMenu(e->pos()));
+        if (!menu->isEmpty())
+            menu->exec(e->globalPos());
     }
 
 private:
@@ -95,8 +121,18 @@ void TextView::setText(const QString& text)
 {
     const bool was = guarding;
     guarding = true; // not a user edit: no delegate calls
-    editor->setPlainText(text);
-    applyFormat();
+    const QString current = editor->toPlainText();
+    if (!current.isEmpty() && text.size() > current.size() && text.startsWith(current)) {
+        // A text that grows at its end (an answer typed out) keeps the laid-out lines: only the
+        // new end is laid out, with the formats of the text before it.
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text.mid(current.size()));
+        editor->setTextCursor(QTextCursor(editor->document())); // at the start, as a new text
+    } else {
+        editor->setPlainText(text);
+        applyFormat();
+    }
     guarding = was;
 }
 
@@ -209,13 +245,70 @@ bool TextView::isFirstResponder() const { return editor->hasFocus(); }
 
 Size TextView::sizeThatFits(Size size) const
 {
-    const std::unique_ptr<QTextDocument> copy(editor->document()->clone());
+    // At the width the text is laid out for already, its own layout answers.
+    QTextDocument* live = editor->document();
+    if (live->textWidth() == size.width)
+        return {size.width, live->size().height()};
+    const std::unique_ptr<QTextDocument> copy(live->clone());
     copy->setDefaultFont(textFont.toQt());
     copy->setTextWidth(size.width);
     return {size.width, copy->size().height()};
 }
 
 QWidget* TextView::inputWidget() const { return editor; }
+
+namespace {
+// The standard menu names its commands.
+std::optional<TextView::EditAction> editActionNamed(const QString& name)
+{
+    using A = TextView::EditAction;
+    static const QHash<QString, A> names{{QStringLiteral("edit-undo"), A::Undo},   {QStringLiteral("edit-redo"), A::Redo},
+                                         {QStringLiteral("edit-cut"), A::Cut},     {QStringLiteral("edit-copy"), A::Copy},
+                                         {QStringLiteral("edit-paste"), A::Paste}, {QStringLiteral("edit-delete"), A::Delete},
+                                         {QStringLiteral("select-all"), A::SelectAll}};
+    const auto found = names.constFind(name);
+    return found == names.cend() ? std::nullopt : std::optional<A>(*found);
+}
+} // namespace
+
+bool TextView::canPerformAction(EditAction) const { return true; }
+
+void TextView::copy()
+{
+    const QString selected = editor->textCursor().selection().toPlainText();
+    if (!selected.isEmpty())
+        Pasteboard::general().setString(selected);
+}
+
+QMenu* TextView::makeEditMenu(QPoint at) const
+{
+    QMenu* menu = editor->createStandardContextMenu(at);
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const auto kind = editActionNamed(action->objectName());
+        if (!kind || !canPerformAction(*kind)) {
+            menu->removeAction(action);
+            continue;
+        }
+        if (*kind == EditAction::Copy) {
+            action->disconnect(SIGNAL(triggered(bool)));
+            auto* self = const_cast<TextView*>(this);
+            QObject::connect(action, &QAction::triggered, self, [self] { self->copy(); });
+        }
+    }
+    return menu;
+}
+
+std::vector<TextView::EditAction> TextView::editMenuActions() const
+{
+    const std::unique_ptr<QMenu> menu(makeEditMenu(editor->cursorRect().center()));
+    std::vector<EditAction> offered;
+    for (QAction* action : menu->actions())
+        if (const auto kind = editActionNamed(action->objectName()); kind && action->isEnabled())
+            offered.push_back(*kind);
+    return offered;
+}
 
 void TextView::drawRect(QPainter&, const Rect&) {}
 

@@ -3,8 +3,11 @@
 #include "kit/core/Range.h"
 #include "kit/ui/View.h"
 
+#include <QPoint>
 #include <functional>
+#include <vector>
 
+class QMenu;
 class QTextEdit;
 class QPainter;
 
@@ -36,6 +39,8 @@ class TextView : public View {
 public:
     static inline const QString textDidChangeNotification = QStringLiteral("TextViewTextDidChangeNotification");
     enum class ReturnKeyType { Default, Send, Done };
+    // The commands of the edit menu (the context menu of the text).
+    enum class EditAction { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
 
     explicit TextView(View* parent = nullptr);
     explicit TextView(const Rect& frame, View* parent = nullptr);
@@ -59,6 +64,11 @@ public:
     void setReturnKeyType(ReturnKeyType type) { returnKey = type; }
     [[nodiscard]] ReturnKeyType returnKeyType() const { return returnKey; }
 
+    // Off: the text never scrolls inside the view (wheel and drags go to what holds it); the
+    // owner sizes the view to its text.
+    [[nodiscard]] bool isScrollEnabled() const { return scrollEnabled; }
+    void setScrollEnabled(bool enabled) { scrollEnabled = enabled; }
+
     void setTextContainerInset(const EdgeInsets& inset);
     [[nodiscard]] EdgeInsets textContainerInset() const { return containerInset; }
     void setLineFragmentPadding(double padding);
@@ -81,6 +91,14 @@ public:
     // The editing widget, for tests that type into it.
     [[nodiscard]] QWidget* inputWidget() const;
 
+    // Whether the edit menu may offer the command (and its key may run it). By default every
+    // command the text input offers in its state; subclasses narrow the menu.
+    [[nodiscard]] virtual bool canPerformAction(EditAction action) const;
+    // The menu's Copy and the copy key: the selected text to the pasteboard.
+    virtual void copy();
+    // The commands the edit menu offers now, in menu order (enabled ones only).
+    [[nodiscard]] std::vector<EditAction> editMenuActions() const;
+
 protected:
     // Paints over the background, under the text (a subclass's hint text).
     virtual void drawRect(QPainter& painter, const Rect& rect);
@@ -90,6 +108,8 @@ protected:
 private:
     friend class TextViewEditor;
     bool deliverUserEvent(QEvent* event, const std::function<bool()>& deliver);
+    // The standard menu of the input, less the commands canPerformAction refuses; Copy runs copy().
+    [[nodiscard]] QMenu* makeEditMenu(QPoint at) const;
     void offerUserChange(const TextChange& change, const QString& before, qsizetype anchor, qsizetype caret);
     void applyFormat();
     void selectionMoved();
@@ -105,6 +125,7 @@ private:
     bool editable = true;
     bool selectable = true;
     bool guarding = false;
+    bool scrollEnabled = true;
 };
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,6 +35,13 @@ public:
                                                     const QString& question, const QString& failureText);
     // [{"role": "user", "content": question}]: the question alone.
     [[nodiscard]] static QJsonArray singleMessage(const QString& question);
+
+    // The token reply of a question sent alone: with a token, posts the chat request holding
+    // `content` as its one message and hands its reply to `replied`; otherwise `failed`. The
+    // request goes whatever became of the asker meanwhile: the callbacks check for it.
+    static void postOneMessage(const QString& content, const std::optional<QByteArray>& tokenData, bool tokenSuccess,
+                               const std::function<void()>& failed,
+                               std::function<void(const std::optional<QByteArray>& data, bool success)> replied);
 
     // User-perceived characters (grapheme clusters): an emoji sequence or a letter with its
     // combining marks is one element, so no tick shows half a character.

@@ -1,7 +1,7 @@
 #include "toolbox/QVRightToolBoxTableViewCell.h"
 
 #include "services/QVColor.h"
-#include "services/QVLocalization.h"
+#include "widgets/QVStartButton.h"
 #include "toolbox/QVToolBoxModel.h"
 
 #include "kit/ui/Button.h"
@@ -34,13 +34,7 @@ QVRightToolBoxTableViewCell::QVRightToolBoxTableViewCell(const QString& reuseIde
     rightV->setCornerRadius(8);
     rightV->setBorder(1, initWithColor(QStringLiteral("3D5E5E")));
 
-    startBtn->setClipsToBounds(true);
-    startBtn->setCornerRadius(12);
-    startBtn->setBorder(1, initWithColor(QStringLiteral("#3D5E5E")));
-    startBtn->setTitleColor(initWithColor(QStringLiteral("29938B")), kit::Button::Normal);
-    startBtn->setTitle(localizedString(QStringLiteral("categorySatrt")), kit::Button::Normal);
-    startBtn->setTitleFont(kit::Font::systemFont(12, kit::Font::Weight::Medium));
-    startBtn->setUserInteractionEnabled(false);
+    setUpStartButton(startBtn);
 }
 
 QVRightToolBoxTableViewCell* QVRightToolBoxTableViewCell::cell(kit::TableView* table)

@@ -204,15 +204,13 @@ void QVToolboxChatViewController::sendButtonClickWithText(const QString& text)
 void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewController> screen, const QString& content,
                                                    const std::optional<QByteArray>& data, bool success)
 {
-    const std::optional<QString> token = QVChatRoad::accessToken(data.value_or(QByteArray()), success && data);
-    if (!token) {
-        if (screen)
-            screen->finishReply(true);
-        return;
-    }
-    QVNetworkRequest::postJsonRequest(
-        QVUrl::chatUrl(*token), QJsonObject{{QStringLiteral("messages"), QVChatRoad::singleMessage(content)}},
-        [screen](const auto&, const auto&, const std::optional<QByteArray>& body, bool ok) {
+    QVChatRoad::postOneMessage(
+        content, data, success,
+        [screen] {
+            if (screen)
+                screen->finishReply(true);
+        },
+        [screen](const std::optional<QByteArray>& body, bool ok) {
             if (screen)
                 screen->handleChatReply(body, ok);
         });

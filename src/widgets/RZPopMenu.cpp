@@ -171,6 +171,7 @@ void RZPopMenu::closeMenu(bool animated)
     shown = false;
     if (!animated) {
         removeFromSuperview();
+        emit closed();
         return;
     }
     kit::TableView* table = menuView();
@@ -189,6 +190,7 @@ void RZPopMenu::closeMenu(bool animated)
         self->removeFromSuperview();
         // Back to full size, so the arrow of a later show is drawn from the real frame.
         self->setUpMenuFrame();
+        emit self->closed();
     });
 }
 

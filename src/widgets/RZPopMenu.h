@@ -58,6 +58,10 @@ public:
     void showMenu(bool animated);
     void closeMenu(bool animated);
 
+signals:
+    // The menu has left the window (at the end of the close animation when animated).
+    void closed();
+
 private:
     void setUpInit();
     void setUpMenuFrame();

@@ -27,6 +27,8 @@ const QStringList kPictures = {
     // chat screen, rows and voice input
     "jiqir", "you", "zuo", "yuyin", "jianpan", "fuzjhi", "languagefuzhi", "loadinganswer.gif",
     "chatx", "chatquxiao", "chatfasong", "chatzk", "animate1", "animate2", "animate3", "animate4", "animate5",
+    // writing forms
+    "xiala",
 };
 
 // Keys whose text is a picture name rather than words.

@@ -1,0 +1,117 @@
+// The writing catalog with every tool pinned (a commonly-used section of 18 tiles on top)
+// against the catalog with none: time to build and paint it. Target: ratio <= 1.5. Then, on the
+// tab bar as the application shows it, the time from choosing the writing tab to its first
+// painted frame. Target: <= 16 ms.
+#include "app/QVNavigationController.h"
+#include "app/QVTabBarController.h"
+#include "support/TempHome.h"
+#include "writing/QVCategoryViewController.h"
+#include "writing/QVToolList.h"
+
+#include "kit/core/UserDefaults.h"
+#include "kit/ui/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+// The stored list: the default one, with every tool pinned when asked.
+void storeList(bool pinned)
+{
+    QVariantList list = defaultToolList();
+    if (pinned) {
+        QVariantList items;
+        for (const QVToolItem& tool : toolItems())
+            items.append(tool.item());
+        list.prepend(QVariantMap{{QStringLiteral("type"), QStringLiteral("常用")}, {QStringLiteral("category"), items}});
+    }
+    defaults().setObject(list, kCategoryListKey);
+}
+
+void BM_BuildAndShow(benchmark::State& state)
+{
+    TempHome home;
+    kit::UserDefaults::resetStandardForTesting();
+    defaults().setObject(QStringLiteral("zh-Hans"), QStringLiteral("configurationLanguage"));
+    defaults().setObject(QStringLiteral("zh-Hans-CN"), QStringLiteral("beforeLanguage"));
+    storeList(state.range(0) != 0);
+    for (auto _ : state) {
+        kit::Window window;
+        auto* catalog = new QVCategoryViewController;
+        QVNavigationController navigation(catalog);
+        window.setRootViewController(&navigation);
+        window.makeKeyAndVisible();
+        benchmark::DoNotOptimize(window.grab());
+        state.counters["sections"] = double(catalog->categorys.size());
+    }
+    kit::UserDefaults::resetStandardForTesting();
+}
+
+BENCHMARK(BM_BuildAndShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Choosing the writing tab of a tab bar opened on the AI chat: the catalog loads and the window
+// paints. The best of a few fresh tab bars.
+double tabFirstFrameMs()
+{
+    TempHome home;
+    kit::UserDefaults::resetStandardForTesting();
+    defaults().setObject(QStringLiteral("zh-Hans"), QStringLiteral("configurationLanguage"));
+    double best = -1;
+    for (int run = 0; run < 5; ++run) {
+        kit::Window window;
+        auto* tabs = new QVTabBarController;
+        window.setRootViewController(tabs);
+        window.makeKeyAndVisible();
+        (void)window.grab();
+        QElapsedTimer timer;
+        timer.start();
+        tabs->setSelectedIndex(0);
+        (void)window.grab();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        best = best < 0 ? ms : std::min(best, ms);
+        window.setRootViewController(nullptr);
+        delete tabs;
+    }
+    kit::UserDefaults::resetStandardForTesting();
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The language the stored lists were built in, so the catalog keeps them.
+    qputenv("TALQO_LANGUAGES", "zh-Hans-CN");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto none = reporter.times.find("BM_BuildAndShow/0");
+    const auto all = reporter.times.find("BM_BuildAndShow/1");
+    if (none != reporter.times.end() && all != reporter.times.end() && none->second > 0)
+        std::printf("catalog: every tool pinned / none pinned = %.2f (target <= 1.5)\n", all->second / none->second);
+    std::printf("writing tab chosen to first painted frame: %.1f ms (target <= 16)\n", tabFirstFrameMs());
+    benchmark::Shutdown();
+    return 0;
+}

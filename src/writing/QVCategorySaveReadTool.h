@@ -1,0 +1,15 @@
+#pragma once
+#include "model/QVChatModel.h"
+
+#include <QString>
+#include <optional>
+
+// The writing tools' histories: one conversation archive per history key, "<key>.plist" in the
+// documents folder, written and read whole.
+class QVCategorySaveReadTool final {
+public:
+    // Replaces the file atomically; a failed write is not reported.
+    static void saveModels(const QVChatModels& models, const QString& key);
+    // None when there is no file, or it is damaged or foreign (it then stays until the next save).
+    [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& key);
+};

@@ -1,0 +1,278 @@
+#include "app/QVNavigationController.h"
+#include "services/QVLocalization.h"
+#include "support/Snapshot.h"
+#include "support/TempHome.h"
+#include "support/Touch.h"
+#include "writing/QVArticleViewController.h"
+#include "writing/QVCategoryCollectionViewCell.h"
+#include "writing/QVCategoryViewController.h"
+#include "writing/QVEmailViewController.h"
+#include "writing/QVFestivalViewController.h"
+#include "writing/QVHeaderCollectionReusableView.h"
+#include "writing/QVMonstellationViewController.h"
+#include "writing/QVNormalContentViewController.h"
+#include "writing/QVStoryViewController.h"
+#include "writing/QVToolList.h"
+#include "writing/QVTrViewController.h"
+
+#include "kit/core/UserDefaults.h"
+#include "kit/system/StoreReview.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/CollectionView.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Window.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+kit::UserDefaults& defaults() { return kit::UserDefaults::standardUserDefaults(); }
+
+struct CatalogFixture {
+    explicit CatalogFixture(const QString& language)
+    {
+        defaults().setObject(language, QStringLiteral("configurationLanguage"));
+        catalog = new QVCategoryViewController;
+        navigation = new QVNavigationController(catalog);
+        window.setRootViewController(navigation);
+        window.makeKeyAndVisible();
+    }
+    ~CatalogFixture() { delete navigation; }
+
+    // A finger on the tile: scrolled into sight, tapped through the window.
+    void tapTile(int section, int item)
+    {
+        catalog->colV->scrollToItemAtIndexPath({section, item}, kit::CollectionView::ScrollPosition::CenteredVertically, false);
+        QCoreApplication::processEvents();
+        kit::CollectionViewCell* cell = catalog->colV->cellForItemAtIndexPath({section, item});
+        QVERIFY(cell);
+        touch::tap(cell, QPoint(int(cell->frame().width / 2), int(cell->frame().height / 2)));
+    }
+
+    kit::Window window;
+    QVCategoryViewController* catalog = nullptr;
+    QVNavigationController* navigation = nullptr;
+};
+
+// What a form the catalog opened is: "Class type title".
+QString describe(kit::ViewController* controller)
+{
+    if (auto* form = qobject_cast<QVNormalContentViewController*>(controller))
+        return QStringLiteral("QVNormalContentViewController %1 %2").arg(form->type).arg(form->title());
+    if (auto* form = qobject_cast<QVStoryViewController*>(controller))
+        return QStringLiteral("QVStoryViewController %1 %2").arg(form->type).arg(form->title());
+    return controller ? QString::fromLatin1(controller->metaObject()->className()) : QStringLiteral("nothing");
+}
+
+// The position table: what every tile opens, by layout.
+const QStringList kFullLayout{
+    "QVNormalContentViewController 0 categoryBigTitle1-1", "QVArticleViewController",
+    "QVStoryViewController 0 categoryBigTitle1-3",         "QVNormalContentViewController 1 categoryBigTitle1-4",
+    "QVNormalContentViewController 2 categoryBigTitle1-5", "QVNormalContentViewController 3 categoryBigTitle1-6",
+    "|",
+    "QVStoryViewController 1 categoryBigTitle2-1",         "QVTrViewController",
+    "QVEmailViewController",                               "QVNormalContentViewController 4 categoryBigTitle2-4",
+    "QVNormalContentViewController 5 categoryBigTitle2-5",
+    "|",
+    "QVStoryViewController 2 categoryBigTitle3-1",         "QVStoryViewController 3 categoryBigTitle3-2",
+    "QVFestivalViewController",
+    "|",
+    "QVNormalContentViewController 6 categoryBigTitle4-1", "QVNormalContentViewController 7 categoryBigTitle4-2",
+    "QVMonstellationViewController",                       "QVNormalContentViewController 9 categoryBigTitle4-5"};
+const QStringList kShortLayout{
+    "QVNormalContentViewController 0 categoryBigTitle1-1", "QVArticleViewController",
+    "QVStoryViewController 0 categoryBigTitle1-3",         "QVNormalContentViewController 1 categoryBigTitle1-4",
+    "QVNormalContentViewController 2 categoryBigTitle1-5", "QVNormalContentViewController 3 categoryBigTitle1-6",
+    "|",
+    "QVStoryViewController 1 categoryBigTitle2-1",         "QVTrViewController",
+    "QVNormalContentViewController 4 categoryBigTitle2-4", "QVNormalContentViewController 5 categoryBigTitle2-5",
+    "|",
+    "QVStoryViewController 2 categoryBigTitle3-1",         "QVStoryViewController 3 categoryBigTitle3-2",
+    "QVFestivalViewController",
+    "|",
+    "QVNormalContentViewController 6 categoryBigTitle4-1", "QVNormalContentViewController 7 categoryBigTitle4-2",
+    "QVNormalContentViewController 9 categoryBigTitle4-5"};
+
+// The table as sections of expected descriptions, title keys put into the language.
+std::vector<QStringList> expectedSections(const QStringList& table)
+{
+    std::vector<QStringList> sections(1);
+    for (const QString& entry : table) {
+        if (entry == "|") {
+            sections.emplace_back();
+            continue;
+        }
+        QStringList words = entry.split(' ');
+        if (words.size() == 3)
+            words[2] = localizedString(words[2]);
+        sections.back().append(words.join(' '));
+    }
+    return sections;
+}
+
+} // namespace
+
+class CatalogTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempHome> home;
+
+private slots:
+    void init()
+    {
+        home = std::make_unique<TempHome>();
+        qputenv("TALQO_LANGUAGES", "en-US");
+        kit::UserDefaults::resetStandardForTesting();
+        kit::View::setAnimationsEnabled(false);
+    }
+    void cleanup()
+    {
+        kit::UserDefaults::resetStandardForTesting();
+        home.reset();
+    }
+
+    void layoutAndLook_data();
+    void layoutAndLook();
+    void everyTileOpensItsForm_data();
+    void everyTileOpensItsForm();
+    void storeReviewOncePerFlag();
+};
+
+void CatalogTest::layoutAndLook_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("tiles");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("zh-Hans") << "zh-Hans" << 18 << "AI写作";
+    QTest::newRow("zh-Hant") << "zh-Hant" << 16 << "AI寫作";
+    QTest::newRow("en") << "en" << 16 << "AI Writing";
+}
+
+// Two 173 x 78 tiles a row inside 10-point margins on a 375-point screen, 40-point headers.
+void CatalogTest::layoutAndLook()
+{
+    QFETCH(QString, language);
+    QFETCH(int, tiles);
+    QFETCH(QString, title);
+    CatalogFixture f(language);
+    QTRY_VERIFY(f.catalog->isAppeared());
+    QCOMPARE(f.catalog->titleL->text(), title);
+    QCOMPARE(f.catalog->colV->frame(), (kit::Rect{0, 88, 375, 812 - 88 - 83}));
+    int count = 0;
+    for (int s = 0; s < f.catalog->colV->numberOfSections(); ++s)
+        count += f.catalog->colV->numberOfItemsInSection(s);
+    QCOMPARE(count, tiles);
+
+    const kit::Rect first = f.catalog->colV->frameForItemAtIndexPath({0, 0});
+    const kit::Rect second = f.catalog->colV->frameForItemAtIndexPath({0, 1});
+    QCOMPARE(first.size(), (kit::Size{173, 78}));
+    QCOMPARE(first.y, 40.0);
+    QCOMPARE(second.y, first.y);
+    QVERIFY(second.x - first.maxX() >= 8);
+    QVERIFY(first.x >= 0 && second.maxX() <= 355);
+    QCOMPARE(f.catalog->colV->frameForItemAtIndexPath({0, 2}).y, first.maxY() + 8);
+
+    auto* tile = qobject_cast<QVCategoryCollectionViewCell*>(f.catalog->colV->cellForItemAtIndexPath({0, 0}));
+    QVERIFY(tile);
+    QCOMPARE(tile->categoryL->text(), localizedString("categoryBigTitle1-1"));
+    QCOMPARE(tile->startBtn->title(), localizedString("categorySatrt"));
+    QVERIFY(!tile->typeImgV->image().isNull());
+    saveSnapshot(&f.window, "writing-catalog-" + language);
+    const int last = f.catalog->colV->numberOfSections() - 1;
+    f.catalog->colV->scrollToItemAtIndexPath({last, f.catalog->colV->numberOfItemsInSection(last) - 1},
+                                             kit::CollectionView::ScrollPosition::Bottom, false);
+    saveSnapshot(&f.window, "writing-catalog-" + language + "-end");
+
+    // A tile without picture or name: the default picture, no name.
+    tile->setDict(QVariantMap{});
+    QCOMPARE(tile->typeImgV->image().size(), kit::Image::named("category2-1-1").size());
+    QCOMPARE(tile->categoryL->text(), QString());
+}
+
+void CatalogTest::everyTileOpensItsForm_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("pinned");
+    for (const char* language : {"zh-Hans", "zh-Hant", "en"}) {
+        QTest::addRow("%s from its section", language) << QString(language) << false;
+        QTest::addRow("%s from commonly used", language) << QString(language) << true;
+    }
+}
+
+// Every tile opens the form and type of the position table, from its own section and, when
+// every tool is pinned, from the commonly-used section too (matched by name).
+void CatalogTest::everyTileOpensItsForm()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, pinned);
+    defaults().setObject(language, QStringLiteral("configurationLanguage"));
+    const std::vector<QStringList> sections = expectedSections(language == "zh-Hans" ? kFullLayout : kShortLayout);
+    if (pinned) {
+        // Every tool of the layout pinned, listed in table order.
+        QVariantList items;
+        for (const QVToolItem& tool : toolItems())
+            if (language == "zh-Hans" || tool.shortPlace)
+                items.append(tool.item());
+        QVariantList list = defaultToolList();
+        list.prepend(QVariantMap{{"type", localizedString("categoryBigTitle0")}, {"category", items}});
+        defaults().setObject(QStringLiteral("en-US"), QStringLiteral("beforeLanguage"));
+        defaults().setObject(list, kCategoryListKey);
+    }
+    CatalogFixture f(language);
+    QTRY_VERIFY(f.catalog->isAppeared());
+    const int offset = pinned ? 1 : 0;
+    QCOMPARE(f.catalog->colV->numberOfSections(), int(sections.size()) + offset);
+
+    QStringList flat;
+    for (const QStringList& section : sections)
+        flat += section;
+    for (int s = 0; s < int(sections.size()) + offset; ++s) {
+        for (int r = 0; r < f.catalog->colV->numberOfItemsInSection(s); ++r) {
+            const QString expected = pinned && s == 0 ? flat.at(r) : sections.at(size_t(s - offset)).at(r);
+            f.tapTile(s, r);
+            kit::ViewController* top = f.navigation->topViewController();
+            QVERIFY2(top != f.catalog, qPrintable(QStringLiteral("(%1, %2) opened nothing").arg(s).arg(r)));
+            QCOMPARE(describe(top), expected);
+            auto* form = qobject_cast<QVFormRoadViewController*>(top);
+            QVERIFY(form);
+            QCOMPARE(form->normalOrCategory, pinned && s == 0);
+            f.navigation->popViewControllerAnimated(false);
+            QTRY_COMPARE(f.navigation->topViewController(), static_cast<kit::ViewController*>(f.catalog));
+        }
+    }
+    if (!pinned)
+        return;
+    // A commonly-used tile whose name is no tool's, or that has no name, opens nothing.
+    QVariantList list = defaults().arrayForKey(kCategoryListKey);
+    QVariantMap common = list.first().toMap();
+    common["category"] = QVariantList{QVariantMap{{"image", "category2-1-1"}, {"des", "no such tool"}},
+                                      QVariantMap{{"image", "category2-1-1"}}};
+    list[0] = common;
+    defaults().setObject(list, kCategoryListKey);
+    f.catalog->insertNormal();
+    for (int r = 0; r < 2; ++r) {
+        f.tapTile(0, r);
+        QCOMPARE(f.navigation->topViewController(), static_cast<kit::ViewController*>(f.catalog));
+    }
+}
+
+// The launch flags a review on its third run; the catalog asks once, and clears the flag.
+void CatalogTest::storeReviewOncePerFlag()
+{
+    defaults().setBool(true, QStringLiteral("alertPinglun"));
+    const int before = kit::StoreReviewController::requestCount();
+    CatalogFixture f("en");
+    QTRY_VERIFY(f.catalog->isAppeared());
+    QCOMPARE(kit::StoreReviewController::requestCount(), before + 1);
+    QVERIFY(!defaults().boolForKey(QStringLiteral("alertPinglun")));
+
+    // Shown again (back from a form): nothing more.
+    f.tapTile(0, 0);
+    f.navigation->popViewControllerAnimated(false);
+    QTRY_VERIFY(f.catalog->isAppeared());
+    QCOMPARE(kit::StoreReviewController::requestCount(), before + 1);
+}
+
+QTEST_MAIN(CatalogTest)
+#include "tst_catalog.moc"
