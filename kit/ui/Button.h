@@ -53,6 +53,9 @@ public:
     void setImageEdgeInsets(const EdgeInsets& insets);
     void setTitleEdgeInsets(const EdgeInsets& insets);
     void setAdjustsImageWhenHighlighted(bool adjusts);
+    // ForceRightToLeft puts the image after the title.
+    enum class SemanticContentAttribute { Unspecified, ForceRightToLeft };
+    void setSemanticContentAttribute(SemanticContentAttribute attribute);
 
     // Hides QWidget::setEnabled: a disabled button takes touches but sends nothing.
     void setEnabled(bool enabled);
@@ -106,6 +109,7 @@ private:
     bool highlighted = false;
     bool disabled = false;
     bool tracking = false;
+    SemanticContentAttribute semantic = SemanticContentAttribute::Unspecified;
 };
 
 } // namespace kit
