@@ -141,7 +141,7 @@ struct DevServer::Impl {
             return;
         res.status = reply.status;
         if (reply.events) {
-            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection);
+            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen);
             return;
         }
         const std::string body = reply.body.toStdString();
@@ -157,15 +157,23 @@ struct DevServer::Impl {
         res.set_content(body, reply.contentType.toStdString());
     }
 
-    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop)
+    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false)
     {
         res.set_header("Cache-Control", "no-cache");
-        res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop](size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
+            // Counted however the stream ends.
+            const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
             for (qsizetype i = 0; i < chunks.size(); ++i) {
                 if (i > 0 && intervalMs > 0 && !pause(intervalMs))
                     return false;
                 if (!sink.write(chunks[i].constData(), size_t(chunks[i].size())))
                     return false;
+            }
+            if (hold) {
+                const int generation = heldGeneration.load();
+                while (!stopping.load() && heldGeneration.load() == generation)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kSleepSliceMs));
+                return false;
             }
             if (drop)
                 return false;
@@ -395,6 +403,8 @@ struct DevServer::Impl {
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<int> heldGeneration{0};
+    std::atomic<int> finishedStreamCount{0};
     int boundPort = 0;
     std::map<QString, Handler> routes;
 
@@ -449,6 +459,12 @@ void DevServer::stop()
 int DevServer::port() const { return impl->boundPort; }
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(impl->boundPort); }
+
+void DevServer::releaseHeldStreams() { impl->heldGeneration.fetch_add(1); }
+
+int DevServer::finishedStreams() const { return impl->finishedStreamCount.load(); }
+
+QByteArray DevServer::translatorEvent(const QString& piece) { return Impl::event(piece); }
 
 void DevServer::setReply(const QString& path, const Reply& reply)
 {
