@@ -62,6 +62,30 @@ std::optional<QLocale> matchingLocale(const QList<QLocale>& locales, const QStri
     return std::nullopt;
 }
 
+// Voices whose language Qt cannot name (espeak-ng's Mandarin is "cmn") are listed under the C
+// locale. Among them, the base voice (no "+variant") whose name begins with the language's
+// English name ("Chinese (Mandarin...)"), first by name.
+std::optional<QVoice> unlistedVoice(QTextToSpeech* engine, const QString& language)
+{
+    const QLocale wanted(QString(language).replace(QLatin1Char('-'), QLatin1Char('_')));
+    if (wanted.language() == QLocale::C)
+        return std::nullopt;
+    const QLocale previous = engine->locale();
+    engine->setLocale(QLocale::c());
+    if (engine->locale() != QLocale::c())
+        return std::nullopt;
+    const QString prefix = QLocale::languageToString(wanted.language());
+    std::optional<QVoice> best;
+    for (const QVoice& voice : engine->availableVoices()) {
+        const QString name = voice.name();
+        if (name.startsWith(prefix) && !name.contains(QLatin1Char('+')) && (!best || name < best->name()))
+            best = voice;
+    }
+    if (!best)
+        engine->setLocale(previous);
+    return best;
+}
+
 class QtTextToSpeechChannel final : public kit::SpeechSynthesisChannel {
 public:
     explicit QtTextToSpeechChannel(const QString& engineName)
@@ -96,10 +120,16 @@ public:
         const std::optional<QLocale> locale = request.language.isEmpty()
             ? std::nullopt
             : matchingLocale(engine->availableLocales(), request.language);
-        engine->setLocale(locale.value_or(defaultLocale));
-        const QList<QVoice> voices = engine->availableVoices();
-        if (!voices.isEmpty())
-            engine->setVoice(voices.constFirst());
+        const std::optional<QVoice> unlisted =
+            locale || request.language.isEmpty() ? std::nullopt : unlistedVoice(engine.get(), request.language);
+        if (unlisted) {
+            engine->setVoice(*unlisted);
+        } else {
+            engine->setLocale(locale.value_or(defaultLocale));
+            const QList<QVoice> voices = engine->availableVoices();
+            if (!voices.isEmpty())
+                engine->setVoice(voices.constFirst());
+        }
         engine->setRate(qtRate(request.rate));
         engine->setVolume(std::clamp(double(request.volume), 0.0, 1.0));
         pending = std::move(finished);
@@ -139,7 +169,10 @@ public:
     }
 
     QString engineName() const override { return probe ? probe->engine() : QString(); }
-    bool hasVoice(const QString& language) override { return matchingLocale(locales, language).has_value(); }
+    bool hasVoice(const QString& language) override
+    {
+        return matchingLocale(locales, language).has_value() || (probe && unlistedVoice(probe.get(), language));
+    }
     std::unique_ptr<kit::SpeechSynthesisChannel> makeChannel() override
     {
         return std::make_unique<QtTextToSpeechChannel>(engineName());
