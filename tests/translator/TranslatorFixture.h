@@ -92,6 +92,8 @@ public:
     // A fresh data root and scripted speech; the interface language as given.
     void freshCase(const QString& language = QStringLiteral("en"))
     {
+        // The old root goes first: it puts back the setting that the new one then replaces.
+        home.reset();
         home = std::make_unique<TempHome>();
         kit::UserDefaults::resetStandardForTesting();
         kit::UserDefaults::standardUserDefaults().setObject(language, QStringLiteral("configurationLanguage"));
