@@ -109,8 +109,9 @@ public:
 
     void onMessage(const QString&, const kit::MessageEvent& event) override
     {
+        const auto arrived = std::chrono::steady_clock::now();
         if (const std::optional<QString> piece = pieceOf(event.data)) {
-            onMain([piece = *piece](QVTranslatorViewController* s, quint64 t) { s->appendTranslationChunk(t, piece); });
+            onMain([piece = *piece, arrived](QVTranslatorViewController* s, quint64 t) { s->appendTranslationChunk(t, piece, arrived); });
             return;
         }
         onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
@@ -840,23 +841,46 @@ void QVTranslatorViewController::endStream()
     handler.reset();
 }
 
-void QVTranslatorViewController::appendTranslationChunk(quint64 turn, const QString& piece)
+void QVTranslatorViewController::appendTranslationChunk(quint64 turn, const QString& piece,
+                                                        std::chrono::steady_clock::time_point arrived)
 {
     if (!isCurrent(turn))
         return;
     if (piece == kDone) {
+        showPendingPieces();
         finishTranslation();
         endStream();
         return;
     }
     stopButton->setViewHidden(false);
     emptyStr += piece;
+    // Pieces come far faster than a table can be laid out and drawn: those that arrive together
+    // are shown together, by one step queued behind them.
+    pendingPieces.push_back(arrived);
+    if (std::exchange(showPiecesQueued, true))
+        return;
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::mainAsync([weak] {
+        if (weak)
+            weak->showPendingPieces();
+    });
+}
+
+void QVTranslatorViewController::showPendingPieces()
+{
+    showPiecesQueued = false;
+    if (pendingPieces.empty())
+        return;
+    const auto arrivals = std::exchange(pendingPieces, {});
     emptyModel->content = emptyStr;
     emptyFModel->setChatModel(emptyModel);
     if (!emptyStr.isEmpty())
         removeLoadingRow();
     chatTabV->reloadData();
     scrollToEnd(true);
+    if (pieceShownProbe)
+        for (const auto& arrived : arrivals)
+            pieceShownProbe(arrived);
 }
 
 void QVTranslatorViewController::handleStreamClosed(quint64 turn)
@@ -864,6 +888,7 @@ void QVTranslatorViewController::handleStreamClosed(quint64 turn)
     // A close before "[DONE]" ends the answer: what came stays; nothing at all is a failure.
     if (!isCurrent(turn))
         return;
+    showPendingPieces();
     if (emptyStr.isEmpty())
         showTranslationFailure();
     finishTranslation();
@@ -875,6 +900,7 @@ void QVTranslatorViewController::handleStreamError(quint64 turn)
     if (!isCurrent(turn))
         return;
     stream->hasConnect.store(true);
+    showPendingPieces();
     finishTranslation();
     endStream();
 }
@@ -897,6 +923,7 @@ void QVTranslatorViewController::removeLoadingRow()
 
 void QVTranslatorViewController::showTranslationFailure()
 {
+    pendingPieces.clear();
     emptyModel->content = L("createResultFailed");
     emptyFModel->setChatModel(emptyModel);
     removeLoadingRow();
@@ -934,6 +961,7 @@ void QVTranslatorViewController::restoreInputControls()
 
 void QVTranslatorViewController::stopButtonClick()
 {
+    showPendingPieces();
     answering = false;
     endStream();
     if (!sendFrameModels.empty()) {
@@ -960,6 +988,7 @@ void QVTranslatorViewController::clearClick()
         sendFrameModels.resize(2);
     if (chatModels.size() > 1)
         chatModels.resize(2);
+    pendingPieces.clear();
     chatTabV->reloadData();
     rightButton->setViewHidden(true);
     endStream();

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +106,10 @@ public:
     QVChatModels languageCNModels;
     QVChatModels languageENModels;
 
+    // Benchmarks: runs once a piece is in the table, with the time its event reached the client.
+    using PieceProbe = std::function<void(std::chrono::steady_clock::time_point arrived)>;
+    static inline PieceProbe pieceShownProbe;
+
     // The recogniser's locale (the source language's), for what shows the pair.
     [[nodiscard]] QString recognizerLocale() const;
     // An answer is under way (from the send until it ends, fails or is stopped).
@@ -170,7 +176,10 @@ private:
     static void openTranslationStream(const std::shared_ptr<StreamState>& stream,
                                       std::shared_ptr<QVTranslatorStreamHandler> handler, const QString& identifier,
                                       const QByteArray& body);
-    void appendTranslationChunk(quint64 turn, const QString& piece);
+    void appendTranslationChunk(quint64 turn, const QString& piece,
+                                std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now());
+    // Puts every piece appended since the last time into the answer row and the table.
+    void showPendingPieces();
     void handleStreamClosed(quint64 turn);
     void handleStreamError(quint64 turn);
     void handleStreamFailure(quint64 turn);
@@ -194,5 +203,9 @@ private:
     // Numbers the answers: pieces, failures and closes of an older one do nothing.
     quint64 answerTurn = 0;
     bool answering = false;
+    // Pieces appended to emptyStr but not yet in the table, by the time each reached the client;
+    // one main-queue step shows all of them.
+    std::vector<std::chrono::steady_clock::time_point> pendingPieces;
+    bool showPiecesQueued = false;
     QPointer<kit::TableView> tableGuard;
 };

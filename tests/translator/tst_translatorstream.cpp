@@ -113,9 +113,9 @@ private slots:
         server.setReply(kStreamPath, events({"Bon", "jour"}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(screen->emptyStr, QString("Bonjour"));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:Bonjour"}));
+        QCOMPARE(screen->emptyStr, QString("Bonjour"));
         QVERIFY(!screen->stopButton->isViewHidden());
-        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a:Bonjour"}));
         const int ended = server.finishedStreams();
         touch::tap(screen->stopButton, QPoint(66, 21));
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour"}));
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(rows(), welcome());
         ask(QStringLiteral("  "));
         QCOMPARE(rows().mid(2), (QStringList{"q:  ", "w:", "a:"}));
-        QTRY_COMPARE(screen->emptyStr, QString("x"));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:  ", "a:x"}));
         ask(QStringLiteral("more"));
         QCOMPARE(rows().size(), 4);
         QCOMPARE(screen->chatTextV->text(), QString("more"));

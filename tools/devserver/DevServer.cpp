@@ -163,12 +163,14 @@ struct DevServer::Impl {
         res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
             // Counted however the stream ends.
             const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
+            const auto first = std::chrono::steady_clock::now();
             for (qsizetype i = 0; i < chunks.size(); ++i) {
                 if (i > 0 && intervalMs > 0 && !pause(intervalMs))
                     return false;
                 if (!sink.write(chunks[i].constData(), size_t(chunks[i].size())))
                     return false;
             }
+            lastStreamSendNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - first).count());
             if (hold) {
                 const int generation = heldGeneration.load();
                 while (!stopping.load() && heldGeneration.load() == generation)
@@ -405,6 +407,7 @@ struct DevServer::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<int> heldGeneration{0};
     std::atomic<int> finishedStreamCount{0};
+    std::atomic<qint64> lastStreamSendNs{0};
     int boundPort = 0;
     std::map<QString, Handler> routes;
 
@@ -463,6 +466,8 @@ QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1"
 void DevServer::releaseHeldStreams() { impl->heldGeneration.fetch_add(1); }
 
 int DevServer::finishedStreams() const { return impl->finishedStreamCount.load(); }
+
+double DevServer::lastStreamSendSeconds() const { return double(impl->lastStreamSendNs.load()) / 1e9; }
 
 QByteArray DevServer::translatorEvent(const QString& piece) { return Impl::event(piece); }
 

@@ -78,6 +78,8 @@ public:
     // How many event streams have ended so far (sent to their end, dropped, or failed to write
     // because the client went).
     [[nodiscard]] int finishedStreams() const;
+    // Seconds from the first to the last write of the event stream that ended last.
+    [[nodiscard]] double lastStreamSendSeconds() const;
     // One translator event: `data: {"errno": 200, "data": piece}` and the blank line.
     [[nodiscard]] static QByteArray translatorEvent(const QString& piece);
     // Both of the above: a clean slate for the next test case.
