@@ -741,17 +741,17 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     QPointer<QVTranslatorViewController> weak(this);
     QVNetworkRequest::postRequest(QVUrl::loginUrl(), std::nullopt,
                                   [weak, turn, body](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
+                                      // The identifier is kept even when the screen has gone.
+                                      const std::optional<QString> identifier = loginIdentifier(data, success);
+                                      if (identifier)
+                                          kit::Keychain::setPassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
                                       if (weak)
-                                          weak->handleLoginReply(turn, body, data, success);
+                                          weak->handleLoginReply(turn, body, identifier);
                                   });
 }
 
-void QVTranslatorViewController::handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QByteArray>& data,
-                                                  bool success)
+void QVTranslatorViewController::handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QString>& identifier)
 {
-    const std::optional<QString> identifier = loginIdentifier(data, success);
-    if (identifier)
-        kit::Keychain::setPassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
     if (!isCurrent(turn))
         return;
     if (!identifier) {

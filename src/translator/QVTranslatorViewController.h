@@ -171,7 +171,8 @@ private:
     [[nodiscard]] int languageIndex(const QString& name) const;
 
     // The stream.
-    void handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QByteArray>& data, bool success);
+    // The login's "uuid" (none for a failed login) starts the stream or fails the answer.
+    void handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QString>& identifier);
     void startTranslation(quint64 turn, const QString& identifier, const QByteArray& body);
     static void openTranslationStream(const std::shared_ptr<StreamState>& stream,
                                       std::shared_ptr<QVTranslatorStreamHandler> handler, const QString& identifier,
