@@ -111,7 +111,23 @@ public:
     {
         const auto arrived = std::chrono::steady_clock::now();
         if (const std::optional<QString> piece = pieceOf(event.data)) {
-            onMain([piece = *piece, arrived](QVTranslatorViewController* s, quint64 t) { s->appendTranslationChunk(t, piece, arrived); });
+            // Pieces wait here until the main queue takes them all, in order, in one step: one
+            // step per piece would flood it. Anything posted later (an end, a failure) finds
+            // them taken, since the step that takes them was posted first.
+            std::lock_guard lock(waiting->lock);
+            waiting->pieces.push_back({*piece, arrived});
+            if (!std::exchange(waiting->takeQueued, true))
+                onMain([waiting = waiting](QVTranslatorViewController* s, quint64 t) {
+                    std::vector<std::pair<QString, std::chrono::steady_clock::time_point>> taken;
+                    {
+                        std::lock_guard lock(waiting->lock);
+                        taken.swap(waiting->pieces);
+                        waiting->takeQueued = false;
+                    }
+                    for (const auto& [text, at] : taken)
+                        s->appendTranslationChunk(t, text, at);
+                    s->showPendingPieces();
+                });
             return;
         }
         onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
@@ -163,6 +179,13 @@ private:
 
     std::weak_ptr<StreamState> stream;
     QPointer<QVTranslatorViewController> screen;
+    // Shared with the main-queue step that takes the pieces, which may run after this handler went.
+    struct WaitingPieces {
+        std::mutex lock;
+        std::vector<std::pair<QString, std::chrono::steady_clock::time_point>> pieces;
+        bool takeQueued = false;
+    };
+    const std::shared_ptr<WaitingPieces> waiting = std::make_shared<WaitingPieces>();
 
 public:
     const quint64 turn;
