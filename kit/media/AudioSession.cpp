@@ -18,4 +18,11 @@ void AudioSession::requestRecordPermission(std::function<void(bool granted)> rep
     AudioBackend::current()->requestRecordPermission(std::move(reply));
 }
 
+bool AudioSession::setCategory(Category category, int options)
+{
+    currentCategory.store(category);
+    currentOptions.store(options);
+    return true;
+}
+
 } // namespace kit

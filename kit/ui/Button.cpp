@@ -248,6 +248,12 @@ void Button::setContentHorizontalAlignment(ContentAlignment alignment)
     setNeedsLayout();
 }
 
+void Button::setSemanticContentAttribute(SemanticContentAttribute attribute)
+{
+    semantic = attribute;
+    setNeedsLayout();
+}
+
 void Button::layoutSubviews()
 {
     const Rect content = bounds().inset(contentInsets);
@@ -261,8 +267,11 @@ void Button::layoutSubviews()
     auto shifted = [](Rect r, const EdgeInsets& e) {
         return Rect{r.x + (e.left - e.right) / 2, r.y + (e.top - e.bottom) / 2, r.width, r.height};
     };
-    picture->setFrame(shifted({x0, content.midY() - img.height / 2, img.width, img.height}, imageInsets));
-    label->setFrame(shifted({x0 + img.width, content.midY() - title.height / 2, title.width, title.height}, titleInsets));
+    const bool imageLast = semantic == SemanticContentAttribute::ForceRightToLeft;
+    const double imageX = imageLast ? x0 + title.width : x0;
+    const double titleX = imageLast ? x0 : x0 + img.width;
+    picture->setFrame(shifted({imageX, content.midY() - img.height / 2, img.width, img.height}, imageInsets));
+    label->setFrame(shifted({titleX, content.midY() - title.height / 2, title.width, title.height}, titleInsets));
     label->setViewHidden(title.width <= 0);
 }
 

@@ -57,6 +57,9 @@ public:
     enum class ContentAlignment { Center, Left, Right };
     void setContentHorizontalAlignment(ContentAlignment alignment);
     [[nodiscard]] ContentAlignment contentHorizontalAlignment() const { return horizontalAlignment; }
+    // ForceRightToLeft puts the image after the title.
+    enum class SemanticContentAttribute { Unspecified, ForceRightToLeft };
+    void setSemanticContentAttribute(SemanticContentAttribute attribute);
 
     // Hides QWidget::setEnabled: a disabled button takes touches but sends nothing.
     void setEnabled(bool enabled);
@@ -111,6 +114,7 @@ private:
     bool highlighted = false;
     bool disabled = false;
     bool tracking = false;
+    SemanticContentAttribute semantic = SemanticContentAttribute::Unspecified;
 };
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,16 +39,11 @@ QString normalised(const QString& text)
     return s;
 }
 
-// One layout pass shared by measuring and painting, so both agree on every line break.
-LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
+// Lines of `text` from `from` on, broken at `width` (no height or line limit).
+void breakLines(const QFont& font, const QString& text, qsizetype from, double width, double h, double ascent,
+                std::vector<LaidLine>& lines)
 {
-    const QFont font = kitFont.toQt();
-    const double h = kitFont.lineHeight();
-    const double ascent = kitFont.baseline();
-    LaidText result;
-    if (text.isEmpty())
-        return result;
-    QTextLayout layout(text, font);
+    QTextLayout layout(text.mid(from), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -57,17 +53,77 @@ LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLin
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(std::max(0.0, limit.width));
+        line.setLineWidth(std::max(0.0, width));
+        lines.push_back({from + line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
+    }
+    layout.endLayout();
+}
+
+// The last texts broken on this thread, by font and width. A text that grows at its end (a
+// streamed answer) keeps the lines before its last two and breaks only the rest again, so its
+// cost follows the added text, not the whole; the same text again costs nothing.
+struct BrokenText {
+    QString fontKey;
+    double width = 0;
+    QString text;
+    std::vector<LaidLine> lines;
+};
+constexpr std::size_t kBrokenTexts = 6;
+constexpr qsizetype kShortText = 256;
+
+const std::vector<LaidLine>& brokenLines(const Font& kitFont, const QString& text, double width)
+{
+    thread_local std::vector<BrokenText> cache;
+    const QFont font = kitFont.toQt();
+    const QString key = font.key();
+    const double h = kitFont.lineHeight();
+    const double ascent = kitFont.baseline();
+    BrokenText* grown = nullptr;
+    for (BrokenText& entry : cache) {
+        if (entry.fontKey != key)
+            continue;
+        // Broken at a larger width with every line fitting this one: the same breaks.
+        if (entry.width > width && entry.text == text
+            && std::all_of(entry.lines.begin(), entry.lines.end(), [width](const LaidLine& l) { return l.width <= width; }))
+            return entry.lines;
+        if (entry.width != width)
+            continue;
+        if (entry.text == text)
+            return entry.lines;
+        if (text.size() > kShortText && entry.lines.size() > 2 && text.startsWith(entry.text))
+            grown = &entry;
+    }
+    if (grown) {
+        grown->lines.resize(grown->lines.size() - 2);
+        const qsizetype from = grown->lines.back().start + grown->lines.back().length;
+        breakLines(font, text, from, width, h, ascent, grown->lines);
+        grown->text = text;
+        return grown->lines;
+    }
+    if (cache.size() >= kBrokenTexts)
+        cache.erase(cache.begin());
+    cache.push_back({key, width, text, {}});
+    breakLines(font, text, 0, width, h, ascent, cache.back().lines);
+    return cache.back().lines;
+}
+
+// One layout pass shared by measuring and painting, so both agree on every line break.
+LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
+{
+    LaidText result;
+    if (text.isEmpty())
+        return result;
+    const double h = kitFont.lineHeight();
+    for (const LaidLine& line : brokenLines(kitFont, text, std::max(0.0, limit.width))) {
         const bool full = maxLines > 0 && int(result.lines.size()) >= maxLines;
         if (full || (!result.lines.empty() && result.height + h > limit.height + 0.001)) {
             result.cut = true;
             break;
         }
-        result.lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
-        result.width = std::max(result.width, line.naturalTextWidth());
+        result.lines.push_back(line);
+        result.width = std::max(result.width, line.width);
         result.height += h;
     }
-    layout.endLayout();
     return result;
 }
 } // namespace

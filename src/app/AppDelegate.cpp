@@ -5,6 +5,7 @@
 #include "app/QVTabBarController.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVUrl.h"
+#include "translator/QVTranslatorViewController.h"
 
 #include "kit/core/Locale.h"
 #include "kit/system/MessagingSDK.h"
@@ -72,7 +73,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const std::optional<QVariantMap>
 
     window = new kit::Window; // the screen's bounds
 
-    if (defaults.boolForKey(QStringLiteral("guideView")))
+    if (presentedScreen == QLatin1String("translator"))
+        window->setRootViewController(new QVTranslatorViewController);
+    else if (defaults.boolForKey(QStringLiteral("guideView")))
         window->setRootViewController(new QVTabBarController);
     else
         window->setRootViewController(new QVNavigationController(new QVGuideViewController));

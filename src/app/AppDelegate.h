@@ -34,6 +34,11 @@ public:
     static void advanceLaunchCounter();
     [[nodiscard]] static QString interfaceLanguageFor(const QStringList& preferredLanguages);
 
+    // A screen that nothing in the application opens, presented full screen as the window's
+    // root in place of the guide or the tabs ("translator"); empty for the usual launch.
+    QString presentedScreen;
+    [[nodiscard]] static bool canPresent(const QString& screen) { return screen == QLatin1String("translator"); }
+
     // The application's only window; empty until the launch creates it.
     QPointer<kit::Window> window;
 };

@@ -35,8 +35,14 @@ bool hasArgument(int argc, char* argv[], const char* name)
 // talqo                    opens the window
 // talqo --snapshot FILE    starts offscreen, saves a PNG of the settled window, exits
 // talqo --first-frame      exits as soon as the window has painted (launch timing)
+// talqo --present NAME     opens a screen that nothing else opens ("translator") as the root
 int main(int argc, char* argv[])
 {
+    const char* present = argumentAfter(argc, argv, "--present");
+    if (hasArgument(argc, argv, "--present") && (!present || !AppDelegate::canPresent(QString::fromLocal8Bit(present)))) {
+        QTextStream(stderr) << "usage: talqo --present translator" << Qt::endl;
+        return 2;
+    }
     const char* snapshot = argumentAfter(argc, argv, "--snapshot");
     const bool firstFrame = hasArgument(argc, argv, "--first-frame");
     if (hasArgument(argc, argv, "--snapshot") && !snapshot) {
@@ -61,5 +67,7 @@ int main(int argc, char* argv[])
         kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
     }
     AppDelegate delegate;
+    if (present)
+        delegate.presentedScreen = QString::fromLocal8Bit(present);
     return kit::ApplicationMain(delegate);
 }

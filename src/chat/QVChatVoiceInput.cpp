@@ -85,6 +85,11 @@ void QVChatVoiceInput::setUpRecognizer(const QString& localeIdentifier)
     chatRecognizer = std::make_unique<kit::SpeechRecognizer>(localeIdentifier);
 }
 
+QString QVChatVoiceInput::recognizerLocale() const
+{
+    return chatRecognizer ? chatRecognizer->localeIdentifier() : QString();
+}
+
 // ---- mode toggle and permissions ----------------------------------------------------------------
 
 void QVChatVoiceInput::chatBtnClickWithSender(kit::Button* sender)

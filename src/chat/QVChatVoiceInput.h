@@ -109,12 +109,15 @@ public:
     [[nodiscard]] bool chatOrVoice() const { return overlayUp; }
     [[nodiscard]] const QString& chatVoiceText() const { return voiceText; }
     [[nodiscard]] bool isRecording() const { return chatAudio.isRunning(); }
+    // The recogniser's locale; empty before setUpRecognizer.
+    [[nodiscard]] QString recognizerLocale() const;
+    // The alert of a refused speech permission, with the way to the settings page.
+    void showSpeechAlert();
 
 private:
     void checkSpeechAuthorization(kit::Button* sender);
     void switchToVoiceMode(kit::Button* sender);
     void showMicrophoneAlert();
-    void showSpeechAlert();
     void showPermissionAlert(const QString& titleKey);
     static void openSettingsPage();
 

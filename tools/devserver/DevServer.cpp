@@ -348,7 +348,7 @@ struct DevServer::Impl {
             return;
         res.status = reply.status;
         if (reply.events) {
-            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection);
+            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen);
             return;
         }
         const std::string body = reply.body.toStdString();
@@ -364,15 +364,25 @@ struct DevServer::Impl {
         res.set_content(body, reply.contentType.toStdString());
     }
 
-    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop)
+    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false)
     {
         res.set_header("Cache-Control", "no-cache");
-        res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop](size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
+            // Counted however the stream ends.
+            const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
+            const auto first = std::chrono::steady_clock::now();
             for (qsizetype i = 0; i < chunks.size(); ++i) {
                 if (i > 0 && intervalMs > 0 && !pause(intervalMs))
                     return false;
                 if (!sink.write(chunks[i].constData(), size_t(chunks[i].size())))
                     return false;
+            }
+            lastStreamSendNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - first).count());
+            if (hold) {
+                const int generation = heldGeneration.load();
+                while (!stopping.load() && heldGeneration.load() == generation)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(kSleepSliceMs));
+                return false;
             }
             if (drop)
                 return false;
@@ -750,6 +760,9 @@ struct DevServer::Impl {
     Server server;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<int> heldGeneration{0};
+    std::atomic<int> finishedStreamCount{0};
+    std::atomic<qint64> lastStreamSendNs{0};
     int boundPort = 0;
     std::map<QString, Handler> routes;
 
@@ -818,6 +831,14 @@ int DevServer::port() const { return impl->boundPort; }
 QString DevServer::errorString() const { return impl->error; }
 
 QString DevServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(impl->boundPort); }
+
+void DevServer::releaseHeldStreams() { impl->heldGeneration.fetch_add(1); }
+
+int DevServer::finishedStreams() const { return impl->finishedStreamCount.load(); }
+
+double DevServer::lastStreamSendSeconds() const { return double(impl->lastStreamSendNs.load()) / 1e9; }
+
+QByteArray DevServer::translatorEvent(const QString& piece) { return Impl::event(piece); }
 
 void DevServer::setReply(const QString& path, const Reply& reply)
 {

@@ -34,6 +34,9 @@ struct Reply final {
     // When set: a chunked "text/event-stream" reply writing these raw chunks in order.
     std::optional<QList<QByteArray>> events;
     int eventIntervalMs = 0;      // between chunks
+    // After the chunks (none: a stream that never sends anything), keep the connection open
+    // without sending until the server stops or releaseHeldStreams() is called.
+    bool holdOpen = false;
 };
 
 // Loopback stand-ins of the three outside services (the AI service, the user-record back end
@@ -79,6 +82,15 @@ public:
     [[nodiscard]] QList<RecordedRequest> requests() const;
     [[nodiscard]] QList<RecordedRequest> requests(const QString& path) const;
     void clearRequests();
+    // Ends every stream held open (Reply::holdOpen).
+    void releaseHeldStreams();
+    // How many event streams have ended so far (sent to their end, dropped, or failed to write
+    // because the client went).
+    [[nodiscard]] int finishedStreams() const;
+    // Seconds from the first to the last write of the event stream that ended last.
+    [[nodiscard]] double lastStreamSendSeconds() const;
+    // One translator event: `data: {"errno": 200, "data": piece}` and the blank line.
+    [[nodiscard]] static QByteArray translatorEvent(const QString& piece);
     // Both of the above: a clean slate for the next test case.
     void reset()
     {

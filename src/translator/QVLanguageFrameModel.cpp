@@ -1,0 +1,40 @@
+#include "translator/QVLanguageFrameModel.h"
+
+#include "model/QVChatModel.h"
+#include "services/QVLayout.h"
+
+#include "kit/ui/Font.h"
+
+void QVLanguageFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
+{
+    if (!record)
+        return;
+    model = std::move(record);
+    layoutFrames();
+}
+
+void QVLanguageFrameModel::layoutFrames()
+{
+    const double W = kScreenWidth();
+    const double a = kAvatarHW;
+    const double m = kSpaceMargin;
+    const kit::Size text =
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kit::Font::kUnlimited}).size();
+
+    double h = text.height + 20;
+    if (model->stop) {
+        stop = {21, h + 4, 100, 18};
+        h += 32;
+    } else {
+        stop = {};
+    }
+    const double w = text.width + 20;
+    const double x = model->type == 0 ? W - 2 * m - a - w : 2 * m + a;
+    content = {x, m, w, h};
+    copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}
+                            : kit::Point{x - 28, content.maxY() - 28};
+    voice = {x, content.maxY() + 6};
+    avatar = model->type == 1 ? kit::Rect{m, m, a, a} : kit::Rect{W - a - m, m, a, a};
+    // An answer keeps room for the 30-point read-aloud button 6 points under its bubble.
+    rowHeight = model->type == 1 ? content.maxY() + m + 36 : content.maxY() + m;
+}

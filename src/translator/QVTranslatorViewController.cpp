@@ -1,0 +1,1095 @@
+#include "translator/QVTranslatorViewController.h"
+
+#include "app/QVNavigationController.h"
+#include "chat/QVChatVoiceInput.h"
+#include "chat/QVChatVoiceRecordView.h"
+#include "chat/QVLoadingTableViewCell.h"
+#include "model/QVSaveReadLanguageTool.h"
+#include "services/QVColor.h"
+#include "services/QVLayout.h"
+#include "services/QVLocalization.h"
+#include "services/QVNetworkAvailable.h"
+#include "services/QVNetworkRequest.h"
+#include "services/QVToast.h"
+#include "services/QVUrl.h"
+#include "services/QVUserInfo.h"
+#include "translator/QVLanguageFrameModel.h"
+#include "translator/QVLanguagesViewController.h"
+#include "translator/QVTranslatorTableViewCell.h"
+
+#include "kit/core/Dispatch.h"
+#include "kit/core/NotificationCenter.h"
+#include "kit/core/Semaphore.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/media/AudioSession.h"
+#include "kit/media/SpeechRecognizer.h"
+#include "kit/net/EventSource.h"
+#include "kit/security/Keychain.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Pasteboard.h"
+#include "kit/ui/TableView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcTranslator, "talqo.translator")
+
+namespace {
+
+QString L(const char* key) { return localizedString(QString::fromLatin1(key)); }
+
+const QString kUserUUID = QStringLiteral("userUUID");
+const QString kDone = QStringLiteral("[DONE]");
+
+QStringList localizedNames(std::initializer_list<const char*> keys)
+{
+    QStringList names;
+    for (const char* key : keys)
+        names << L(key);
+    return names;
+}
+
+// A piece of the answer, or none when the event is not a well-formed one: a JSON object whose
+// "errno" is the integer 200 and whose "data" is a text.
+std::optional<QString> pieceOf(const QString& data)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    const QJsonValue code = object.value(QLatin1String("errno"));
+    const QJsonValue piece = object.value(QLatin1String("data"));
+    if (!code.isDouble() || code.toDouble() != 200 || !piece.isString())
+        return std::nullopt;
+    return piece.toString();
+}
+
+// The "uuid" of a login reply; none for a failed request, a malformed reply or an empty text.
+std::optional<QString> loginIdentifier(const std::optional<QByteArray>& data, bool success)
+{
+    if (!success || !data)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(*data);
+    const QJsonValue uuid = doc.object().value(QLatin1String("data")).toObject().value(QLatin1String("uuid"));
+    if (!uuid.isString() || uuid.toString().isEmpty())
+        return std::nullopt;
+    return uuid.toString();
+}
+
+} // namespace
+
+// The screen's side of one answer's stream: it answers the client's callbacks on the client's
+// thread, touching only the shared stream state there and handing everything else, with the
+// answer's number, to the main queue.
+class QVTranslatorStreamHandler final : public kit::EventHandler {
+public:
+    using StreamState = QVTranslatorViewController::StreamState;
+
+    QVTranslatorStreamHandler(std::weak_ptr<StreamState> stream, QPointer<QVTranslatorViewController> screen, quint64 turn)
+        : stream(std::move(stream)), screen(std::move(screen)), turn(turn)
+    {
+    }
+
+    void onOpened() override { connected(false); }
+
+    void onClosed() override
+    {
+        connected(true);
+        onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamClosed(t); });
+    }
+
+    void onMessage(const QString&, const kit::MessageEvent& event) override
+    {
+        const auto arrived = std::chrono::steady_clock::now();
+        if (const std::optional<QString> piece = pieceOf(event.data)) {
+            // Pieces wait here until the main queue takes them all, in order, in one step: one
+            // step per piece would flood it. Anything posted later (an end, a failure) finds
+            // them taken, since the step that takes them was posted first.
+            std::lock_guard lock(waiting->lock);
+            waiting->pieces.push_back({*piece, arrived});
+            if (!std::exchange(waiting->takeQueued, true))
+                onMain([waiting = waiting](QVTranslatorViewController* s, quint64 t) {
+                    std::vector<std::pair<QString, std::chrono::steady_clock::time_point>> taken;
+                    {
+                        std::lock_guard lock(waiting->lock);
+                        taken.swap(waiting->pieces);
+                        waiting->takeQueued = false;
+                    }
+                    for (const auto& [text, at] : taken)
+                        s->appendTranslationChunk(t, text, at);
+                    s->showPendingPieces();
+                });
+            return;
+        }
+        onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
+    }
+
+    void onComment(const QString& comment) override { qCDebug(lcTranslator) << "stream comment:" << comment; }
+
+    void onError(const kit::EventSourceError&) override
+    {
+        onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamError(t); });
+    }
+
+    // Every connection error, an unsuccessful status included: the answer fails and the client
+    // shuts down; it is never retried.
+    kit::EventSource::ConnectionErrorAction connectionError(const kit::EventSourceError& error)
+    {
+        qCDebug(lcTranslator) << "stream failed with status" << error.statusCode;
+        connected(true);
+        onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
+        return kit::EventSource::ConnectionErrorAction::ShutDown;
+    }
+
+private:
+    // The stream task may stop waiting; an end also wakes it at once.
+    void connected(bool ended)
+    {
+        const auto shared = stream.lock();
+        if (!shared)
+            return;
+        shared->hasConnect.store(true);
+        if (!ended)
+            return;
+        std::shared_ptr<kit::Semaphore> semaphore;
+        {
+            std::lock_guard lock(shared->lock);
+            semaphore = std::exchange(shared->semaphore, nullptr);
+        }
+        if (semaphore)
+            semaphore->signal();
+    }
+
+    template <class Step> void onMain(Step step)
+    {
+        kit::Dispatch::mainAsync([weak = screen, t = turn, step = std::move(step)] {
+            if (weak)
+                step(weak.data(), t);
+        });
+    }
+
+    std::weak_ptr<StreamState> stream;
+    QPointer<QVTranslatorViewController> screen;
+    // Shared with the main-queue step that takes the pieces, which may run after this handler went.
+    struct WaitingPieces {
+        std::mutex lock;
+        std::vector<std::pair<QString, std::chrono::steady_clock::time_point>> pieces;
+        bool takeQueued = false;
+    };
+    const std::shared_ptr<WaitingPieces> waiting = std::make_shared<WaitingPieces>();
+
+public:
+    const quint64 turn;
+};
+
+QVTranslatorViewController::QVTranslatorViewController(QObject* parent)
+    : QVBaseMainViewController(parent)
+    , emptyModel(std::make_shared<QVChatModel>())
+    , emptyFModel(std::make_shared<QVLanguageFrameModel>())
+    , appleTypes{QStringLiteral("en-US"), QStringLiteral("zh-CN"), QStringLiteral("ja-JP"), QStringLiteral("ko-KR"),
+                 QStringLiteral("fr-FR"), QStringLiteral("th-TH"), QStringLiteral("es-ES"), QStringLiteral("it-IT")}
+    , showLanguages(localizedNames({"translatorLanguageEn", "translatorLanguageCh", "translatorLanguageJa",
+                                    "translatorLanguageKo", "translatorLanguageFr", "translatorLanguageTh",
+                                    "translatorLanguageSpa", "translatorLanguageIt"}))
+    , param{QStringLiteral("英语"), QStringLiteral("中文"), QStringLiteral("日语"), QStringLiteral("韩语"),
+            QStringLiteral("法语"), QStringLiteral("泰语"), QStringLiteral("西班牙语"), QStringLiteral("意大利语")}
+    , voiceUtterance(std::make_shared<kit::SpeechUtterance>())
+    , stream(std::make_shared<StreamState>())
+{
+}
+
+QVTranslatorViewController::~QVTranslatorViewController()
+{
+    // No stream task starts a client for this screen from now on, and the running one stops
+    // (waiting for a callback in progress, which only queues main-queue steps).
+    stream->screenAlive.store(false);
+    endStream();
+    voiceSynthesizer.setDelegate(nullptr);
+    if (tableGuard) {
+        tableGuard->setDataSource(nullptr);
+        tableGuard->setDelegate(nullptr);
+    }
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+void QVTranslatorViewController::viewDidLoad()
+{
+    QVBaseMainViewController::viewDidLoad();
+    setUpLanguages();
+    setUpUI();
+    loadTranslatorHistory();
+    // The overlay's cancel and send blocks are the voice input's own (it holds this screen).
+}
+
+void QVTranslatorViewController::setUpLanguages()
+{
+    QString language = kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage"));
+    if (language.isNull())
+        language = QStringLiteral("en");
+    QString recognizer;
+    if (language == QLatin1String("zh-Hans") || language == QLatin1String("zh-Hant") || language == QLatin1String("ko")
+        || language == QLatin1String("ja")) {
+        const char* source = language == QLatin1String("ko") ? "translatorLanguageKo"
+            : language == QLatin1String("ja")                ? "translatorLanguageJa"
+                                                             : "translatorLanguageCh";
+        languageCNText = L(source);
+        languageENText = L("translatorLanguageEn");
+        languageStr_zh = QStringLiteral("英语");
+        languagePlay = QStringLiteral("en-US");
+        recognizer = language == QLatin1String("zh-Hans") ? QStringLiteral("zh-CN")
+            : language == QLatin1String("zh-Hant")        ? QStringLiteral("zh-HK")
+            : language == QLatin1String("ko")             ? QStringLiteral("ko-KR")
+                                                          : QStringLiteral("ja-JP");
+    } else {
+        languageCNText = L("translatorLanguageEn");
+        languageENText = L("translatorLanguageCh");
+        languageStr_zh = QStringLiteral("中文");
+        languagePlay = QStringLiteral("zh-CN");
+        recognizer = QStringLiteral("en-US");
+    }
+    kit::AudioSession::sharedInstance().setCategory(kit::AudioSession::Category::PlayAndRecord,
+                                                    kit::AudioSession::DefaultToSpeaker);
+    recognizerStartLocale = recognizer;
+}
+
+void QVTranslatorViewController::setUpUI()
+{
+    const double W = kScreenWidth();
+    const double H = kScreenHeight();
+    const double S = statusBarHeight();
+    const double B = bottomSafeAreaInset();
+    kit::View* root = view();
+
+    titleL->setText(L("translatorNavTitle"));
+    setUpNavigationBar(initWithColor(QStringLiteral("#0D1724")), initWithColor(QStringLiteral("#0D1724")));
+
+    rightButton->setImage(kit::Image::named(L("mavroCleanImage")));
+    rightButton->sizeToFit();
+    rightButton->setOrigin({W - 10 - rightButton->frame().width, rightButton->frame().y});
+    rightButton->setCenter({rightButton->center().x, navBottomView->frame().height / 2});
+    rightButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { clearClick(); });
+
+    languageV = new kit::View(kit::Rect{0, navBottomView->frame().maxY(), W, kLanguageBarHeight});
+    root->addSubview(languageV);
+    const auto languageButton = [this, W](double x, const QString& title, void (QVTranslatorViewController::*action)()) {
+        auto* button = new kit::Button(kit::Rect{x, 6, (W - 80 - 24) * 0.5, 44}, languageV);
+        button->setBackgroundColor(initWithColor(QStringLiteral("#121C2A")));
+        button->setCornerRadius(8);
+        button->setClipsToBounds(true);
+        button->setTitleFont(kit::Font::systemFont(16));
+        button->titleLabel()->setNumberOfLines(0);
+        button->setImage(kit::Image::named(QStringLiteral("languagexiala")));
+        button->setSemanticContentAttribute(kit::Button::SemanticContentAttribute::ForceRightToLeft);
+        button->addTarget(this, kit::Button::TouchUpInside, [this, action](kit::Button*) { (this->*action)(); });
+        button->setTitle(title);
+        return button;
+    };
+    languageCNBtn = languageButton(20, languageCNText, &QVTranslatorViewController::languageCNBtnClick);
+    languageBtn = new kit::Button(kit::Rect{W * 0.5 - 12, 16, 24, 24}, languageV);
+    languageBtn->setImage(kit::Image::named(QStringLiteral("languagezhuan")));
+    languageBtn->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { languageBtnClick(); });
+    languageENBtn = languageButton(languageBtn->frame().maxX() + 20, languageENText, &QVTranslatorViewController::languageENBtnClick);
+
+    chatTabV = new kit::TableView(
+        kit::Rect{0, S + 44 + kLanguageBarHeight, W, H - (S + 44) - 50 - (B + 49) - kLanguageBarHeight});
+    tableGuard = chatTabV;
+    chatTabV->setBackgroundColor(initWithColor(QStringLiteral("#1D2636")));
+    chatTabV->setDataSource(this);
+    chatTabV->setDelegate(this);
+    chatTabV->setSeparatorStyle(kit::TableView::SeparatorStyle::None);
+    chatTabV->setShowsVerticalScrollIndicator(false);
+    auto* tap = new kit::TapGestureRecognizer;
+    tap->addTarget(this, [this](kit::GestureRecognizer*) { chatTabVTap(); });
+    tap->setDelegate(this);
+    chatTabV->addGestureRecognizer(tap);
+    root->addSubview(chatTabV);
+
+    chatV = new kit::View(kit::Rect{0, chatTabV->frame().maxY(), W, 50});
+    chatV->setBackgroundColor(initWithColor(QStringLiteral("121C2A")));
+    root->addSubview(chatV);
+
+    chatLabel = new kit::Label(kit::Rect{70, 3, W - 40, 44}, chatV);
+    chatLabel->setTextColor(initWithColor(QStringLiteral("#5D6B79")));
+    chatLabel->setFont(kit::Font::systemFont(18));
+    chatLabel->setText(L("languageInputPlace"));
+
+    chatBtn = new kit::Button(kit::Rect{15, 7, 36, 36}, chatV);
+    chatBtn->setImage(kit::Image::named(QStringLiteral("yuyin")));
+    chatBtn->setTag(0);
+
+    chatTextV = new kit::TextView(kit::Rect{60, 3, W - 80, 44}, chatV);
+    chatTextV->setFont(kit::Font::systemFont(18));
+    chatTextV->setCornerRadius(8);
+    chatTextV->setClipsToBounds(true);
+    chatTextV->setBorder(1, initWithColor(QStringLiteral("#492E34")));
+    chatTextV->setReturnKeyType(kit::TextView::ReturnKeyType::Send);
+    chatTextV->setTextContainerInset({11, 0, 11, 0});
+    chatTextV->setLineFragmentPadding(12);
+    chatTextV->setDelegate(this);
+    chatTextV->setTextColor(Qt::white);
+    chatTextV->setBackgroundColor(Qt::transparent);
+
+    chatVoiceBtn = new kit::Button(chatTextV->frame(), chatV);
+    chatVoiceBtn->setCornerRadius(8);
+    chatVoiceBtn->setClipsToBounds(true);
+    chatVoiceBtn->setBorder(1, initWithColor(QStringLiteral("#492E34")));
+    chatVoiceBtn->setBackgroundColor(initWithColor(QStringLiteral("#2E3C51")));
+    chatVoiceBtn->setTitle(L("chatHoldToSpeak"));
+    chatVoiceBtn->setTitleFont(kit::Font::systemFont(15, kit::Font::Weight::Medium));
+    chatVoiceBtn->setTitleColor(initWithColor(QStringLiteral("#FDF7FF")));
+    chatVoiceBtn->setViewHidden(true);
+
+    stopButton = new kit::Button(kit::Rect{W * 0.5 - 66, chatV->frame().y - 22 - 42, 132, 42});
+    stopButton->setImage(kit::Image::named(QStringLiteral("tingzhihuifu")));
+    stopButton->setViewHidden(true);
+    stopButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { stopButtonClick(); });
+    root->addSubview(stopButton);
+
+    // The toggle, the hold, the overlay (whose text view it is the delegate of) and its blocks.
+    voiceInput = new QVChatVoiceInput(QVChatVoiceInput::hostOf(this, [] {
+        return kScreenHeight() - (statusBarHeight() + 44) - kLanguageBarHeight - 50 - (bottomSafeAreaInset() + 49);
+    }), this);
+    voiceInput->setUpRecognizer(recognizerStartLocale);
+}
+
+void QVTranslatorViewController::loadTranslatorHistory()
+{
+    std::optional<QVChatModels> stored = QVSaveReadLanguageTool::readModels();
+    if (stored && !stored->empty()) {
+        chatModels = *stored;
+        rightButton->setViewHidden(false);
+        // Until the rows are in, the clear button takes no touches, and with it the return key
+        // and hold-to-talk: a question sent meanwhile would be lost when they are installed.
+        rightButton->setUserInteractionEnabled(false);
+        QPointer<QVTranslatorViewController> weak(this);
+        kit::Dispatch::globalAsync([weak, records = *stored] {
+            auto frames = std::make_shared<Frames>();
+            frames->reserve(records.size());
+            for (const auto& record : records) {
+                auto frame = std::make_shared<QVLanguageFrameModel>();
+                frame->setChatModel(record);
+                frames->push_back(std::move(frame));
+            }
+            kit::Dispatch::mainAsync([weak, frames] {
+                if (!weak)
+                    return;
+                weak->sendFrameModels = std::move(*frames);
+                weak->rightButton->setViewHidden(weak->sendFrameModels.size() < 3);
+                weak->rightButton->setUserInteractionEnabled(true);
+                weak->chatTabV->reloadData();
+                weak->scrollToEnd(false);
+            });
+        });
+    } else {
+        rightButton->setViewHidden(true);
+        addTranslatorWelcome();
+    }
+
+    for (int i = 0; i < showLanguages.size(); ++i) {
+        auto source = std::make_shared<QVChatModel>();
+        source->languageApple = appleTypes.value(i);
+        source->language = showLanguages.value(i);
+        source->isLanguage = i == 1;
+        languageCNModels.push_back(source);
+        auto target = std::make_shared<QVChatModel>();
+        target->languageApple = appleTypes.value(i);
+        target->language = showLanguages.value(i);
+        target->isLanguage = i == 0;
+        languageENModels.push_back(target);
+    }
+}
+
+void QVTranslatorViewController::addTranslatorWelcome()
+{
+    auto question = std::make_shared<QVChatModel>();
+    question->type = 0;
+    question->content = L("chatTranslateTextZh");
+    auto answer = std::make_shared<QVChatModel>();
+    answer->type = 1;
+    answer->content = L("chatTranslateTextEn");
+    for (const auto& record : {question, answer}) {
+        chatModels.push_back(record);
+        auto frame = std::make_shared<QVLanguageFrameModel>();
+        frame->setChatModel(record);
+        sendFrameModels.push_back(frame);
+    }
+    chatTabV->reloadData();
+    QVSaveReadLanguageTool::saveModels(chatModels);
+}
+
+QString QVTranslatorViewController::recognizerLocale() const
+{
+    return voiceInput ? voiceInput->recognizerLocale() : QString();
+}
+
+// ---- appearing, keyboard ------------------------------------------------------------------------
+
+void QVTranslatorViewController::viewDidAppear(bool animated)
+{
+    QVBaseMainViewController::viewDidAppear(animated);
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.addObserver(this, kit::Keyboard::willShowNotification, nullptr,
+                       [this](const kit::Notification& n) { keyboardWillChangeWithNotif(n); });
+    center.addObserver(this, kit::Keyboard::willHideNotification, nullptr,
+                       [this](const kit::Notification& n) { keyboardwillhiddenWithNoti(n); });
+}
+
+void QVTranslatorViewController::viewDidDisappear(bool animated)
+{
+    QVBaseMainViewController::viewDidDisappear(animated);
+    if (voiceSynthesizer.isSpeaking()) {
+        voiceSynthesizer.stopSpeakingAtBoundary(kit::SpeechSynthesizer::Boundary::Immediate);
+        if (voiceButton)
+            voiceButton->imageView()->stopAnimating();
+    }
+    chatTextV->resignFirstResponder();
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kit::Keyboard::willShowNotification);
+    center.removeObserver(this, kit::Keyboard::willHideNotification);
+}
+
+void QVTranslatorViewController::keyboardWillChangeWithNotif(const kit::Notification& notification)
+{
+    // While the voice overlay is up, the voice input moves the overlay's parts itself.
+    const auto info = kit::Keyboard::info(notification);
+    if (!info || chatOrVoice)
+        return;
+    // A desktop has no on-screen keyboard (a zero-height frame): the bar then keeps its place.
+    const double K = std::max(info->endFrame.height, bottomSafeAreaInset() + 49);
+    const kit::Rect table = chatTabV->frame();
+    chatTabV->setFrame({table.x, table.y, table.width,
+                        kScreenHeight() - (statusBarHeight() + 44) - kLanguageBarHeight - chatV->frame().height - K});
+    chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});
+    placeStopButton();
+    if (!sendFrameModels.empty())
+        scrollToEnd(true);
+}
+
+void QVTranslatorViewController::keyboardwillhiddenWithNoti(const kit::Notification& notification)
+{
+    const auto info = kit::Keyboard::info(notification);
+    if (!info || chatOrVoice)
+        return;
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::View::animate(info->duration, [weak] {
+        if (!weak)
+            return;
+        const kit::Rect table = weak->chatTabV->frame();
+        weak->chatTabV->setFrame({table.x, table.y, table.width,
+                                  kScreenHeight() - (statusBarHeight() + 44) - kLanguageBarHeight
+                                      - weak->chatV->frame().height - (bottomSafeAreaInset() + 49)});
+        weak->chatV->setOrigin({weak->chatV->frame().x, weak->chatTabV->frame().maxY()});
+        weak->placeStopButton();
+    });
+}
+
+void QVTranslatorViewController::placeStopButton()
+{
+    stopButton->setOrigin({stopButton->frame().x, chatV->frame().y - 22 - 42});
+}
+
+// ---- input --------------------------------------------------------------------------------------
+
+bool QVTranslatorViewController::shouldChangeTextInRange(kit::TextView* view, kit::Range, const QString& text)
+{
+    if (view != chatTextV)
+        return true;
+    if (!networkAvailable.load()) {
+        showToast(L("chatNetLost"));
+        return false;
+    }
+    if (text != QLatin1String("\n"))
+        return true;
+    if (!rightButton->isUserInteractionEnabled())
+        return false;
+    const QString typed = chatTextV->text();
+    if (!typed.isEmpty())
+        sendButtonClickWithText(typed);
+    else
+        showToast(L("mavroSendEmptyMsg"));
+    return false;
+}
+
+void QVTranslatorViewController::textViewDidChange(kit::TextView* view)
+{
+    if (view != chatTextV)
+        return;
+    chatLabel->setViewHidden(!chatTextV->text().isEmpty());
+    const double h = fittingInputHeight();
+    if (h != chatTextV->frame().height)
+        refitInputBar(h, true);
+}
+
+double QVTranslatorViewController::fittingInputHeight() const
+{
+    const double fits = chatTextV->sizeThatFits({chatTextV->frame().width, kInputMaxHeight}).height;
+    return std::clamp(fits, kInputMinHeight, kInputMaxHeight);
+}
+
+void QVTranslatorViewController::refitInputBar(double h, bool animated)
+{
+    const auto refit = [this, h, animated] {
+        const double oldBarHeight = chatV->frame().height;
+        const kit::Rect input = chatTextV->frame();
+        chatTextV->setFrame({input.x, input.y, input.width, h});
+        const kit::Rect bar = chatV->frame();
+        chatV->setFrame({bar.x, bar.y, bar.width, h + 6});
+        chatBtn->setOrigin({chatBtn->frame().x, animated ? chatV->frame().height - 7 - 36 : 7});
+        const kit::Rect table = chatTabV->frame();
+        chatTabV->setFrame({table.x, table.y, table.width, table.height - (h + 6 - oldBarHeight)});
+        chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});
+        placeStopButton();
+        if (animated && !sendFrameModels.empty())
+            scrollToEnd(true);
+    };
+    if (animated)
+        kit::View::animate(0.3, refit);
+    else
+        refit();
+}
+
+void QVTranslatorViewController::chatBtnClickWithSender(kit::Button* sender) { voiceInput->chatBtnClickWithSender(sender); }
+
+// ---- table --------------------------------------------------------------------------------------
+
+int QVTranslatorViewController::numberOfSectionsInTableView(kit::TableView*) { return 2; }
+
+int QVTranslatorViewController::numberOfRowsInSection(kit::TableView*, int section)
+{
+    return section == 0 ? int(sendFrameModels.size()) + 1 : 1;
+}
+
+kit::TableViewCell* QVTranslatorViewController::cellForRowAtIndexPath(kit::TableView* table, kit::IndexPath path)
+{
+    if (path.section == 0 && path.row >= 0 && path.row < int(sendFrameModels.size())) {
+        const std::shared_ptr<QVLanguageFrameModel> frame = sendFrameModels[std::size_t(path.row)];
+        if (frame->chatModel() && frame->chatModel()->type == 2)
+            return QVLoadingTableViewCell::cell(table);
+        auto* cell = QVTranslatorTableViewCell::cell(table);
+        cell->chatFrameModel = frame;
+        cell->applyChatFrameModel();
+        QPointer<QVTranslatorViewController> weak(this);
+        cell->tapBlock = [weak] {
+            if (weak)
+                weak->chatTabVTap();
+        };
+        cell->copyBlock = [frame] {
+            kit::Pasteboard::general().setString(frame->chatModel()->content);
+            showToast(L("chatLanguageCopied"));
+        };
+        cell->voiceBlock = [weak, frame, path](kit::Button* button) {
+            if (weak)
+                weak->requestReadAloud(button, frame, path);
+        };
+        return cell;
+    }
+    auto* blank = new kit::TableViewCell;
+    blank->setBackgroundColor(Qt::transparent);
+    blank->contentView()->setBackgroundColor(Qt::transparent);
+    blank->setSelectionStyle(kit::TableViewCell::SelectionStyle::None);
+    return blank;
+}
+
+std::optional<double> QVTranslatorViewController::heightForRowAtIndexPath(kit::TableView*, kit::IndexPath path)
+{
+    if (path.section == 1)
+        return 1;
+    if (path.row < 0 || path.row >= int(sendFrameModels.size()))
+        return kBlankRowHeight;
+    const auto& frame = sendFrameModels[std::size_t(path.row)];
+    if (frame->chatModel() && frame->chatModel()->type == 2)
+        return kWaitingRowHeight;
+    return frame->cellRowHeight();
+}
+
+std::optional<double> QVTranslatorViewController::heightForHeaderInSection(kit::TableView*, int section)
+{
+    return section == 0 ? 0 : 1;
+}
+
+kit::View* QVTranslatorViewController::viewForHeaderInSection(kit::TableView*, int section)
+{
+    return section == 0 ? new kit::View : new kit::View(kit::Rect{0, 0, kScreenWidth(), 1});
+}
+
+std::optional<double> QVTranslatorViewController::heightForFooterInSection(kit::TableView*, int) { return 0.001; }
+
+kit::View* QVTranslatorViewController::viewForFooterInSection(kit::TableView*, int) { return new kit::View; }
+
+bool QVTranslatorViewController::shouldReceiveTouch(kit::GestureRecognizer*, const kit::Touch& touch)
+{
+    if (kit::TableViewCell::isContentView(touch.view))
+        return touch.viewTag() != 100;
+    return true;
+}
+
+void QVTranslatorViewController::chatTabVTap() { chatTextV->resignFirstResponder(); }
+
+void QVTranslatorViewController::scrollToEnd(bool animated)
+{
+    chatTabV->scrollToRowAtIndexPath(kit::IndexPath::forRow(0, 1), kit::TableView::ScrollPosition::Bottom, animated);
+}
+
+// ---- the language pair --------------------------------------------------------------------------
+
+int QVTranslatorViewController::languageIndex(const QString& name) const { return int(showLanguages.indexOf(name)); }
+
+void QVTranslatorViewController::languageCNBtnClick()
+{
+    QPointer<QVTranslatorViewController> weak(this);
+    showLanguagePicker(languageENBtn, languageCNModels, false, [weak](const QVChatModels& list, const QString& name) {
+        if (weak)
+            weak->applySourceLanguage(list, name);
+    });
+}
+
+void QVTranslatorViewController::languageENBtnClick()
+{
+    QPointer<QVTranslatorViewController> weak(this);
+    showLanguagePicker(languageCNBtn, languageENModels, true, [weak](const QVChatModels& list, const QString& name) {
+        if (weak)
+            weak->applyTargetLanguage(list, name);
+    });
+}
+
+void QVTranslatorViewController::showLanguagePicker(kit::Button* otherButton, const QVChatModels& list, bool isTarget,
+                                                    std::function<void(const QVChatModels&, const QString&)> completion)
+{
+    auto* picker = new QVLanguagesViewController;
+    picker->language = otherButton->titleLabel() ? otherButton->titleLabel()->text() : QString();
+    picker->models = list;
+    picker->isLanguage = isTarget;
+    picker->moreDemoBlock = std::move(completion);
+    presentViewController(new QVNavigationController(picker), true);
+}
+
+void QVTranslatorViewController::applySourceLanguage(const QVChatModels& list, const QString& name)
+{
+    languageCNModels = list;
+    languageCNBtn->setTitle(name);
+    if (const int i = languageIndex(name); i >= 0)
+        voiceInput->setUpRecognizer(appleTypes.value(i));
+}
+
+void QVTranslatorViewController::applyTargetLanguage(const QVChatModels& list, const QString& name)
+{
+    languageENModels = list;
+    languageENBtn->setTitle(name);
+    if (const int i = languageIndex(name); i >= 0) {
+        languageStr_zh = param.value(i);
+        languagePlay = appleTypes.value(i);
+    }
+}
+
+void QVTranslatorViewController::languageBtnClick()
+{
+    const QString cn = languageCNBtn->titleLabel()->text();
+    const QString en = languageENBtn->titleLabel()->text();
+    languageCNBtn->setTitle(en);
+    languageENBtn->setTitle(cn);
+    for (const auto& record : languageCNModels)
+        record->isLanguage = !en.isEmpty() && record->language == en;
+    for (const auto& record : languageENModels)
+        record->isLanguage = !cn.isEmpty() && record->language == cn;
+    if (const int i = languageIndex(en); i >= 0)
+        voiceInput->setUpRecognizer(appleTypes.value(i));
+    if (const int j = languageIndex(cn); j >= 0) {
+        languageStr_zh = param.value(j);
+        languagePlay = appleTypes.value(j);
+    }
+}
+
+// ---- the send road ------------------------------------------------------------------------------
+
+void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
+{
+    const quint64 turn = ++answerTurn;
+    answering = true;
+
+    auto question = std::make_shared<QVChatModel>();
+    question->type = 0;
+    question->content = text;
+    auto waiting = std::make_shared<QVChatModel>();
+    waiting->type = 2;
+    for (const auto& record : {question, waiting}) {
+        chatModels.push_back(record);
+        auto frame = std::make_shared<QVLanguageFrameModel>();
+        frame->setChatModel(record);
+        sendFrameModels.push_back(frame);
+    }
+
+    // Shown, but untouchable until the answer ends: Return and hold-to-talk wait for it too.
+    if (rightButton->isViewHidden())
+        rightButton->setViewHidden(false);
+    rightButton->setUserInteractionEnabled(false);
+    chatTextV->setText(QString());
+    chatBtn->setUserInteractionEnabled(false);
+
+    chatLabel->setViewHidden(false);
+    const double h = fittingInputHeight();
+    if (h != chatTextV->frame().height)
+        refitInputBar(h, false);
+
+    emptyModel = std::make_shared<QVChatModel>();
+    emptyModel->languageApple = languagePlay;
+    emptyModel->type = 1;
+    emptyStr.clear();
+    chatModels.push_back(emptyModel);
+    emptyFModel = std::make_shared<QVLanguageFrameModel>();
+    emptyFModel->setChatModel(emptyModel);
+    sendFrameModels.push_back(emptyFModel);
+
+    chatTabV->reloadData();
+    scrollToEnd(true);
+
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), text},
+                                                      {QStringLiteral("lang"), languageStr_zh}})
+                                .toJson(QJsonDocument::Compact);
+    // An empty stored identifier is no identifier: the login gets a real one.
+    const std::optional<QString> identifier = kit::Keychain::passwordForService(QVUserInfo::keychainService(), kUserUUID);
+    if (identifier && !identifier->isEmpty()) {
+        startTranslation(turn, *identifier, body);
+        return;
+    }
+    QPointer<QVTranslatorViewController> weak(this);
+    QVNetworkRequest::postRequest(QVUrl::loginUrl(), std::nullopt,
+                                  [weak, turn, body](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
+                                      // The identifier is kept even when the screen has gone.
+                                      const std::optional<QString> identifier = loginIdentifier(data, success);
+                                      if (identifier)
+                                          kit::Keychain::setPassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
+                                      if (weak)
+                                          weak->handleLoginReply(turn, body, identifier);
+                                  });
+}
+
+void QVTranslatorViewController::handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QString>& identifier)
+{
+    if (!isCurrent(turn))
+        return;
+    if (!identifier) {
+        showTranslationFailure();
+        finishTranslation();
+        return;
+    }
+    startTranslation(turn, *identifier, body);
+}
+
+void QVTranslatorViewController::startTranslation(quint64 turn, const QString& identifier, const QByteArray& body)
+{
+    stream->hasConnect.store(false);
+    {
+        std::lock_guard lock(stream->lock);
+        stream->liveTurn = turn;
+    }
+    auto handler = std::make_shared<QVTranslatorStreamHandler>(stream, QPointer<QVTranslatorViewController>(this), turn);
+    kit::Dispatch::globalAsync([shared = stream, handler, identifier, body] {
+        openTranslationStream(shared, handler, identifier, body);
+    });
+}
+
+void QVTranslatorViewController::openTranslationStream(const std::shared_ptr<StreamState>& shared,
+                                                       std::shared_ptr<QVTranslatorStreamHandler> handler,
+                                                       const QString& identifier, const QByteArray& body)
+{
+    kit::EventSource::Config config(handler.get(), QUrl(QVUrl::translatorStreamUrl()));
+    config.method = "POST";
+    config.headers = {{"Accept", "text/event-stream"},
+                      {"Content-Type", "application/json"},
+                      {"Authorization", identifier.toUtf8()}};
+    config.body = body;
+    std::weak_ptr<QVTranslatorStreamHandler> weakHandler = handler;
+    config.connectionErrorHandler = [weakHandler](const kit::EventSourceError& error) {
+        if (auto h = weakHandler.lock())
+            return h->connectionError(error);
+        return kit::EventSource::ConnectionErrorAction::ShutDown;
+    };
+    auto client = std::make_shared<kit::EventSource>(std::move(config));
+    auto semaphore = std::make_shared<kit::Semaphore>(0);
+    {
+        // The screen went, or its answer ended, before the client was made: nothing starts.
+        std::lock_guard lock(shared->lock);
+        if (!shared->screenAlive.load() || shared->liveTurn != handler->turn)
+            return;
+        shared->eventSource = client;
+        shared->handler = handler;
+        shared->semaphore = semaphore;
+    }
+    client->start();
+
+    while (shared->screenAlive.load()) {
+        std::shared_ptr<kit::Semaphore> current;
+        {
+            std::lock_guard lock(shared->lock);
+            current = shared->semaphore;
+        }
+        if (!current || current->wait(kConnectWaitSlice))
+            break;
+        // A pool thread has no input source: this returns at once.
+        if (QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher())
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        if (!shared->screenAlive.load() || shared->hasConnect.load())
+            break;
+    }
+}
+
+void QVTranslatorViewController::endStream()
+{
+    std::shared_ptr<kit::Semaphore> semaphore;
+    std::shared_ptr<kit::EventSource> client;
+    std::shared_ptr<QVTranslatorStreamHandler> handler;
+    {
+        std::lock_guard lock(stream->lock);
+        stream->liveTurn = 0;
+        semaphore = std::exchange(stream->semaphore, nullptr);
+        client = std::exchange(stream->eventSource, nullptr);
+        handler = std::exchange(stream->handler, nullptr);
+    }
+    if (semaphore)
+        semaphore->signal();
+    // Outside the lock: stop() waits for a callback in progress, which may want the lock.
+    if (client)
+        client->stop();
+    client.reset();
+    handler.reset();
+}
+
+void QVTranslatorViewController::appendTranslationChunk(quint64 turn, const QString& piece,
+                                                        std::chrono::steady_clock::time_point arrived)
+{
+    if (!isCurrent(turn))
+        return;
+    if (piece == kDone) {
+        showPendingPieces();
+        finishTranslation();
+        endStream();
+        return;
+    }
+    stopButton->setViewHidden(false);
+    emptyStr += piece;
+    // Pieces come far faster than a table can be laid out and drawn: those that arrive together
+    // are shown together, by one step queued behind them.
+    pendingPieces.push_back(arrived);
+    if (std::exchange(showPiecesQueued, true))
+        return;
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::mainAsync([weak] {
+        if (weak)
+            weak->showPendingPieces();
+    });
+}
+
+void QVTranslatorViewController::showPendingPieces()
+{
+    showPiecesQueued = false;
+    if (pendingPieces.empty())
+        return;
+    const auto arrivals = std::exchange(pendingPieces, {});
+    emptyModel->content = emptyStr;
+    emptyFModel->setChatModel(emptyModel);
+    if (!emptyStr.isEmpty())
+        removeLoadingRow();
+    chatTabV->reloadData();
+    scrollToEnd(true);
+    if (pieceShownProbe)
+        for (const auto& arrived : arrivals)
+            pieceShownProbe(arrived);
+}
+
+void QVTranslatorViewController::handleStreamClosed(quint64 turn)
+{
+    // A close before "[DONE]" ends the answer: what came stays; nothing at all is a failure.
+    if (!isCurrent(turn))
+        return;
+    showPendingPieces();
+    if (emptyStr.isEmpty())
+        showTranslationFailure();
+    finishTranslation();
+    endStream();
+}
+
+void QVTranslatorViewController::handleStreamError(quint64 turn)
+{
+    if (!isCurrent(turn))
+        return;
+    stream->hasConnect.store(true);
+    showPendingPieces();
+    finishTranslation();
+    endStream();
+}
+
+void QVTranslatorViewController::handleStreamFailure(quint64 turn)
+{
+    if (!isCurrent(turn))
+        return;
+    showTranslationFailure();
+    finishTranslation();
+    endStream();
+}
+
+void QVTranslatorViewController::removeLoadingRow()
+{
+    const std::size_t count = sendFrameModels.size();
+    if (count >= 2 && sendFrameModels[count - 2]->chatModel()->type == 2)
+        sendFrameModels.erase(sendFrameModels.end() - 2);
+}
+
+void QVTranslatorViewController::showTranslationFailure()
+{
+    pendingPieces.clear();
+    emptyModel->content = L("createResultFailed");
+    emptyFModel->setChatModel(emptyModel);
+    removeLoadingRow();
+    chatTabV->reloadData();
+    if (!sendFrameModels.empty())
+        scrollToEnd(true);
+}
+
+QVChatModels QVTranslatorViewController::recordsOnScreen() const
+{
+    QVChatModels records;
+    records.reserve(sendFrameModels.size());
+    for (const auto& frame : sendFrameModels)
+        records.push_back(frame->chatModel());
+    return records;
+}
+
+void QVTranslatorViewController::finishTranslation()
+{
+    answering = false;
+    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::mainAsync([weak] {
+        if (weak)
+            weak->restoreInputControls();
+    });
+}
+
+void QVTranslatorViewController::restoreInputControls()
+{
+    rightButton->setUserInteractionEnabled(true);
+    stopButton->setViewHidden(true);
+    chatBtn->setUserInteractionEnabled(true);
+}
+
+void QVTranslatorViewController::stopButtonClick()
+{
+    showPendingPieces();
+    answering = false;
+    endStream();
+    if (!sendFrameModels.empty()) {
+        const auto& last = sendFrameModels.back();
+        last->chatModel()->stop = true;
+        last->setChatModel(last->chatModel());
+        chatTabV->reloadData();
+        scrollToEnd(true);
+    }
+    // After a stop the controls come back only once the store is written.
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::globalAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {
+        save();
+        kit::Dispatch::mainAsync([weak] {
+            if (weak)
+                weak->restoreInputControls();
+        });
+    });
+}
+
+void QVTranslatorViewController::clearClick()
+{
+    if (sendFrameModels.size() > 1)
+        sendFrameModels.resize(2);
+    if (chatModels.size() > 1)
+        chatModels.resize(2);
+    pendingPieces.clear();
+    chatTabV->reloadData();
+    rightButton->setViewHidden(true);
+    endStream();
+    // Clearing happens between answers; one that ran all the same ends here, so the controls
+    // do not stay busy.
+    if (std::exchange(answering, false))
+        restoreInputControls();
+    QVSaveReadLanguageTool::saveModels(chatModels);
+}
+
+// ---- read-aloud ---------------------------------------------------------------------------------
+
+void QVTranslatorViewController::requestReadAloud(kit::Button* button, const std::shared_ptr<QVLanguageFrameModel>& frame,
+                                                  kit::IndexPath path)
+{
+    QPointer<QVTranslatorViewController> weak(this);
+    QPointer<kit::Button> pressed(button);
+    const auto toggle = [weak, pressed, frame, path] {
+        if (weak && pressed)
+            weak->toggleReadAloud(pressed, frame, path);
+    };
+    switch (kit::SpeechRecognizer::authorizationStatus()) {
+    case kit::SpeechAuthorizationStatus::NotDetermined:
+        kit::SpeechRecognizer::requestAuthorization([toggle](kit::SpeechAuthorizationStatus answer) {
+            if (answer == kit::SpeechAuthorizationStatus::Authorized)
+                kit::Dispatch::mainAsync(toggle);
+        });
+        break;
+    case kit::SpeechAuthorizationStatus::Authorized:
+        kit::Dispatch::mainAsync(toggle);
+        break;
+    case kit::SpeechAuthorizationStatus::Denied:
+    case kit::SpeechAuthorizationStatus::Restricted:
+        voiceInput->showSpeechAlert();
+        break;
+    }
+}
+
+void QVTranslatorViewController::toggleReadAloud(kit::Button* button, const std::shared_ptr<QVLanguageFrameModel>& frame,
+                                                 kit::IndexPath path)
+{
+    const int row = path.row;
+    const QVChatModel& record = *frame->chatModel();
+    if (voiceButton && voiceButton != button)
+        voiceButton->imageView()->stopAnimating();
+    if (playIndex == kNoPlayIndex) {
+        button->imageView()->startAnimating();
+        speakText(record.languageApple, record.content);
+    } else if (playIndex == row) {
+        if (voiceSynthesizer.isSpeaking()) {
+            button->imageView()->stopAnimating();
+            voiceSynthesizer.stopSpeakingAtBoundary(kit::SpeechSynthesizer::Boundary::Immediate);
+        } else {
+            button->imageView()->startAnimating();
+            voiceSynthesizer.stopSpeakingAtBoundary(kit::SpeechSynthesizer::Boundary::Immediate);
+            speakText(record.languageApple, record.content);
+        }
+    } else {
+        button->imageView()->startAnimating();
+        voiceSynthesizer.stopSpeakingAtBoundary(kit::SpeechSynthesizer::Boundary::Immediate);
+        speakText(record.languageApple, record.content);
+    }
+    playIndex = row;
+    voiceButton = button;
+}
+
+void QVTranslatorViewController::speakText(const QString& locale, const QString& text)
+{
+    voiceUtterance = std::make_shared<kit::SpeechUtterance>(text);
+    voiceUtterance->voice = kit::SpeechSynthesisVoice::voiceWithLanguage(locale);
+    voiceUtterance->rate = kSpeechRate;
+    voiceUtterance->volume = kSpeechVolume;
+    voiceSynthesizer.setDelegate(this);
+    voiceSynthesizer.speakUtterance(voiceUtterance);
+}
+
+void QVTranslatorViewController::didFinishSpeechUtterance(kit::SpeechSynthesizer*, const std::shared_ptr<kit::SpeechUtterance>&)
+{
+    if (voiceButton)
+        voiceButton->imageView()->stopAnimating();
+}

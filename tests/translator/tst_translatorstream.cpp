@@ -1,0 +1,242 @@
+#include "TranslatorFixture.h"
+
+#include "support/Touch.h"
+
+#include "kit/ui/Label.h"
+
+#include <QJsonObject>
+
+Q_DECLARE_METATYPE(devserver::Reply)
+
+using namespace translatortest;
+
+class TestTranslatorStream : public QObject, private Fixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(startAll()); }
+    void cleanupTestCase() { stopAll(); }
+    void init()
+    {
+        freshCase();
+        // A known identifier: the stream goes out without a login.
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+    }
+    void cleanup() { endCase(); }
+
+    // How each kind of stream ends the answer; the file always holds the rows shown afterwards.
+    void outcomes_data()
+    {
+        QTest::addColumn<devserver::Reply>("reply");
+        QTest::addColumn<QStringList>("answer"); // the rows after the question; "failed": the failure text
+        const QString failed = QStringLiteral("failed");
+        const auto dropped = [] {
+            devserver::Reply r = events({"Bon", "jour"});
+            r.dropConnection = true;
+            return r;
+        };
+        QTest::newRow("pieces then [DONE]") << events({"Bon", "jour", " !", "[DONE]"}) << QStringList{"a:Bonjour !"};
+        QTest::newRow("[DONE] first") << events({"[DONE]"}) << QStringList{"w:", "a:"};
+        QTest::newRow("empty piece then [DONE]") << events({"", "[DONE]"}) << QStringList{"w:", "a:"};
+        QTest::newRow("errno as a text") << events({R"(data: {"errno":"200","data":"x"})"}) << QStringList{failed};
+        QTest::newRow("errno not 200") << events({"Bon", R"(data: {"errno":500,"data":"busy"})"}) << QStringList{failed};
+        QTest::newRow("not JSON after two pieces") << events({"Bon", "jour", "data: nonsense"}) << QStringList{failed};
+        QTest::newRow("data not a text") << events({R"(data: {"errno":200,"data":7})"}) << QStringList{failed};
+        QTest::newRow("comments are no pieces") << events({": keep-alive", "Hi", "[DONE]"}) << QStringList{"a:Hi"};
+        QTest::newRow("status 500") << devserver::Reply{500, R"({"errno":500})"} << QStringList{failed};
+        QTest::newRow("status 401") << devserver::Reply{401, R"({"errno":401})"} << QStringList{failed};
+        QTest::newRow("closed before [DONE] with pieces") << events({"Bon", "jour"}) << QStringList{"a:Bonjour"};
+        QTest::newRow("closed before [DONE] without pieces") << events({}) << QStringList{failed};
+        QTest::newRow("connection dropped after pieces") << dropped() << QStringList{"a:Bonjour"};
+    }
+    void outcomes()
+    {
+        QFETCH(devserver::Reply, reply);
+        QFETCH(QStringList, answer);
+        answer.replaceInStrings(QRegularExpression("^failed$"), "a:" + failureText());
+        server.setReply(kStreamPath, reply);
+        open();
+        ask(QStringLiteral("hello"));
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
+        QVERIFY(!screen->rightButton->isUserInteractionEnabled());
+        QVERIFY(!screen->chatBtn->isUserInteractionEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QCOMPARE(rows(), welcome() + QStringList{"q:hello"} + answer);
+        QTRY_COMPARE(stored(), rows());
+        QVERIFY(screen->chatBtn->isUserInteractionEnabled());
+        QVERIFY(screen->chatLabel->isVisibleTo(screen->chatV));
+
+        // The request as the back end expects it.
+        const auto sent = server.requests(kStreamPath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].header("authorization"), QByteArray("user-1"));
+        QCOMPARE(sent[0].header("accept"), QByteArray("text/event-stream"));
+        QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
+        QCOMPARE(sent[0].json.toObject(), (QJsonObject{{"content", "hello"}, {"lang", QStringLiteral("中文")}}));
+        // The answer row carries the target's locale for reading aloud.
+        QCOMPARE(screen->chatModels.back()->languageApple, QString("zh-CN"));
+        QCOMPARE(server.requests(kLoginPath).size(), 0);
+    }
+
+    // The devserver's own stream, the way the running application gets it.
+    void devserverAnswer()
+    {
+        server.reset();
+        kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        open();
+        ask(QStringLiteral("good morning"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QCOMPARE(rows().last(), "a:" + devserver::DevServer::translation(QStringLiteral("good morning"), QStringLiteral("中文")));
+        QTRY_COMPARE(stored(), rows());
+        saveSnapshot(window.get(), QStringLiteral("translator-answer"));
+    }
+
+    // A first piece that is empty shows the stop button and keeps the waiting row; the next one
+    // takes its place.
+    void emptyFirstPieceKeepsTheWaitingRow()
+    {
+        server.setReply(kStreamPath, events({""}, true));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY(!screen->stopButton->isViewHidden());
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
+        QVERIFY(screen->isAnswering());
+        touch::tap(screen->stopButton, QPoint(66, 21));
+        QTRY_VERIFY(idle());
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a!:"}));
+        QTRY_COMPARE(stored(), rows());
+    }
+
+    // Stop after two pieces keeps them, marked stopped, stores them and frees the controls; what
+    // the stream would still send, and the next answer's pieces, never reach the stopped row.
+    void stopAfterTwoPieces()
+    {
+        server.setReply(kStreamPath, events({"Bon", "jour"}, true));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:Bonjour"}));
+        QCOMPARE(screen->emptyStr, QString("Bonjour"));
+        QVERIFY(!screen->stopButton->isViewHidden());
+        const int ended = server.finishedStreams();
+        touch::tap(screen->stopButton, QPoint(66, 21));
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour"}));
+        QTRY_VERIFY(idle());
+        QTRY_COMPARE(stored(), rows());
+
+        // The held stream ends late: nothing changes.
+        server.releaseHeldStreams();
+        QTRY_VERIFY(server.finishedStreams() > ended);
+        QCoreApplication::processEvents();
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour"}));
+        QVERIFY(idle());
+
+        server.setReply(kStreamPath, events({"Salut", "[DONE]"}));
+        ask(QStringLiteral("hi"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour", "q:hi", "a:Salut"}));
+        QTRY_COMPARE(stored(), rows());
+    }
+
+    // Clearing while an answer streams (the clear button refuses touches then, but the clear
+    // itself must hold) ends it: later events change nothing and the controls are free.
+    void lateEventsAfterClear()
+    {
+        server.setReply(kStreamPath, events({"Bon"}, true));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_COMPARE(screen->emptyStr, QString("Bon"));
+        screen->clearClick();
+        QCOMPARE(rows(), welcome());
+        QVERIFY(idle());
+        server.releaseHeldStreams();
+        QTRY_VERIFY(server.finishedStreams() > 0);
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(rows(), welcome());
+        QCOMPARE(stored(), welcome());
+    }
+
+    // A stream that sends nothing keeps the answer waiting until it is stopped or cleared; the
+    // clear ends it and stores the welcome pair.
+    void silentStream()
+    {
+        server.setReply(kStreamPath, events({}, true));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_COMPARE(server.requests(kStreamPath).size(), 1);
+        QVERIFY(screen->isAnswering());
+        QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
+        screen->clearClick();
+        QVERIFY(idle());
+        QCOMPARE(stored(), welcome());
+    }
+
+    // Without an identifier the first send logs in, keeps the "uuid" and streams with it; the
+    // next send goes straight to the stream.
+    void loginOnce()
+    {
+        kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        server.setReply(kStreamPath, events({"ok", "[DONE]"}));
+        open();
+        ask(QStringLiteral("one"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(server.requests(kLoginPath).size(), 1);
+        const std::optional<QString> identifier = storedIdentifier();
+        QVERIFY(identifier && !identifier->isEmpty());
+        QCOMPARE(server.requests(kStreamPath).last().header("authorization"), identifier->toUtf8());
+        QCOMPARE(rows().last(), QString("a:ok"));
+
+        ask(QStringLiteral("two"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(server.requests(kLoginPath).size(), 1);
+        QCOMPARE(server.requests(kStreamPath).size(), 2);
+    }
+
+    void failedLogin_data()
+    {
+        QTest::addColumn<devserver::Reply>("login");
+        QTest::newRow("status 500") << devserver::Reply{500, R"({"data":{"uuid":"u"}})"};
+        QTest::newRow("empty uuid") << devserver::Reply{200, R"({"data":{"uuid":""}})"};
+        QTest::newRow("no data") << devserver::Reply{200, R"({"code":200})"};
+        QTest::newRow("uuid not a text") << devserver::Reply{200, R"({"data":{"uuid":12}})"};
+        QTest::newRow("not JSON") << devserver::Reply{200, "uuid"};
+    }
+    void failedLogin()
+    {
+        QFETCH(devserver::Reply, login);
+        kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        server.setReply(kLoginPath, login);
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(rows(), welcome() + QStringList({"q:hello", "a:" + failureText()}));
+        QTRY_COMPARE(stored(), rows());
+        QCOMPARE(server.requests(kStreamPath).size(), 0);
+        QVERIFY(!storedIdentifier());
+    }
+
+    // Return sends the whole text unchanged, refuses while an answer runs, asks for text when
+    // empty; offline every key is refused.
+    void returnRules()
+    {
+        server.setReply(kStreamPath, events({"x"}, true));
+        open();
+        QTest::keyClick(input(), Qt::Key_Return);
+        QCOMPARE(rows(), welcome());
+        ask(QStringLiteral("  "));
+        QCOMPARE(rows().mid(2), (QStringList{"q:  ", "w:", "a:"}));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:  ", "a:x"}));
+        ask(QStringLiteral("more"));
+        QCOMPARE(rows().size(), 4);
+        QCOMPARE(screen->chatTextV->text(), QString("more"));
+        screen->stopButtonClick();
+        QTRY_VERIFY(idle());
+        screen->chatTextV->setText(QString());
+        networkAvailable = false;
+        QTest::keyClicks(input(), QStringLiteral("y"));
+        QCOMPARE(screen->chatTextV->text(), QString());
+        QCOMPARE(server.requests(kStreamPath).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestTranslatorStream)
+#include "tst_translatorstream.moc"

@@ -1,0 +1,198 @@
+#include "TranslatorFixture.h"
+
+#include "chat/QVChatVoiceInput.h"
+#include "chat/QVChatVoiceRecordBtn.h"
+#include "chat/QVChatVoiceRecordView.h"
+#include "support/Touch.h"
+#include "translator/QVTranslatorTableViewCell.h"
+
+#include "kit/media/SpeechSynthesizer.h"
+#include "kit/ui/AlertController.h"
+#include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ImageView.h"
+
+#include <QJsonObject>
+
+using namespace translatortest;
+using kit::SpeechAuthorizationStatus;
+
+namespace {
+QPoint middle(const kit::View* view) { return {int(view->frame().width / 2), int(view->frame().height / 2)}; }
+} // namespace
+
+// Reading answers aloud, and questions spoken into the hold-to-talk overlay.
+class TestTranslatorVoice : public QObject, private Fixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(startAll()); }
+    void cleanupTestCase() { stopAll(); }
+    void init()
+    {
+        freshCase();
+        // The welcome pair, a French answer and a Thai one (no Thai voice here).
+        QVSaveReadLanguageTool::saveModels(chatrecords::make({"q:你好", "a:Hello", "q:hello", "a:Bonjour", "q:hi", "a:Sawasdee"}));
+    }
+    void cleanup() { endCase(); }
+
+    // Presses on the read-aloud buttons of rows 1, 3 and 5 ("1", "3", "5"), and "f" for the
+    // reading coming to its end: what is read, which button animates, whether speech goes on.
+    void readAloud_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("spoken");      // "locale:text" of each utterance
+        QTest::addColumn<int>("animating");           // the row whose button animates, -1 none
+        QTest::addColumn<bool>("speaking");
+        QTest::newRow("first press") << QStringList{"3"} << QStringList{"fr-FR:Bonjour"} << 3 << true;
+        QTest::newRow("second press stops") << QStringList{"3", "3"} << QStringList{"fr-FR:Bonjour"} << -1 << false;
+        QTest::newRow("third press restarts") << QStringList{"3", "3", "3"}
+                                              << QStringList{"fr-FR:Bonjour", "fr-FR:Bonjour"} << 3 << true;
+        QTest::newRow("another row") << QStringList{"3", "5"} << QStringList{"fr-FR:Bonjour", ":Sawasdee"} << 5 << true;
+        QTest::newRow("finished") << QStringList{"3", "f"} << QStringList{"fr-FR:Bonjour"} << -1 << false;
+        QTest::newRow("finished, then again") << QStringList{"3", "f", "3"}
+                                              << QStringList{"fr-FR:Bonjour", "fr-FR:Bonjour"} << 3 << true;
+        QTest::newRow("welcome answer, default voice") << QStringList{"1"} << QStringList{":Hello"} << 1 << true;
+    }
+    void readAloud()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, spoken);
+        QFETCH(int, animating);
+        QFETCH(bool, speaking);
+        voices->setVoices({"en-US", "zh-CN", "fr-FR"});
+        openWithLocales();
+        for (const QString& step : steps) {
+            if (step == QLatin1String("f")) {
+                voices->finishSpeaking();
+                continue;
+            }
+            const int before = int(voices->spoken().size()) + voices->stops();
+            touch::tap(cellAt(step.toInt())->voiceButton, QPoint(15, 15));
+            // Every press is answered in a later main-queue step.
+            QTRY_VERIFY(int(voices->spoken().size()) + voices->stops() > before);
+        }
+        QStringList heard;
+        for (const auto& request : voices->spoken()) {
+            heard << request.language + ":" + request.text;
+            QCOMPARE(request.rate, 0.5f);
+            QCOMPARE(request.volume, 1.0f);
+        }
+        QCOMPARE(heard, spoken);
+        QCOMPARE(voices->speaking(), speaking);
+        for (int row : {1, 3, 5})
+            QCOMPARE(cellAt(row)->voiceButton->imageView()->isAnimating(), row == animating);
+
+        // Leaving the screen silences it at once.
+        screen->beginAppearanceTransition(false, false);
+        screen->endAppearanceTransition();
+        QVERIFY(!voices->speaking());
+        for (int row : {1, 3, 5})
+            QVERIFY(!cellAt(row)->voiceButton->imageView()->isAnimating());
+    }
+
+    // Without the speech permission a press shows the alert and nothing is read; an undecided
+    // permission is asked for and, granted, the row is read.
+    void readAloudPermission()
+    {
+        recogniser->setAuthorizationStatus(SpeechAuthorizationStatus::Denied);
+        openWithLocales();
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_COMPARE(alertTitle(), L("chatSpeechAuth"));
+        QVERIFY(voices->spoken().empty());
+        saveSnapshot(window.get(), QStringLiteral("translator-speech-alert"));
+        touch::tap(buttonTitled(L("chatAuthRefuse")), QPoint(10, 10));
+        QTRY_VERIFY(alertTitle().isEmpty());
+
+        recogniser->setAuthorizationStatus(SpeechAuthorizationStatus::NotDetermined);
+        recogniser->setAuthorizationAnswer(SpeechAuthorizationStatus::Authorized);
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_COMPARE(int(voices->spoken().size()), 1);
+        QCOMPARE(recogniser->authorizationRequests(), 1);
+    }
+
+    // The machine's own engine offers voices for both languages of the welcome pair.
+    void realEngineVoices()
+    {
+        kit::SpeechSynthesisBackend::install(nullptr);
+        const auto engine = kit::SpeechSynthesisBackend::current();
+        if (engine->engineName().isEmpty())
+            QSKIP("no speech engine loads on this machine (speech-dispatcher or flite)");
+        qInfo() << "speech engine:" << engine->engineName();
+        QVERIFY(engine->hasVoice(QStringLiteral("en-US")));
+        QVERIFY2(engine->hasVoice(QStringLiteral("zh-CN")), "the engine has no Chinese voice (speech-dispatcher with espeak-ng has)");
+        QVERIFY(kit::SpeechSynthesisVoice::voiceWithLanguage(QStringLiteral("zh-CN")).has_value());
+    }
+
+    // Spoken words go out as a question in the source language's recogniser, without the
+    // network test; a swap moves the next recording to the new source's locale.
+    void spokenQuestion()
+    {
+        server.setReply(kStreamPath, events({"Bonjour", "[DONE]"}));
+        open();
+        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
+        touch::tap(screen->chatBtn, middle(screen->chatBtn));
+        QTRY_COMPARE(screen->chatBtn->tag(), 1);
+        QCOMPARE(screen->chatTabV->frame().height, 812.0 - 88 - 56 - 50 - 83);
+        QVERIFY(!screen->chatVoiceBtn->isViewHidden());
+
+        networkAvailable = false;
+        speak(QStringLiteral("good evening"));
+        QCOMPARE(recogniser->lastRecognition()->locale(), QString("en-US"));
+        QVERIFY(screen->chatOrVoice);
+        saveSnapshot(window.get(), QStringLiteral("translator-voice"));
+        touch::tap(overlay()->chatSend, middle(overlay()->chatSend));
+        QVERIFY(!screen->chatOrVoice);
+        QTRY_VERIFY(idle());
+        QCOMPARE(rows().mid(6), (QStringList{"q:good evening", "a:Bonjour"}));
+
+        touch::tap(screen->languageBtn, QPoint(12, 12));
+        speak(QStringLiteral("晚上好"));
+        QCOMPARE(recogniser->lastRecognition()->locale(), QString("zh-CN"));
+        touch::tap(overlay()->chatCancel, middle(overlay()->chatCancel));
+        QVERIFY(!screen->chatOrVoice);
+        QCOMPARE(rows().size(), 8);
+    }
+
+private:
+    void openWithLocales()
+    {
+        // Stored answers keep the locale they were answered in.
+        auto records = *QVSaveReadLanguageTool::readModels();
+        records[3]->languageApple = QStringLiteral("fr-FR");
+        records[5]->languageApple = QStringLiteral("th-TH");
+        QVSaveReadLanguageTool::saveModels(records);
+        open();
+        QTRY_COMPARE(rows().size(), 6);
+    }
+    QVTranslatorTableViewCell* cellAt(int row) const
+    {
+        return qobject_cast<QVTranslatorTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)));
+    }
+    QString alertTitle() const
+    {
+        const auto alerts = window->findChildren<kit::AlertController*>();
+        return alerts.isEmpty() ? QString() : alerts.front()->title();
+    }
+    kit::Button* buttonTitled(const QString& title) const
+    {
+        for (kit::Button* button : window->findChildren<kit::Button*>())
+            if (button->currentTitle() == title && button->isVisible())
+                return button;
+        return nullptr;
+    }
+    QVChatVoiceRecordView* overlay() const { return screen->voiceInput->chatVoiceV(); }
+    void speak(const QString& words)
+    {
+        auto* hold = screen->chatVoiceBtn->findChildren<kit::LongPressGestureRecognizer*>().front();
+        hold->setMinimumPressDuration(0.01);
+        const int before = int(recogniser->recognitions().size());
+        touch::press(screen->chatVoiceBtn, middle(screen->chatVoiceBtn));
+        QTRY_VERIFY(int(recogniser->recognitions().size()) > before);
+        recogniser->lastRecognition()->sendPartial(words);
+        QTRY_COMPARE(overlay()->chatTextV->text(), words);
+        touch::release(screen->chatVoiceBtn, middle(screen->chatVoiceBtn));
+        QTRY_VERIFY(overlay()->chatSend->isUserInteractionEnabled());
+    }
+};
+
+QTEST_MAIN(TestTranslatorVoice)
+#include "tst_translatorvoice.moc"
