@@ -12,5 +12,7 @@ void pointServicesAt(const devserver::DevServer& server)
     qputenv("TALQO_AI_CLIENT_SECRET", "talqo-dev-secret");
     qputenv("TALQO_USER_URL", url);
     qputenv("TALQO_LEGACY_URL", url);
+    qputenv("TALQO_STREAM_URL", url);
+    qputenv("TALQO_STORE_URL", url);
     kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
 }
