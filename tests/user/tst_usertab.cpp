@@ -7,6 +7,7 @@
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
+#include "support/UserRecord.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVAboutAPPViewController.h"
 #include "user/QVFeedbackViewController.h"
@@ -37,16 +38,8 @@ namespace {
 const auto kUserUUID = QStringLiteral("userUUID");
 const auto kUserType = QStringLiteral("userType");
 
-std::optional<QString> stored(const QString& account)
-{
-    return kit::Keychain::passwordForService(QVUserInfo::keychainService(), account);
-}
-
-void store(const QString& account, const QVariant& value)
-{
-    if (value.isValid())
-        kit::Keychain::setPassword(value.toString(), QVUserInfo::keychainService(), account);
-}
+using userrecord::store;
+using userrecord::stored;
 
 // The user tab inside the application's navigation controller, in a window.
 struct UserTab {
