@@ -62,6 +62,7 @@ private slots:
     void nameVersionAndUserNumber();
     void agreementPagesRender_data();
     void agreementPagesRender();
+    void slowPageIsGivenUp();
     void addressThatDoesNotParseLeavesAWhitePage_data();
     void addressThatDoesNotParseLeavesAWhitePage();
 
@@ -167,6 +168,27 @@ void AboutTest::agreementPagesRender()
     }()), 20000);
     QTRY_VERIFY(!page->webView->isLoading());
     saveSnapshot(&s.window, QStringLiteral("user-agreement-") + (privacy ? "privacy" : "protocol"));
+}
+
+// A page that takes longer than the request's time-out is stopped and reported as failed.
+void AboutTest::slowPageIsGivenUp()
+{
+    devserver::Reply slow{200, QByteArray("<html><body>late</body></html>"), "text/html"};
+    slow.delayMs = 8000;
+    server.setReply(QStringLiteral("/slow.html"), slow);
+    kit::Window window;
+    auto* web = new kit::WebView(kit::Rect{0, 0, 375, 400});
+    window.addSubview(web);
+    window.makeKeyAndVisible();
+    QSignalSpy finished(web, &kit::WebView::didFinishNavigation);
+    QElapsedTimer clock;
+    clock.start();
+    web->loadRequest({QUrl(server.url("/slow.html")), 0.5});
+    QVERIFY(web->hasEngine());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 6000);
+    QCOMPARE(finished.front().front().toBool(), false);
+    QVERIFY(clock.elapsed() >= 500);
+    QVERIFY(!web->isLoading());
 }
 
 void AboutTest::addressThatDoesNotParseLeavesAWhitePage_data()
