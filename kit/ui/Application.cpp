@@ -66,6 +66,16 @@ void Application::focusMoved(QWidget* old, QWidget* now)
         Keyboard::postWillHide();
 }
 
+bool Application::canOpenURL(const QUrl& url) const
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return urlHandler() || scheme == QLatin1String("mailto") || scheme == QLatin1String("file");
+}
+
 void Application::openURL(const QUrl& url, const std::function<void(bool)>& completion)
 {
     bool opened = false;

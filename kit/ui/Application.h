@@ -24,6 +24,9 @@ public:
     [[nodiscard]] Window* keyWindow() const;
 
     using UrlHandler = std::function<bool(const QUrl&)>;
+    // Whether openURL could hand the link on: a well-formed link whose scheme the desktop (or the
+    // installed handler) takes; web links need a host.
+    [[nodiscard]] bool canOpenURL(const QUrl& url) const;
     void openURL(const QUrl& url, const std::function<void(bool)>& completion = {});
     // Replaces the desktop's URL opener (tests); an empty handler restores it.
     static void setUrlHandler(UrlHandler handler);

@@ -7,6 +7,8 @@
 
 namespace kit {
 
+void prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
 int ApplicationMain(ApplicationDelegate& delegate)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

@@ -8,4 +8,8 @@ class ApplicationDelegate;
 // application becomes active, and returns the loop's exit status. A QApplication must exist.
 int ApplicationMain(ApplicationDelegate& delegate);
 
+// Call before the QApplication is made: sets what backends loaded later need from the start
+// (the web view's engine shares OpenGL contexts with the application). Cheap; creates nothing.
+void prepareApplication();
+
 } // namespace kit

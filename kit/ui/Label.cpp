@@ -1,6 +1,9 @@
 #include "kit/ui/Label.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -20,7 +23,50 @@ Label::Label(const Rect& frame, View* parent)
 void Label::setText(const QString& text)
 {
     content = text;
+    attributed = {};
     update();
+}
+
+void Label::setAttributedText(const AttributedString& text)
+{
+    content = text.string;
+    attributed = text;
+    update();
+}
+
+void Label::drawAttributed(QPainter& painter) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& run : attributed.runs) {
+        const int start = std::clamp(run.location, 0, int(content.size()));
+        const int end = std::clamp(run.location + run.length, start, int(content.size()));
+        if (end == start)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = end - start;
+        if (run.font)
+            range.format.setFont(run.font->toQt());
+        if (run.color)
+            range.format.setForeground(*run.color);
+        formats << range;
+    }
+    QTextLayout layout(content, textFont.toQt());
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    const double width = bounds().width;
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition({0, height});
+        height += line.height();
+    }
+    layout.endLayout();
+    painter.setPen(color);
+    layout.draw(&painter, {0, (bounds().height - height) / 2});
 }
 
 void Label::setFont(const Font& font)
@@ -64,6 +110,10 @@ void Label::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     applyTransform(painter);
+    if (!attributed.runs.empty()) {
+        drawAttributed(painter);
+        return;
+    }
     textFont.drawText(painter, content, bounds(), alignment, lines, color);
 }
 

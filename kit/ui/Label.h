@@ -1,6 +1,9 @@
 #pragma once
+#include "kit/ui/AttributedString.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
+
+class QPainter;
 
 namespace kit {
 
@@ -17,6 +20,10 @@ public:
 
     [[nodiscard]] QString text() const { return content; }
     void setText(const QString& text);
+    // Text with runs of their own font and colour; setText clears it. Drawn wrapped at the
+    // label's width (as with numberOfLines 0), the block centred vertically.
+    [[nodiscard]] const AttributedString& attributedText() const { return attributed; }
+    void setAttributedText(const AttributedString& text);
     [[nodiscard]] Font font() const { return textFont; }
     void setFont(const Font& font);
     [[nodiscard]] QColor textColor() const { return color; }
@@ -32,7 +39,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawAttributed(QPainter& painter) const;
+
     QString content;
+    AttributedString attributed;
     Font textFont = Font::systemFont(17);
     QColor color = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;

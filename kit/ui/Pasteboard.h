@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QString>
 
 namespace kit {
@@ -9,6 +10,9 @@ public:
     [[nodiscard]] static Pasteboard& general();
     [[nodiscard]] QString string() const;
     void setString(const QString& text);
+    // A text and a picture as one clipboard entry (either may be empty).
+    void setContents(const QString& text, const QImage& image);
+    [[nodiscard]] QImage image() const;
 };
 
 } // namespace kit

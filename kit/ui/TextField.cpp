@@ -191,12 +191,42 @@ void TextField::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    placeholderFont.value_or(textFont).drawText(painter, placeholderText, bounds(), Qt::AlignLeft, 1, placeholderColor);
+    const Rect b = bounds();
+    const double inset = leftInset();
+    placeholderFont.value_or(textFont).drawText(painter, placeholderText, {b.x + inset, b.y, b.width - inset, b.height},
+                                                Qt::AlignLeft, 1, placeholderColor);
+}
+
+double TextField::leftInset() const
+{
+    return left && leftMode == ViewMode::Always ? left->frame().width : 0;
+}
+
+void TextField::setLeftView(View* view)
+{
+    if (left && left != view)
+        left->deleteLater();
+    left = view;
+    if (view)
+        addSubview(view);
+    setLeftViewMode(leftMode);
+}
+
+void TextField::setLeftViewMode(ViewMode mode)
+{
+    leftMode = mode;
+    if (left)
+        left->setViewHidden(mode != ViewMode::Always);
+    setNeedsLayout();
+    update();
 }
 
 void TextField::layoutSubviews()
 {
-    editor->setGeometry(rect().adjusted(-kLineEditMargin, 0, kLineEditMargin, 0));
+    const int inset = int(leftInset());
+    if (left)
+        left->setFrame({0, 0, left->frame().width, frame().height});
+    editor->setGeometry(rect().adjusted(inset - kLineEditMargin, 0, kLineEditMargin, 0));
 }
 
 void TextField::selectionMoved()

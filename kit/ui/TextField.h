@@ -51,6 +51,13 @@ public:
     void setPlaceholderColor(const QColor& color);
     void setPlaceholderFont(const Font& font);
 
+    // A view at the left edge (the field owns it), shown per the mode; while shown the text and
+    // the placeholder start after its width.
+    enum class ViewMode { Never, Always };
+    void setLeftView(View* view);
+    [[nodiscard]] View* leftView() const { return left; }
+    void setLeftViewMode(ViewMode mode);
+
     void setDelegate(TextFieldDelegate* delegate) { fieldDelegate = delegate; }
     [[nodiscard]] TextFieldDelegate* delegate() const { return fieldDelegate; }
 
@@ -75,7 +82,11 @@ private:
     void selectionMoved();
     void setEditorText(const QString& text, Range selection);
 
+    [[nodiscard]] double leftInset() const;
+
     QLineEdit* editor = nullptr;
+    QPointer<View> left;
+    ViewMode leftMode = ViewMode::Never;
     TextFieldDelegate* fieldDelegate = nullptr;
     Font textFont = Font::systemFont(17);
     QColor color = Qt::black;

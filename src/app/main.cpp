@@ -52,6 +52,7 @@ int main(int argc, char* argv[])
     if (snapshot)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    kit::prepareApplication();
     QApplication application(argc, argv);
     if (snapshot) {
         const QString path = QString::fromLocal8Bit(snapshot);

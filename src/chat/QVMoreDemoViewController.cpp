@@ -1,5 +1,6 @@
 #include "chat/QVMoreDemoViewController.h"
 
+#include "app/QVOwnedViews.h"
 #include "chat/QVMoreDemoTableViewCell.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
@@ -28,14 +29,7 @@ QVMoreDemoViewController::QVMoreDemoViewController(QObject* parent)
 
 QVMoreDemoViewController::~QVMoreDemoViewController()
 {
-    for (const auto& field : ownedFields) {
-        if (auto* table = qobject_cast<kit::TableView*>(field.data())) {
-            table->setDataSource(nullptr);
-            table->setDelegate(nullptr);
-        }
-        if (field && !field->parentWidget())
-            delete field.data();
-    }
+    releaseOwnedViews(ownedFields);
 }
 
 void QVMoreDemoViewController::setUpUI()

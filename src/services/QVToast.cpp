@@ -45,3 +45,22 @@ void showToast(const QString& text)
     // An earlier toast still on screen hides on its own timer.
     setCurrentOverlay(overlay);
 }
+
+kit::ProgressOverlay* showBusyOverlay()
+{
+    kit::Window* window = currentKeyWindow();
+    if (!window)
+        return nullptr;
+    auto* overlay = new kit::ProgressOverlay(window);
+    overlay->setRemoveFromSuperViewOnHide(true);
+    overlay->setMode(kit::ProgressOverlay::Mode::Indeterminate);
+    overlay->showAnimated(true);
+    setCurrentOverlay(overlay);
+    return overlay;
+}
+
+void hideCurrentOverlay()
+{
+    if (kit::ProgressOverlay* overlay = currentOverlay())
+        overlay->hideAnimated(true);
+}

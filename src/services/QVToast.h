@@ -13,3 +13,8 @@ void showToast(const QString& text);
 // The overlay shown last (a toast or a busy overlay); null once it has gone.
 [[nodiscard]] kit::ProgressOverlay* currentOverlay();
 void setCurrentOverlay(kit::ProgressOverlay* overlay);
+// A busy overlay (spinning indicator) over the key window that takes every touch, put into the
+// overlay slot in place of what it held; null without a key window.
+kit::ProgressOverlay* showBusyOverlay();
+// Hides, animated, whatever overlay the slot holds now.
+void hideCurrentOverlay();

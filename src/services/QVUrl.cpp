@@ -36,6 +36,7 @@ QString QVUrl::userBaseUrl() { return host("TALQO_USER_URL"); }
 QString QVUrl::legacyBaseUrl() { return host("TALQO_LEGACY_URL"); }
 QString QVUrl::streamBaseUrl() { return host("TALQO_STREAM_URL"); }
 QString QVUrl::analyticsAppKey() { return setting("TALQO_ANALYTICS_KEY"); }
+QString QVUrl::storeBaseUrl() { return host("TALQO_STORE_URL"); }
 
 QString QVUrl::tokenUrl()
 {
@@ -57,3 +58,5 @@ QString QVUrl::loginUrl() { return streamBaseUrl() + QStringLiteral("/user/login
 QString QVUrl::translatorStreamUrl() { return streamBaseUrl() + QStringLiteral("/chat/streaming_completion/translator"); }
 QString QVUrl::privacyPolicyUrl() { return streamBaseUrl() + QStringLiteral("/html/about/privacy_policy.html"); }
 QString QVUrl::userProtocolUrl() { return streamBaseUrl() + QStringLiteral("/html/about/user_protocol.html"); }
+QString QVUrl::appStoreUrl() { return storeBaseUrl() + QStringLiteral("/app/id") + appId(); }
+QString QVUrl::appStoreReviewUrl() { return appStoreUrl() + QStringLiteral("?action=write-review"); }

@@ -15,6 +15,7 @@ public:
     [[nodiscard]] static QString legacyBaseUrl();    // TALQO_LEGACY_URL
     [[nodiscard]] static QString streamBaseUrl();    // TALQO_STREAM_URL
     [[nodiscard]] static QString analyticsAppKey();  // TALQO_ANALYTICS_KEY
+    [[nodiscard]] static QString storeBaseUrl();     // TALQO_STORE_URL
 
     // The store application identifier, sent as "app_id".
     [[nodiscard]] static QString appId() { return QStringLiteral("1875320964"); }
@@ -27,6 +28,9 @@ public:
     [[nodiscard]] static QString editUserInfoUrl();
     [[nodiscard]] static QString getApplyInfoUrl();
     [[nodiscard]] static QString originalInfoUrl();
+    // The store's web pages of the application: its page and its review page.
+    [[nodiscard]] static QString appStoreUrl();
+    [[nodiscard]] static QString appStoreReviewUrl();
     // Streaming back end.
     [[nodiscard]] static QString loginUrl();
     [[nodiscard]] static QString translatorStreamUrl();

@@ -24,12 +24,10 @@ bool requestInFlight = false;
 
 std::optional<QJsonObject> jsonObject(const std::optional<QByteArray>& data, bool success)
 {
-    if (!success || !data)
+    const QVUserInfo::Reply reply = QVUserInfo::readReply(data, success);
+    if (reply.kind != QVUserInfo::ReplyKind::Object)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*data);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return reply.object;
 }
 
 // JSON numbers carry no integer type: an integral value within the exact range counts as one.
@@ -62,7 +60,7 @@ QString QVUserInfo::keychainService()
 
 bool QVUserInfo::isRegistering() { return requestInFlight; }
 
-void QVUserInfo::checkUserInfo()
+void QVUserInfo::checkUserInfo(Migration migration)
 {
     if (requestInFlight)
         return;
@@ -78,8 +76,8 @@ void QVUserInfo::checkUserInfo()
     const QString oldIdentifier = *identifier;
     QVNetworkRequest::postRequest(
         QVUrl::originalInfoUrl(), QMap<QString, QString>{{QStringLiteral("old_uid"), oldIdentifier}},
-        [oldIdentifier](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
-            handleOriginalInfoReply(data, success, oldIdentifier);
+        [oldIdentifier, migration](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
+            handleOriginalInfoReply(data, success, oldIdentifier, migration);
         });
 }
 
@@ -87,27 +85,73 @@ void QVUserInfo::handleRegistrationReply(const std::optional<QByteArray>& data, 
 {
     requestInFlight = false;
     const std::optional<QJsonObject> reply = jsonObject(data, success);
-    if (!reply || integerValue(reply->value(QLatin1String("code"))) != kCodeSuccess)
+    if (!reply)
         return;
-    const QJsonValue user = reply->value(QLatin1String("data"));
-    const std::optional<qint64> id = user.isObject() ? integerValue(user.toObject().value(QLatin1String("id")))
-                                                     : std::nullopt;
-    if (!id)
-        return;
-    kit::Keychain::setPassword(QString::number(*id), keychainService(), kUserUUID);
-    kit::Keychain::setPassword(kRegistered, keychainService(), kUserType);
+    if (const std::optional<QString> id = registeredIdentifier(*reply))
+        storeRegistration(*id);
 }
 
 void QVUserInfo::handleOriginalInfoReply(const std::optional<QByteArray>& data, bool success,
-                                         const QString& oldIdentifier)
+                                         const QString& oldIdentifier, Migration migration)
 {
     const std::optional<QJsonObject> reply = jsonObject(data, success);
-    if (!reply) {
+    if (!reply || (migration == Migration::OnlySuccessCode && !hasSuccessCode(*reply))) {
         requestInFlight = false;
         return;
     }
-    const QJsonValue phone = reply->value(QLatin1String("data")).toObject().value(QLatin1String("phone"));
     postRegistration({{QStringLiteral("app_id"), QVUrl::appId()},
                       {QStringLiteral("old_uid"), oldIdentifier},
-                      {QStringLiteral("phone"), phone.isString() ? phone.toString() : QString()}});
+                      {QStringLiteral("phone"), lookedUpPhone(*reply)}});
+}
+
+QVUserInfo::Reply QVUserInfo::readReply(const std::optional<QByteArray>& data, bool success)
+{
+    if (!success || !data)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError)
+        return {ReplyKind::NotJson, {}};
+    if (!doc.isObject())
+        return {ReplyKind::NotObject, {}};
+    return {ReplyKind::Object, doc.object()};
+}
+
+bool QVUserInfo::hasSuccessCode(const QJsonObject& reply)
+{
+    return integerValue(reply.value(QLatin1String("code"))) == kCodeSuccess;
+}
+
+std::optional<QString> QVUserInfo::registeredIdentifier(const QJsonObject& reply)
+{
+    if (!hasSuccessCode(reply))
+        return std::nullopt;
+    const QJsonValue user = reply.value(QLatin1String("data"));
+    const std::optional<qint64> id = user.isObject() ? integerValue(user.toObject().value(QLatin1String("id")))
+                                                     : std::nullopt;
+    if (!id)
+        return std::nullopt;
+    return QString::number(*id);
+}
+
+QString QVUserInfo::lookedUpPhone(const QJsonObject& reply)
+{
+    const QJsonValue phone = reply.value(QLatin1String("data")).toObject().value(QLatin1String("phone"));
+    return phone.isString() ? phone.toString() : QString();
+}
+
+void QVUserInfo::storeRegistration(const QString& identifier)
+{
+    kit::Keychain::setPassword(identifier, keychainService(), kUserUUID);
+    kit::Keychain::setPassword(kRegistered, keychainService(), kUserType);
+}
+
+std::optional<QString> QVUserInfo::storedIdentifier()
+{
+    return kit::Keychain::passwordForService(keychainService(), kUserUUID);
+}
+
+std::optional<QString> QVUserInfo::storedKind()
+{
+    return kit::Keychain::passwordForService(keychainService(), kUserType);
 }

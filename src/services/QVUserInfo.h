@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -8,14 +9,39 @@
 // registering a new user, or migrating an older account marked "newUser17". Main thread only.
 class QVUserInfo final {
 public:
+    // Which older-account replies lead to the migration registration: any JSON object (the
+    // screens' check at load), or only one whose "code" is the integer 200 (the user tab's check).
+    enum class Migration { AnyObject, OnlySuccessCode };
+
     // Starts at most one request. While a registration or migration is in flight in this process,
-    // later calls do nothing, so screens loading together register once.
-    static void checkUserInfo();
+    // later calls (of either kind) do nothing, so screens loading together register once.
+    static void checkUserInfo(Migration migration = Migration::AnyObject);
     // A registration or migration of this process has not ended yet.
     [[nodiscard]] static bool isRegistering();
     static void handleRegistrationReply(const std::optional<QByteArray>& data, bool success);
     static void handleOriginalInfoReply(const std::optional<QByteArray>& data, bool success,
-                                        const QString& oldIdentifier);
+                                        const QString& oldIdentifier,
+                                        Migration migration = Migration::AnyObject);
+
+    // Reading the back end's replies, shared with the feedback form's own variant of the check.
+    enum class ReplyKind { Failed, NotJson, NotObject, Object };
+    struct Reply {
+        ReplyKind kind = ReplyKind::Failed;
+        QJsonObject object;
+    };
+    // Failed: no success or no body; NotJson: the body does not parse; NotObject: JSON but no object.
+    [[nodiscard]] static Reply readReply(const std::optional<QByteArray>& data, bool success);
+    // "code" is the integer 200.
+    [[nodiscard]] static bool hasSuccessCode(const QJsonObject& reply);
+    // The decimal text of "data"."id" of a successful registration reply; none otherwise.
+    [[nodiscard]] static std::optional<QString> registeredIdentifier(const QJsonObject& reply);
+    // "data"."phone" when it is a text, else the empty text.
+    [[nodiscard]] static QString lookedUpPhone(const QJsonObject& reply);
+    // Stores the identifier under "userUUID" and "newUser21" under "userType".
+    static void storeRegistration(const QString& identifier);
+    // The keychain's "userUUID" and "userType" (none when absent).
+    [[nodiscard]] static std::optional<QString> storedIdentifier();
+    [[nodiscard]] static std::optional<QString> storedKind();
 
     // The keychain service: the bundle identifier, or "com.veltrum.Talqo.project" without one.
     [[nodiscard]] static QString keychainService();

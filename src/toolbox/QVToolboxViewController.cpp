@@ -1,5 +1,6 @@
 #include "toolbox/QVToolboxViewController.h"
 
+#include "app/QVOwnedViews.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
 #include "toolbox/QVLeftToolBoxTableViewCell.h"
@@ -26,14 +27,7 @@ QVToolboxViewController::~QVToolboxViewController()
 {
     // The tables point back at this screen; views that never joined the view tree are ours, the
     // others go with the view (possibly already, inside a page container that went first).
-    for (const auto& field : ownedFields) {
-        if (auto* table = qobject_cast<kit::TableView*>(field.data())) {
-            table->setDataSource(nullptr);
-            table->setDelegate(nullptr);
-        }
-        if (field && !field->parentWidget())
-            delete field.data();
-    }
+    releaseOwnedViews(ownedFields);
 }
 
 kit::View* QVToolboxViewController::listView()

@@ -41,6 +41,30 @@ private slots:
         Application::shared().openURL(url); // no completion: as the settings page is opened
         QCOMPARE(seen.size(), reachesHandler ? 2 : 0);
     }
+
+    // What a screen may hand on: web links need a host; mail and file links are the desktop's.
+    void canOpenURL_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<bool>("withHandler");
+        QTest::addColumn<bool>("can");
+        QTest::newRow("https page") << QUrl(QStringLiteral("https://store.example.com/app/id1?action=write-review")) << false << true;
+        QTest::newRow("web link without host") << QUrl(QStringLiteral("https:/app/id1")) << false << false;
+        QTest::newRow("mail") << QUrl(QStringLiteral("mailto:?subject=a")) << false << true;
+        QTest::newRow("relative") << QUrl(QStringLiteral("/app/id1")) << false << false;
+        QTest::newRow("unknown scheme") << QUrl(QStringLiteral("itms-apps://x/app/id1")) << false << false;
+        QTest::newRow("unknown scheme, handler installed") << QUrl(QStringLiteral("itms-apps://x/app/id1")) << true << true;
+        QTest::newRow("malformed") << QUrl(QStringLiteral("http://[::1")) << true << false;
+    }
+    void canOpenURL()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(bool, withHandler);
+        QFETCH(bool, can);
+        if (withHandler)
+            Application::setUrlHandler([](const QUrl&) { return true; });
+        QCOMPARE(Application::shared().canOpenURL(url), can);
+    }
 };
 
 QTEST_MAIN(OpenUrlTest)

@@ -13,5 +13,6 @@ void pointServicesAt(const devserver::DevServer& server)
     qputenv("TALQO_USER_URL", url);
     qputenv("TALQO_LEGACY_URL", url);
     qputenv("TALQO_STREAM_URL", url);
+    qputenv("TALQO_STORE_URL", url);
     kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
 }

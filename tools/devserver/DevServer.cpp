@@ -228,6 +228,8 @@ struct DevServer::Impl {
             {"/chat/streaming_completion/translator", [this](const auto& r, auto& res) { translator(r, res); }},
             {"/html/about/privacy_policy.html", [](const auto&, auto& res) { page(res, "Privacy policy"); }},
             {"/html/about/user_protocol.html", [](const auto&, auto& res) { page(res, "User agreement"); }},
+            // A stand-in of the store's page of the application (its review link adds a query).
+            {"/app/id1875320964", [](const auto&, auto& res) { page(res, "Talqo in the store"); }},
         };
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, req.body, res); });
         server.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {

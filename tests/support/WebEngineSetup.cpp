@@ -1,0 +1,18 @@
+#include "support/WebEngineSetup.h"
+
+#include "kit/ui/ApplicationMain.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <unistd.h>
+
+void prepareWebEngineForTests()
+{
+    kit::prepareApplication();
+    if (geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--no-sandbox");
+}
