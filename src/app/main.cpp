@@ -37,6 +37,7 @@ bool hasArgument(int argc, char* argv[], const char* name)
 // talqo --first-frame      exits as soon as the window has painted (launch timing)
 int main(int argc, char* argv[])
 {
+    kit::LaunchProbe::mark("main");
     const char* snapshot = argumentAfter(argc, argv, "--snapshot");
     const bool firstFrame = hasArgument(argc, argv, "--first-frame");
     if (hasArgument(argc, argv, "--snapshot") && !snapshot) {
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
+    kit::LaunchProbe::mark("application");
     if (snapshot) {
         const QString path = QString::fromLocal8Bit(snapshot);
         kit::LaunchProbe::afterFirstFrame([path](QWidget* window) {
@@ -58,7 +60,10 @@ int main(int argc, char* argv[])
             });
         });
     } else if (firstFrame) {
-        kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
+        kit::LaunchProbe::afterFirstFrame([](QWidget*) {
+            kit::LaunchProbe::mark("first-frame");
+            QCoreApplication::exit(0);
+        });
     }
     AppDelegate delegate;
     return kit::ApplicationMain(delegate);
