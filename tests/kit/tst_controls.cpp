@@ -164,8 +164,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("shapes.svg"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10" viewBox="0 0 20 10">)"
-                   R"(<circle cx="5" cy="5" r="4.3" fill="#2a7"/><rect x="11.2" y="1.4" width="7.3" height="7.1" fill="#c33"/></svg>)");
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
+                   "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
+                   "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
         file.close();
         const Image picture = Image::fromFile(path);
         QCOMPARE(picture.size(), (Size{20, 10}));
