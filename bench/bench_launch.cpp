@@ -33,6 +33,7 @@ const QStringList kPhaseNames = {QStringLiteral("start to main (loading librarie
 
 struct Program {
     QString name;
+    QString column; // its heading in the table of phases
     QString path;
     QStringList arguments;
     bool freshHome = false;
@@ -141,7 +142,7 @@ void printSummary()
     out << QStringLiteral("\nwhere the time goes (median ms and share of each program's launch):\n");
     out << QStringLiteral("  %1").arg(QString(), -36);
     for (const Program& program : programs)
-        out << QStringLiteral("%1").arg(program.name, 22);
+        out << QStringLiteral("%1").arg(program.column, 22);
     out << '\n';
     for (int phase = 0; phase < int(kPhaseNames.size()); ++phase) {
         out << QStringLiteral("  %1").arg(kPhaseNames[phase], -36);
@@ -172,9 +173,12 @@ int main(int argc, char* argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     const QString talqo = QDir(folder).filePath(QStringLiteral("../src/talqo"));
     const QStringList firstFrame{QStringLiteral("--first-frame")};
-    programs = {{QStringLiteral("bare label"), QDir(folder).filePath(QStringLiteral("bare_label")), {}, false, {}, {}},
-                {QStringLiteral("talqo, first launch (guide)"), talqo, firstFrame, true, {}, {}},
-                {QStringLiteral("talqo, later launch (chat)"), talqo, firstFrame, false, {}, {}}};
+    programs = {{QStringLiteral("bare label"), QStringLiteral("bare label"),
+                 QDir(folder).filePath(QStringLiteral("bare_label")), {}, false, {}, {}},
+                {QStringLiteral("talqo, first launch (guide)"), QStringLiteral("first launch"), talqo, firstFrame,
+                 true, {}, {}},
+                {QStringLiteral("talqo, later launch (chat)"), QStringLiteral("later launch"), talqo, firstFrame,
+                 false, {}, {}}};
 
     QTemporaryDir dir;
     laterHome = dir.path();
