@@ -6,8 +6,8 @@ namespace kit {
 class Memory final {
 public:
     // Gives memory that has been freed back to the system. The allocator keeps freed memory for
-    // reuse (an arena per thread that allocated it), so after a large piece of work on a worker
-    // thread the process would go on holding what that work has let go of.
+    // reuse (an arena per thread that allocated it), so after a large job on a worker thread the
+    // process would go on holding what that job has let go of.
     static void returnFreedMemory();
 };
 
