@@ -1,8 +1,8 @@
 // Launch to first painted frame, whole process, against a bare Qt window with one label
 // (bare_label, which links Qt Widgets alone), each started afresh: talqo's first launch (a new
 // data root: the guide) and a later launch (the guide seen: the tab bar on the AI chat). One
-// iteration runs all three in turn, so that a change of load on the machine touches them alike,
-// and the medians are compared. Target: both ratios <= 1.5.
+// iteration runs all three, each first in turn, so that a change of load on the machine touches
+// them alike, and the medians are compared. Target: both ratios <= 1.5.
 // Then where the time goes: each program marks its phases (TALQO_LAUNCH_PHASES, see
 // kit::LaunchProbe), and the median of each phase is printed with its share of the launch.
 #include "kit/core/UserDefaults.h"
@@ -108,13 +108,17 @@ void BM_Launches(benchmark::State& state)
             return;
         }
     }
+    size_t turn = 0;
     for (auto _ : state) {
-        for (Program& program : programs) {
+        // Each program goes first in turn, so that none always follows the same one.
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(turn + i) % programs.size()];
             if (!launch(program, true)) {
                 state.SkipWithError(qPrintable(program.name + QStringLiteral(" did not reach its first frame")));
                 return;
             }
         }
+        ++turn;
         state.SetIterationTime(programs.back().totals.back() / 1000);
     }
     const double bare = median(programs[0].totals);
