@@ -1,7 +1,10 @@
 // The AI chat on a stored 10,000-row conversation: the longest stall of the main thread while the
 // tab opens and scrolls to the end (target <= 16 ms), next to a 10-row conversation, whose stall is
-// the screen's own first paint; and the reveal of a 200-character answer against the devserver:
+// the screen's own first paint; the resident memory of a launch that opens on the chat with 10,000
+// stored rows, next to 10 rows, over a bare Qt window with one label in a process of the same
+// program (target: bare + 40 MB); and the reveal of a 200-character answer against the devserver:
 // first character to end (target within 1 % of 200 x 0.05 s = 10 s).
+#include "app/AppDelegate.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVNetworkAvailable.h"
@@ -9,6 +12,8 @@
 #include "tools/devserver/DevServer.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TabBarController.h"
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/TableView.h"
@@ -18,6 +23,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPixmap>
@@ -26,6 +34,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -124,6 +136,106 @@ void BM_OpenStoredConversation(benchmark::State& state)
     state.counters["longest_stall_ms"] = double(worst);
 }
 
+// ---- resident memory, each figure from a fresh process of this program ----
+
+const char kResidentArgument[] = "--resident-after-rows";
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+// Runs the main loop until `done` or 30 s, then lets it settle and paints the window.
+bool settle(QWidget* window, const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    benchmark::DoNotOptimize(window->grab());
+    QCoreApplication::processEvents();
+    return done();
+}
+
+// In the child: a launch on the tab bar whose AI chat holds `rows` stored rows (a bare window with
+// one label for -1); prints the resident megabytes once the rows are in and painted.
+int residentAfterRows(int rows)
+{
+    TempHome home;
+    prepareHome();
+    if (rows < 0) {
+        QLabel label(QStringLiteral("Talqo"));
+        label.resize(375, 812);
+        label.show();
+        settle(&label, [] { return true; });
+        std::printf("%.1f\n", residentMegabytes());
+        return 0;
+    }
+    kit::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("guideView"));
+    kit::UserDefaults::standardUserDefaults().synchronize();
+    QVSaveReadChatTool::saveModels(conversation(rows));
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions(std::nullopt);
+    auto* tabs = qobject_cast<kit::TabBarController*>(delegate.window->rootViewController());
+    auto* navigation = tabs ? qobject_cast<kit::NavigationController*>(tabs->selectedViewController()) : nullptr;
+    auto* screen = navigation ? qobject_cast<QVMavroViewController*>(navigation->topViewController()) : nullptr;
+    if (!screen)
+        return 1;
+    const bool installed = settle(delegate.window, [screen, rows] {
+        return screen->sendFrameModels.size() == std::size_t(rows) && screen->rightButton->isUserInteractionEnabled();
+    });
+    if (!installed)
+        return 1;
+    std::printf("%.1f\n", residentMegabytes());
+    return 0;
+}
+
+// The median of three fresh processes; negative when one failed.
+double residentInChild(int rows)
+{
+    std::vector<double> figures;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kResidentArgument), QString::number(rows)});
+        if (!child.waitForFinished(60000) || child.exitCode() != 0)
+            return -1;
+        figures.push_back(child.readAllStandardOutput().trimmed().toDouble());
+    }
+    std::sort(figures.begin(), figures.end());
+    return figures[1];
+}
+
+void BM_ResidentMemory(benchmark::State& state)
+{
+    double bare = 0;
+    double few = 0;
+    double many = 0;
+    for (auto _ : state) {
+        bare = residentInChild(-1);
+        few = residentInChild(10);
+        many = residentInChild(10000);
+        if (bare < 0 || few < 0 || many < 0) {
+            state.SkipWithError("a measuring process failed");
+            return;
+        }
+    }
+    state.counters["bare_MB"] = bare;
+    state.counters["rows10_over_bare_MB"] = few - bare;
+    state.counters["rows10000_over_bare_MB"] = many - bare;
+    std::printf("resident memory: bare label %.1f MB; chat with 10 rows bare + %.1f MB; with 10,000 rows bare + %.1f MB "
+                "(target <= bare + 40 MB)\n",
+                bare, few - bare, many - bare);
+}
+
 void BM_Reveal(benchmark::State& state)
 {
     TempHome home;
@@ -170,6 +282,7 @@ void BM_Reveal(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OpenStoredConversation)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reveal)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
@@ -178,6 +291,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+    if (argc == 3 && std::strcmp(argv[1], kResidentArgument) == 0)
+        return residentAfterRows(std::atoi(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

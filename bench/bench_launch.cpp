@@ -1,96 +1,193 @@
-// Launch to first painted frame, whole process: talqo (later launch, on the tab bar) against a
-// bare Qt window with one label, started from this same program. Target: ratio <= 1.5.
-#include "kit/ui/LaunchProbe.h"
+// Launch to first painted frame, whole process, against a bare Qt window with one label
+// (bare_label, which links Qt Widgets alone), each started afresh: talqo's first launch (a new
+// data root: the guide) and a later launch (the guide seen: the tab bar on the AI chat). One
+// iteration runs all three, each first in turn, so that a change of load on the machine touches
+// them alike, and the medians are compared. Target: both ratios <= 1.5.
+// Then where the time goes: each program marks its phases (TALQO_LAUNCH_PHASES, see
+// kit::LaunchProbe), and the median of each phase is printed with its share of the launch.
 #include "kit/core/UserDefaults.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLabel>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <benchmark/benchmark.h>
-#include <cstring>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <vector>
 
 namespace {
 
-QString self;
-QString talqo;
-QString home;
-double talqoSeconds = 0;
-double bareSeconds = 0;
+// Phase ends as the programs mark them, then the process's end as this program sees it.
+const QStringList kMarks = {QStringLiteral("main"), QStringLiteral("application"), QStringLiteral("launched"),
+                            QStringLiteral("first-frame"), QStringLiteral("exit")};
+const QStringList kPhaseNames = {QStringLiteral("start to main (loading libraries)"),
+                                 QStringLiteral("application object"),
+                                 QStringLiteral("launch (window and first screen)"),
+                                 QStringLiteral("first frame (layout and paint)"),
+                                 QStringLiteral("exit")};
 
-int bareLabel(int argc, char* argv[])
+struct Program {
+    QString name;
+    QString column; // its heading in the table of phases
+    QString path;
+    QStringList arguments;
+    bool freshHome = false;
+    std::vector<double> totals;               // milliseconds
+    std::vector<std::vector<double>> phases;  // per run, per phase, milliseconds
+};
+
+QString laterHome;
+
+double median(std::vector<double> values)
 {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Talqo"));
-    label.resize(375, 812);
-    kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
-    label.show();
-    return QApplication::exec();
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-double runOnce(const QString& program, const QStringList& arguments)
+double milliseconds(std::chrono::steady_clock::duration d)
 {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// One launch; false when the program did not reach its first frame.
+bool launch(Program& program, bool record)
+{
+    QTemporaryDir fresh;
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TALQO_HOME"), home);
+    env.insert(QStringLiteral("TALQO_HOME"), program.freshHome ? fresh.path() : laterHome);
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.info=false"));
+    env.insert(QStringLiteral("TALQO_LAUNCH_PHASES"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
+    const auto start = std::chrono::steady_clock::now();
+    process.start(program.path, program.arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now();
+    if (!record)
+        return true;
+    std::map<QString, double> at{{QStringLiteral("exit"), milliseconds(end - start)}};
+    const auto startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "phase")
+            at[QString::fromLatin1(parts[1])] = double(parts[2].toLongLong() - startNs) / 1e6;
+    }
+    std::vector<double> phases;
+    double previous = 0;
+    for (const QString& mark : kMarks) {
+        const auto found = at.find(mark);
+        const double now = found == at.end() ? previous : found->second;
+        phases.push_back(now - previous);
+        previous = now;
+    }
+    program.totals.push_back(milliseconds(end - start));
+    program.phases.push_back(phases);
+    return true;
 }
 
-void measure(benchmark::State& state, const QString& program, const QStringList& arguments, double& total)
+std::vector<Program> programs;
+
+void BM_Launches(benchmark::State& state)
 {
-    double sum = 0;
-    int runs = 0;
-    for (auto _ : state) {
-        const double seconds = runOnce(program, arguments);
-        if (seconds < 0) {
-            state.SkipWithError("the process did not reach its first frame");
+    for (Program& program : programs) {
+        program.totals.clear();
+        program.phases.clear();
+        // Files in the page cache, as they are on every launch but a machine's first.
+        if (!launch(program, false)) {
+            state.SkipWithError(qPrintable(program.name + QStringLiteral(" did not reach its first frame")));
             return;
         }
-        state.SetIterationTime(seconds);
-        sum += seconds;
-        ++runs;
     }
-    total = runs ? sum / runs : 0;
+    size_t turn = 0;
+    for (auto _ : state) {
+        // Each program goes first in turn, so that none always follows the same one.
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Program& program = programs[(turn + i) % programs.size()];
+            if (!launch(program, true)) {
+                state.SkipWithError(qPrintable(program.name + QStringLiteral(" did not reach its first frame")));
+                return;
+            }
+        }
+        ++turn;
+        state.SetIterationTime(programs.back().totals.back() / 1000);
+    }
+    const double bare = median(programs[0].totals);
+    state.counters["first_launch_ratio"] = median(programs[1].totals) / bare;
+    state.counters["later_launch_ratio"] = median(programs[2].totals) / bare;
 }
 
-void BM_TalqoFirstFrame(benchmark::State& state)
-{
-    measure(state, talqo, {QStringLiteral("--first-frame")}, talqoSeconds);
-}
-void BM_BareLabelFirstFrame(benchmark::State& state)
-{
-    measure(state, self, {QStringLiteral("--bare-label")}, bareSeconds);
-}
+BENCHMARK(BM_Launches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
-BENCHMARK(BM_BareLabelFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_TalqoFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void printSummary()
+{
+    QTextStream out(stdout);
+    const Program& bare = programs[0];
+    const double bareTotal = median(bare.totals);
+    if (bareTotal <= 0)
+        return;
+    out << QStringLiteral("\nmedian launch to first frame, whole process (%1 runs each):\n").arg(bare.totals.size());
+    for (const Program& program : programs) {
+        const double total = median(program.totals);
+        out << QStringLiteral("  %1 %2 ms").arg(program.name, -28).arg(total, 6, 'f', 1);
+        if (&program != &bare)
+            out << QStringLiteral("   ratio %1 (target <= 1.5)").arg(total / bareTotal, 0, 'f', 2);
+        out << '\n';
+    }
+    out << QStringLiteral("\nwhere the time goes (median ms and share of each program's launch):\n");
+    out << QStringLiteral("  %1").arg(QString(), -36);
+    for (const Program& program : programs)
+        out << QStringLiteral("%1").arg(program.column, 22);
+    out << '\n';
+    for (int phase = 0; phase < int(kPhaseNames.size()); ++phase) {
+        out << QStringLiteral("  %1").arg(kPhaseNames[phase], -36);
+        for (const Program& program : programs) {
+            std::vector<double> values;
+            for (const auto& run : program.phases)
+                values.push_back(run[size_t(phase)]);
+            const double value = median(values);
+            const double total = median(program.totals);
+            out << QStringLiteral("%1 ms %2 %").arg(value, 11, 'f', 1).arg(total > 0 ? 100 * value / total : 0, 5, 'f', 0);
+        }
+        out << '\n';
+    }
+    const double load = [] {
+        QFile file(QStringLiteral("/proc/loadavg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+    }();
+    out << QStringLiteral("\nload average while measuring: %1 on %2 cores (ratios are fair only on a quiet machine)\n")
+               .arg(load, 0, 'f', 1)
+               .arg(QThread::idealThreadCount());
+}
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--bare-label") == 0)
-            return bareLabel(argc, argv);
-
     QCoreApplication app(argc, argv);
-    self = QCoreApplication::applicationFilePath();
-    talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString talqo = QDir(folder).filePath(QStringLiteral("../src/talqo"));
+    const QStringList firstFrame{QStringLiteral("--first-frame")};
+    programs = {{QStringLiteral("bare label"), QStringLiteral("bare label"),
+                 QDir(folder).filePath(QStringLiteral("bare_label")), {}, false, {}, {}},
+                {QStringLiteral("talqo, first launch (guide)"), QStringLiteral("first launch"), talqo, firstFrame,
+                 true, {}, {}},
+                {QStringLiteral("talqo, later launch (chat)"), QStringLiteral("later launch"), talqo, firstFrame,
+                 false, {}, {}}};
+
     QTemporaryDir dir;
-    home = dir.path();
+    laterHome = dir.path();
     // A later launch: the guide has been seen, so talqo opens on the tab bar.
-    qputenv("TALQO_HOME", home.toLocal8Bit());
+    qputenv("TALQO_HOME", laterHome.toLocal8Bit());
     kit::UserDefaults::resetStandardForTesting();
     kit::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("guideView"));
     kit::UserDefaults::standardUserDefaults().synchronize();
@@ -98,8 +195,6 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (bareSeconds > 0 && talqoSeconds > 0)
-        QTextStream(stdout) << QStringLiteral("launch ratio talqo / bare label: %1 (target <= 1.5)\n")
-                                   .arg(talqoSeconds / bareSeconds, 0, 'f', 2);
+    printSummary();
     return 0;
 }

@@ -16,10 +16,11 @@ namespace {
 
 QStringList pluginFolders()
 {
-    QStringList folders;
+    // A folder named in the environment stands alone, so a run can choose its modules.
     const QString fromEnv = qEnvironmentVariable("TALQO_PLUGINS");
     if (!fromEnv.isEmpty())
-        folders << fromEnv;
+        return {fromEnv};
+    QStringList folders;
     const QString appDir = QCoreApplication::applicationDirPath();
     if (!appDir.isEmpty())
         folders << appDir + QStringLiteral("/plugins");
@@ -44,10 +45,15 @@ void* loadPluginObject(const QString& name)
         // Never unloaded: objects it made may live until exit.
         auto* library = new QLibrary(path);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
+        if (!library->load()) {
+            qCWarning(lcKit) << "plugin" << name << "did not load:" << library->errorString();
+            delete library;
+            return nullptr;
+        }
         const QByteArray symbol = "kit_plugin_create_" + name.toUtf8();
         auto factory = reinterpret_cast<Factory>(library->resolve(symbol.constData()));
         if (!factory) {
-            qCWarning(lcKit) << "plugin" << name << "did not load:" << library->errorString();
+            qCWarning(lcKit) << "plugin" << name << "has no" << symbol.constData();
             delete library;
             return nullptr;
         }

@@ -7,7 +7,8 @@
 namespace kit {
 
 // The system's monitor, on QNetworkInformation: the default backend, then the others named.
-// With none available it reports "reachable" once, so the application stays usable.
+// With none available it reports "reachable" once, so the application stays usable. Started
+// while a window is on its way to the screen, it loads its backend once that window has painted.
 class SystemReachability final : public Reachability {
 public:
     explicit SystemReachability(QStringList fallbackBackends = {QStringLiteral("glib")},
@@ -17,6 +18,7 @@ public:
     void stopMonitoring() override;
 
 private:
+    void startBackend();
     void reportCurrent();
 
     QStringList fallbackBackends;

@@ -2,6 +2,7 @@
 
 #include "kit/ui/ApplicationDelegate.h"
 #include "kit/core/Log.h"
+#include "kit/ui/LaunchProbe.h"
 
 #include <QGuiApplication>
 
@@ -22,6 +23,7 @@ int ApplicationMain(ApplicationDelegate& delegate)
     });
     if (!delegate.didFinishLaunchingWithOptions(std::nullopt))
         return 1;
+    LaunchProbe::mark("launched");
     // Already active at launch: no change of state will tell.
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         delegate.applicationDidBecomeActive();

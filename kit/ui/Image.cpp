@@ -4,6 +4,7 @@
 #include "kit/core/Log.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QJsonArray>
@@ -13,10 +14,63 @@
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace kit {
 
+// A parsed vector picture and the last few pixel sizes it was drawn at.
+class Image::Vector final {
+public:
+    explicit Vector(const QString& path) : renderer(path) {}
+
+    [[nodiscard]] bool isValid() const { return renderer.isValid(); }
+    [[nodiscard]] Size size() const
+    {
+        const QSize natural = renderer.defaultSize();
+        return {double(natural.width()), double(natural.height())};
+    }
+
+    [[nodiscard]] QImage pixels(QSize pixelSize, double ratio)
+    {
+        constexpr int kLargestSide = 8192;
+        pixelSize = pixelSize.boundedTo({kLargestSide, kLargestSide}).expandedTo({1, 1});
+        std::lock_guard lock(mutex);
+        for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+            if (it->size() == pixelSize && it->devicePixelRatio() == ratio) {
+                std::rotate(drawn.begin(), it, it + 1);
+                return drawn.front();
+            }
+        }
+        QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter, QRectF(QPointF(), QSizeF(pixelSize)));
+        painter.end();
+        image.setDevicePixelRatio(ratio);
+        drawn.insert(drawn.begin(), image);
+        if (drawn.size() > kKept)
+            drawn.pop_back();
+        return image;
+    }
+
+private:
+    // A picture is shown at one or two sizes; more are drawn again when asked for.
+    static constexpr size_t kKept = 3;
+    std::mutex mutex;
+    QSvgRenderer renderer;
+    std::vector<QImage> drawn;
+};
+
 namespace {
+
+// The pixel ratio of the application's screens (the highest of them), for pixels asked for
+// without a place to paint them.
+double applicationPixelRatio()
+{
+    return qGuiApp ? std::max(1.0, qGuiApp->devicePixelRatio()) : 1.0;
+}
+
 // Cap insets the bundle declares for its pictures, read once; a damaged file declares none.
 EdgeInsets declaredCapInsets(const QString& name)
 {
@@ -41,8 +95,9 @@ EdgeInsets declaredCapInsets(const QString& name)
 
 Image Image::named(const QString& name)
 {
-    // Screens ask for the same few pictures over and over (every cell), so keep them.
-    static QHash<QString, Image> cache;
+    // Screens ask for the same few pictures over and over (every cell), so keep them. Never
+    // destroyed: freeing the pictures at exit would only make quitting slower.
+    static auto& cache = *new QHash<QString, Image>;
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;
@@ -60,22 +115,15 @@ Image Image::fromFile(const QString& path)
 {
     Image image;
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QSvgRenderer renderer(path);
-        if (!renderer.isValid())
+        auto vector = std::make_shared<Vector>(path);
+        if (!vector->isValid() || vector->size().width <= 0 || vector->size().height <= 0)
             return image;
-        const QSize natural = renderer.defaultSize();
-        QImage pixels(natural * 2, QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
-        QPainter painter(&pixels);
-        renderer.render(&painter);
-        painter.end();
-        pixels.setDevicePixelRatio(2);
-        image.pixels = pixels;
+        image.vector = std::move(vector);
     } else {
         QImageReader reader(path);
         image.pixels = reader.read();
     }
-    if (!image.pixels.isNull())
+    if (!image.isNull())
         image.file = path;
     return image;
 }
@@ -87,8 +135,19 @@ Image Image::fromQImage(const QImage& pixels)
     return image;
 }
 
+QImage Image::toQImage() const
+{
+    if (!vector)
+        return pixels;
+    const double ratio = applicationPixelRatio();
+    const Size natural = vector->size();
+    return vector->pixels(QSize(int(std::ceil(natural.width * ratio)), int(std::ceil(natural.height * ratio))), ratio);
+}
+
 Size Image::size() const
 {
+    if (vector)
+        return vector->size();
     const double ratio = pixels.devicePixelRatio();
     return {pixels.width() / ratio, pixels.height() / ratio};
 }
@@ -109,18 +168,34 @@ Image Image::withPixels(const QImage& newPixels) const
 {
     Image image = *this;
     image.pixels = newPixels;
+    image.vector.reset();
     image.file.clear();
     return image;
 }
 
-void Image::drawInRect(QPainter& painter, const QRectF& target) const
+void Image::draw(QPainter& painter, const QRectF& target) const
 {
-    if (pixels.isNull() || target.isEmpty())
+    if (isNull() || target.isEmpty())
         return;
-    if (caps == EdgeInsets{}) {
+    if (!vector) {
         painter.drawImage(target, pixels);
         return;
     }
+    // As many pixels as the target covers on the device (its pixel ratio and any scaling).
+    const QSizeF covered = painter.deviceTransform().mapRect(target).size();
+    const double ratio = covered.width() / target.width();
+    painter.drawImage(target, vector->pixels(QSize(qRound(covered.width()), qRound(covered.height())), ratio));
+}
+
+void Image::drawInRect(QPainter& painter, const QRectF& target) const
+{
+    if (isNull() || target.isEmpty())
+        return;
+    if (caps == EdgeInsets{}) {
+        draw(painter, target);
+        return;
+    }
+    const QImage source = toQImage();
     // Caps wider or taller than the target shrink together, so opposite corners never overlap.
     const double sx = std::min(1.0, target.width() / std::max(1e-9, caps.left + caps.right));
     const double sy = std::min(1.0, target.height() / std::max(1e-9, caps.top + caps.bottom));
@@ -129,15 +204,15 @@ void Image::drawInRect(QPainter& painter, const QRectF& target) const
                           std::round(target.right() - caps.right * sx), target.right()};
     const double ys[4] = {target.top(), std::round(target.top() + caps.top * sy),
                           std::round(target.bottom() - caps.bottom * sy), target.bottom()};
-    const double ratio = pixels.devicePixelRatio();
-    const double pxs[4] = {0, caps.left * ratio, pixels.width() - caps.right * ratio, double(pixels.width())};
-    const double pys[4] = {0, caps.top * ratio, pixels.height() - caps.bottom * ratio, double(pixels.height())};
+    const double ratio = source.devicePixelRatio();
+    const double pxs[4] = {0, caps.left * ratio, source.width() - caps.right * ratio, double(source.width())};
+    const double pys[4] = {0, caps.top * ratio, source.height() - caps.bottom * ratio, double(source.height())};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF to(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
             const QRectF from(QPointF(pxs[col], pys[row]), QPointF(pxs[col + 1], pys[row + 1]));
             if (to.width() > 0 && to.height() > 0 && from.width() > 0 && from.height() > 0)
-                painter.drawImage(to, pixels, from);
+                painter.drawImage(to, source, from);
         }
     }
 }

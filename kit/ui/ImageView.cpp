@@ -152,14 +152,13 @@ void ImageView::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
     const Image shown = shownImage();
-    const QImage& pixels = shown.toQImage();
-    if (pixels.isNull() || width() <= 0 || height() <= 0)
+    if (shown.isNull() || width() <= 0 || height() <= 0)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     applyTransform(painter);
     const QRectF box = rect();
-    const QSizeF natural = QSizeF(pixels.size()) / pixels.devicePixelRatio();
+    const QSizeF natural(shown.size().width, shown.size().height);
     QRectF target = box;
     switch (mode) {
     case ContentMode::ScaleToFill: break;
@@ -182,7 +181,7 @@ void ImageView::paintEvent(QPaintEvent* event)
     if (mode == ContentMode::ScaleToFill)
         shown.drawInRect(painter, target); // in slices when the picture has cap insets
     else
-        painter.drawImage(target, pixels);
+        shown.draw(painter, target);
 }
 
 } // namespace kit

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdio>
 
 namespace kit {
 
@@ -42,6 +44,16 @@ bool LaunchProbe::eventFilter(QObject* watched, QEvent* event)
         deleteLater();
     });
     return false;
+}
+
+void LaunchProbe::mark(const char* phase)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("TALQO_LAUNCH_PHASES");
+    if (!wanted)
+        return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "phase %s %lld\n", phase,
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
 }
 
 bool LaunchProbe::saveSnapshot(QWidget* window, const QString& path)

@@ -17,6 +17,10 @@ public:
     // A PNG of the window as it is shown now; false (and a log line) when it cannot be written
     // or the window has nothing to show.
     [[nodiscard]] static bool saveSnapshot(QWidget* window, const QString& path);
+    // Where a launch has got to, for the launch benchmark: with TALQO_LAUNCH_PHASES set, writes
+    // "phase NAME NANOSECONDS" (the steady clock, which the benchmark reads too) to standard
+    // error. Nothing otherwise.
+    static void mark(const char* phase);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

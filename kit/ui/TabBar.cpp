@@ -42,7 +42,7 @@ protected:
             Size s = shown.size();
             const double scale = std::min(1.0, kImageSide / std::max(s.width, s.height));
             s = {s.width * scale, s.height * scale};
-            painter.drawImage(QRectF((w - s.width) / 2, 5 + (kImageSide - s.height) / 2, s.width, s.height), shown.toQImage());
+            shown.draw(painter, QRectF((w - s.width) / 2, 5 + (kImageSide - s.height) / 2, s.width, s.height));
         }
         QColor titleColor = isSelected ? bar->selectedTitle : bar->normalTitle;
         if (!titleColor.isValid())

@@ -17,6 +17,11 @@ void TabBarController::loadView()
     setView(new View(Rect{0, 0, screen.width, screen.height}));
     view()->addSubview(tabBar());
     bar->setFrame(barFrame(barHidden));
+}
+
+void TabBarController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
     showSelected();
 }
 
@@ -98,7 +103,7 @@ void TabBarController::setSelectedIndex(int index)
 void TabBarController::showSelected()
 {
     ViewController* shown = selectedViewController();
-    if (!isViewLoaded() || !shown)
+    if (!isViewLoaded() || !shown || !isAppearing())
         return;
     View* content = shown->view();
     view()->insertSubviewBelow(content, bar);

@@ -5,7 +5,9 @@
 namespace kit {
 
 // Tabs of screens: every child added becomes a tab (its tabBarItem), the selected one is shown
-// full screen under the tab bar (B + 49 points high at the bottom, B the bottom inset).
+// full screen under the tab bar (B + 49 points high at the bottom, B the bottom inset). A tab's
+// view is loaded when the tab is first shown on screen, not when it is added or selected before
+// the tabs appear. Subclasses that override viewWillAppear call this one.
 class TabBarController : public ViewController {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewWillAppear(bool animated) override;
     [[nodiscard]] std::vector<ViewController*> childrenForAppearance() const override;
 
 private:

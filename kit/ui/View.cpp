@@ -355,6 +355,11 @@ void View::paintEvent(QPaintEvent*)
     if (background.alpha() == 0 && borderWidth <= 0)
         return;
     QPainter painter(this);
+    // Most views are plain rectangles: a fill, far cheaper than a path through the rasteriser.
+    if (radius <= 0 && borderWidth <= 0 && rotation == 0) {
+        painter.fillRect(rect(), background);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing, radius > 0);
     applyTransform(painter);
     const QRectF area = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);

@@ -58,6 +58,8 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     [[nodiscard]] bool isAppeared() const { return state == Appearance::Appeared; }
+    // Appeared, or on its way there.
+    [[nodiscard]] bool isAppearing() const { return state == Appearance::Appearing || isAppeared(); }
 
 protected:
     virtual void loadView();

@@ -38,6 +38,7 @@ bool hasArgument(int argc, char* argv[], const char* name)
 // talqo --present NAME     opens a screen that nothing else opens ("translator") as the root
 int main(int argc, char* argv[])
 {
+    kit::LaunchProbe::mark("main");
     const char* present = argumentAfter(argc, argv, "--present");
     if (hasArgument(argc, argv, "--present") && (!present || !AppDelegate::canPresent(QString::fromLocal8Bit(present)))) {
         QTextStream(stderr) << "usage: talqo --present translator" << Qt::endl;
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
 
     kit::prepareApplication();
     QApplication application(argc, argv);
+    kit::LaunchProbe::mark("application");
     if (snapshot) {
         const QString path = QString::fromLocal8Bit(snapshot);
         kit::LaunchProbe::afterFirstFrame([path](QWidget* window) {
@@ -65,7 +67,10 @@ int main(int argc, char* argv[])
             });
         });
     } else if (firstFrame) {
-        kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
+        kit::LaunchProbe::afterFirstFrame([](QWidget*) {
+            kit::LaunchProbe::mark("first-frame");
+            QCoreApplication::exit(0);
+        });
     }
     AppDelegate delegate;
     if (present)

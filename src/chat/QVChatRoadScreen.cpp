@@ -14,6 +14,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
+#include "kit/core/Memory.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/TableView.h"
@@ -34,7 +35,11 @@ QVChatRoadScreen::QVChatRoadScreen(QObject* owner)
 {
 }
 
-QVChatRoadScreen::~QVChatRoadScreen() { stopRevealTimer(); }
+QVChatRoadScreen::~QVChatRoadScreen()
+{
+    screenGone->store(true);
+    stopRevealTimer();
+}
 
 void QVChatRoadScreen::onMainWhileAlive(std::function<void()> step)
 {
@@ -110,19 +115,25 @@ void QVChatRoadScreen::setUpInputBar(kit::View* root, const QColor& barBackgroun
 void QVChatRoadScreen::layOutStoredRows(std::function<std::optional<QVChatModels>()> read,
                                         std::function<void(std::optional<QVChatModels> stored, Frames frames)> install)
 {
-    // Reading and laying out a long conversation takes far longer than a frame.
+    // Reading and laying out a long conversation takes far longer than a frame. Once the screen
+    // is gone nobody will see the rows, so the work stops early and quitting does not wait for it.
+    constexpr size_t kRowsBetweenLooks = 256;
     QPointer<QObject> weak(owner);
-    kit::Dispatch::globalAsync([weak, read = std::move(read), install = std::move(install)] {
+    kit::Dispatch::globalAsync([weak, gone = screenGone, read = std::move(read), install = std::move(install)] {
         auto stored = std::make_shared<std::optional<QVChatModels>>(read());
         auto frames = std::make_shared<Frames>();
         if (*stored) {
             frames->reserve((*stored)->size());
             for (const auto& record : **stored) {
+                if (frames->size() % kRowsBetweenLooks == 0 && gone->load())
+                    return;
                 auto frame = std::make_shared<QVChatFrameModel>();
                 frame->setChatModel(record);
                 frames->push_back(std::move(frame));
             }
         }
+        // Reading let go of far more than it kept; that memory is this thread's to give back.
+        kit::Memory::returnFreedMemory();
         kit::Dispatch::mainAsync([weak, install, stored, frames] {
             if (weak)
                 install(std::move(*stored), std::move(*frames));

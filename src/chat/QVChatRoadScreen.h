@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,4 +149,6 @@ private:
     void onMainWhileAlive(std::function<void()> step);
 
     QObject* owner;
+    // Set when the screen goes, for work on other threads that is only for it.
+    std::shared_ptr<std::atomic<bool>> screenGone = std::make_shared<std::atomic<bool>>(false);
 };

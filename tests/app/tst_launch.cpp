@@ -170,6 +170,13 @@ private slots:
         auto* tabBar = dynamic_cast<QVTabBarController*>(delegate->window->rootViewController());
         QVERIFY(tabBar);
         QCOMPARE(tabBar->selectedIndex(), 2);
+        // Only the chat tab is built; the others wait until they are first shown.
+        const auto tabs = tabBar->viewControllers();
+        for (int i = 0; i < int(tabs.size()); ++i)
+            QCOMPARE(tabs[size_t(i)]->isViewLoaded(), i == 2);
+        tabBar->setSelectedIndex(0);
+        QVERIFY(tabs[0]->isViewLoaded());
+        QVERIFY(tabs[0]->view()->isVisibleTo(delegate->window));
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "VoiceTestFixture.h"
 
-#include "kit/media/PocketSphinxBackend.h"
+#include "kit/media/SpeechModel.h"
 #include "support/SpokenAudio.h"
 
 // Spoken English through the real offline recogniser reaches the overlay's bubble.
@@ -12,7 +12,7 @@ private slots:
 
     void spokenWordsReachTheOverlay()
     {
-        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+        if (kit::SpeechModel::englishDirectory().isEmpty())
             QSKIP("the PocketSphinx US English model is not installed");
         const kit::AudioPCMBuffer speech = spokenEnglish(QStringLiteral("hello world, open the door"));
         if (speech.frameLength() == 0)

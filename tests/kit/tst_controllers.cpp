@@ -121,6 +121,32 @@ private slots:
         }
     }
 
+    // A tab's view is built when the tab is first shown on screen: one selected before the tabs
+    // appear and one never chosen stay unloaded.
+    void tabViewsLoadWhenFirstShown()
+    {
+        kit::Window window;
+        auto* tabs = new kit::TabBarController;
+        std::vector<Screen*> screens;
+        for (int i = 0; i < 3; ++i) {
+            screens.push_back(new Screen);
+            tabs->addChildViewController(screens.back());
+        }
+        tabs->setSelectedIndex(2);
+        window.setRootViewController(tabs);
+        window.makeKeyAndVisible();
+        QVERIFY(!screens[0]->isViewLoaded());
+        QVERIFY(!screens[1]->isViewLoaded());
+        QVERIFY(screens[2]->isAppeared());
+        QCOMPARE(screens[2]->view()->superview(), tabs->view());
+
+        tabs->setSelectedIndex(0);
+        QVERIFY(screens[0]->isAppeared());
+        QCOMPARE(screens[0]->view()->superview(), tabs->view());
+        QVERIFY(!screens[2]->view()->superview());
+        QVERIFY(!screens[1]->isViewLoaded());
+    }
+
     // The window owns its root; a replaced root leaves the window at once and is deleted after
     // the event that replaced it, even when that event is a press inside the old root.
     void windowReleasesReplacedRootAfterTheEvent()

@@ -5,7 +5,9 @@
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -145,6 +147,48 @@ private slots:
         QCOMPARE(at(100, 5), QColor(Qt::green));
         QCOMPARE(at(195, 115), QColor(Qt::blue));
         QCOMPARE(at(185, 105), QColor(Qt::green));
+    }
+
+    // A vector picture is drawn for the pixels it covers where it is shown (its shown size at the
+    // device's pixel ratio), not scaled from pixels drawn at another size; and drawn once.
+    void vectorPicturesDrawnAtShownSize_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void vectorPicturesDrawnAtShownSize()
+    {
+        QFETCH(double, ratio);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shapes.svg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
+                   "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
+                   "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
+        file.close();
+        const Image picture = Image::fromFile(path);
+        QCOMPARE(picture.size(), (Size{20, 10}));
+
+        const QSize pixels = QSize(90, 45) * ratio;
+        QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        shown.setDevicePixelRatio(ratio);
+        QPainter painter(&shown);
+        picture.drawInRect(painter, QRectF(0, 0, 90, 45));
+        painter.end();
+        QImage expected(pixels, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter direct(&expected);
+        QSvgRenderer(path).render(&direct, QRectF(QPointF(), QSizeF(pixels)));
+        direct.end();
+        expected.setDevicePixelRatio(ratio);
+        QCOMPARE(shown, expected);
+
+        // Kept, for copies of the image too.
+        const Image copy = picture;
+        QCOMPARE(copy.toQImage().cacheKey(), picture.toQImage().cacheKey());
     }
 
     void labelFitsItsTextAndIgnoresTouches()

@@ -1,6 +1,6 @@
 #include "kit/security/FileKeychain.h"
+#include "kit/core/Plugin.h"
 #include "kit/security/Keychain.h"
-#include "kit/security/SecretServiceKeychain.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -122,14 +122,15 @@ private slots:
     {
         if (!qEnvironmentVariableIsSet(kChildVariable))
             QSKIP("runs inside secretServiceBackend");
-        if (!kit::SecretServiceKeychain::isAvailable())
+        // The module makes its backend only when an unlocked keyring answers.
+        const auto backend = kit::loadPlugin<kit::KeychainBackend>(QStringLiteral("secretservice"));
+        if (!backend)
             QSKIP("no unlocked keyring answered");
-        kit::SecretServiceKeychain backend;
-        checkBackend(backend);
+        checkBackend(*backend);
         // With a keyring answering, the keychain chooses it by itself.
         kit::Keychain::setBackend(nullptr);
         QVERIFY(kit::Keychain::setPassword("auto", kService, "chosen"));
-        QCOMPARE(backend.password(kService, "chosen"), QStringLiteral("auto"));
+        QCOMPARE(backend->password(kService, "chosen"), QStringLiteral("auto"));
     }
 };
 

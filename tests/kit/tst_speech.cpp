@@ -1,4 +1,4 @@
-#include "kit/media/PocketSphinxBackend.h"
+#include "kit/media/SpeechModel.h"
 #include "kit/media/SpeechAudioBufferRecognitionRequest.h"
 #include "kit/media/SpeechRecognizer.h"
 #include "kit/testing/ScriptedSpeechBackend.h"
@@ -160,7 +160,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(bool, available);
-        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+        if (kit::SpeechModel::englishDirectory().isEmpty())
             QSKIP("the PocketSphinx US English model is not installed");
         QCOMPARE(SpeechRecognizer(locale).isAvailable(), available);
     }
@@ -168,7 +168,7 @@ private slots:
     // Spoken English (synthesised, 22.05 kHz) goes through the real recogniser to words.
     void pocketSphinxHearsSpokenEnglish()
     {
-        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+        if (kit::SpeechModel::englishDirectory().isEmpty())
             QSKIP("the PocketSphinx US English model is not installed");
         const AudioPCMBuffer audio = spokenEnglish(QStringLiteral("hello world, open the door"));
         if (audio.frameLength() == 0)
@@ -190,7 +190,7 @@ private slots:
 
     void pocketSphinxSilenceIsNoSpeech()
     {
-        if (kit::PocketSphinxBackend::modelDirectory().isEmpty())
+        if (kit::SpeechModel::englishDirectory().isEmpty())
             QSKIP("the PocketSphinx US English model is not installed");
         SpeechRecognizer recognizer(QStringLiteral("en-US"));
         auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();

@@ -3,6 +3,7 @@
 #include "kit/net/SystemReachability.h"
 #include "kit/testing/ScriptedReachability.h"
 
+#include <QWidget>
 #include <QtTest>
 
 using Status = kit::Reachability::Status;
@@ -61,6 +62,27 @@ private slots:
         QCOMPARE(monitor.networkReachabilityStatus(), kit::Reachability::ReachableViaWiFi);
     }
 
+    // A launching window paints its first frame before the status backend is even loaded; the
+    // status stays "not determined" until then.
+    void backendWaitsForTheFirstFrame()
+    {
+        struct Window final : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override { ++paints; }
+        } window;
+        window.resize(40, 40);
+        window.show();
+        kit::SystemReachability monitor({QStringLiteral("no-such-backend")}, false);
+        QList<int> paintsAtReport;
+        monitor.setReachabilityStatusChangeBlock([&](Status) { paintsAtReport.append(window.paints); });
+        monitor.startMonitoring();
+        QVERIFY(paintsAtReport.isEmpty());
+        QCOMPARE(monitor.networkReachabilityStatus(), kit::Reachability::NotDetermined);
+        QTRY_COMPARE(paintsAtReport.size(), 1);
+        QVERIFY(paintsAtReport.first() > 0);
+        QCOMPARE(monitor.networkReachabilityStatus(), kit::Reachability::ReachableViaWiFi);
+    }
+
     // Against the devserver on loopback the setting overrides whatever the system backend says.
     void settingMakesReachable()
     {
@@ -74,5 +96,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ReachabilityTest)
+QTEST_MAIN(ReachabilityTest)
 #include "tst_reachability.moc"

@@ -1,9 +1,11 @@
-#include "kit/media/PocketSphinxBackend.h"
+#include "kit/media/plugins/pocketsphinx/PocketSphinxBackend.h"
 
 #include "kit/core/Log.h"
+#include "kit/core/Plugin.h"
+#include "kit/media/SpeechModel.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QThreadPool>
 #include <atomic>
 #include <thread>
@@ -23,14 +25,6 @@ namespace kit {
 namespace {
 
 constexpr double kDecoderRate = 16000;
-
-bool isModelFolder(const QString& dir)
-{
-    const QDir d(dir);
-    return QFileInfo::exists(d.filePath(QStringLiteral("en-us/mdef")))
-        && QFileInfo::exists(d.filePath(QStringLiteral("en-us.lm.bin")))
-        && QFileInfo::exists(d.filePath(QStringLiteral("cmudict-en-us.dict")));
-}
 
 // Decoders take a good part of a second to load, so finished ones are kept for the next
 // recognition. They live as long as the process.
@@ -244,21 +238,6 @@ private:
 
 } // namespace
 
-QString PocketSphinxBackend::modelDirectory()
-{
-    QStringList candidates;
-    const QString configured = qEnvironmentVariable("TALQO_SPEECH_MODEL");
-    if (!configured.isEmpty())
-        candidates << configured;
-    candidates << QStringLiteral("/usr/share/pocketsphinx/model/en-us")
-               << QStringLiteral("/usr/local/share/pocketsphinx/model/en-us");
-    for (const QString& dir : candidates) {
-        if (isModelFolder(dir))
-            return dir;
-    }
-    return {};
-}
-
 SpeechAuthorizationStatus PocketSphinxBackend::authorizationStatus()
 {
     return SpeechAuthorizationStatus::Authorized;
@@ -274,7 +253,7 @@ bool PocketSphinxBackend::supportsLocale(const QString& localeIdentifier)
 {
     QString id = localeIdentifier;
     id.replace(QLatin1Char('_'), QLatin1Char('-'));
-    return id.compare(QLatin1String("en-US"), Qt::CaseInsensitive) == 0 && !modelDirectory().isEmpty();
+    return id.compare(QLatin1String("en-US"), Qt::CaseInsensitive) == 0 && !SpeechModel::englishDirectory().isEmpty();
 }
 
 void PocketSphinxBackend::prepare(const QString& localeIdentifier)
@@ -283,7 +262,7 @@ void PocketSphinxBackend::prepare(const QString& localeIdentifier)
     if (!supportsLocale(localeIdentifier) || DecoderPool::shared().hasIdle() || loading.exchange(true))
         return;
     // A detached thread, not the shared pool: quitting must never wait for a model to load.
-    std::thread([dir = modelDirectory()] {
+    std::thread([dir = SpeechModel::englishDirectory()] {
         if (ps_decoder_t* decoder = DecoderPool::shared().acquire(dir))
             DecoderPool::shared().release(decoder, dir);
         loading = false;
@@ -296,7 +275,12 @@ std::shared_ptr<SpeechRecognitionSession> PocketSphinxBackend::startRecognition(
 {
     if (!supportsLocale(localeIdentifier))
         return nullptr;
-    return std::make_shared<PocketSphinxSession>(modelDirectory(), reportPartialResults, std::move(events));
+    return std::make_shared<PocketSphinxSession>(SpeechModel::englishDirectory(), reportPartialResults, std::move(events));
 }
 
 } // namespace kit
+
+extern "C" KIT_PLUGIN_EXPORT void* kit_plugin_create_pocketsphinx()
+{
+    return static_cast<kit::SpeechBackend*>(new kit::PocketSphinxBackend);
+}

@@ -3,11 +3,12 @@
 
 namespace kit {
 
-// Passwords in the desktop's Secret Service (GNOME Keyring, KWallet...) through libsecret.
+// Passwords in the desktop's Secret Service (GNOME Keyring, KWallet...) through libsecret. Built as
+// the "secretservice" module, whose object is made only when a keyring answers.
 class SecretServiceKeychain final : public KeychainBackend {
 public:
-    // True when a session bus is there and its keyring has an unlocked default collection.
-    // Never starts a bus or a keyring, and never prompts.
+    // True when the session bus's keyring has an unlocked default collection. Never starts a
+    // keyring, and never prompts; the keychain asks only where a session bus is there.
     [[nodiscard]] static bool isAvailable();
 
     [[nodiscard]] std::optional<QString> password(const QString& service, const QString& account) override;

@@ -3,14 +3,11 @@
 
 namespace kit {
 
-// The real speech backend: PocketSphinx with its US English model, offline. Other locales have no
-// recogniser. A desktop asks no permission for recognition, so it is always authorised.
+// The real speech backend: PocketSphinx with its US English model (SpeechModel), offline. Other
+// locales have no recogniser. A desktop asks no permission for recognition, so it is always
+// authorised. Built as the "pocketsphinx" module.
 class PocketSphinxBackend final : public SpeechBackend {
 public:
-    // The installed US English model folder (TALQO_SPEECH_MODEL, else the distribution's place);
-    // empty when there is none.
-    [[nodiscard]] static QString modelDirectory();
-
     SpeechAuthorizationStatus authorizationStatus() override;
     void requestAuthorization(std::function<void(SpeechAuthorizationStatus)> reply) override;
     bool supportsLocale(const QString& localeIdentifier) override;

@@ -1,8 +1,7 @@
-#include "kit/security/SecretServiceKeychain.h"
+#include "kit/security/plugins/secretservice/SecretServiceKeychain.h"
 
 #include "kit/core/Log.h"
-
-#include <QFileInfo>
+#include "kit/core/Plugin.h"
 
 #undef signals // glib headers use the name
 #include <libsecret/secret.h>
@@ -36,20 +35,10 @@ bool failed(GError* error, const char* what)
     return true;
 }
 
-bool hasSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
 } // namespace
 
 bool SecretServiceKeychain::isAvailable()
 {
-    if (!hasSessionBus())
-        return false;
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) {
@@ -98,3 +87,11 @@ bool SecretServiceKeychain::deletePassword(const QString& service, const QString
 }
 
 } // namespace kit
+
+// The keychain's choice: a backend when a keyring answers, else null.
+extern "C" KIT_PLUGIN_EXPORT void* kit_plugin_create_secretservice()
+{
+    if (!kit::SecretServiceKeychain::isAvailable())
+        return nullptr;
+    return static_cast<kit::KeychainBackend*>(new kit::SecretServiceKeychain);
+}

@@ -1,6 +1,7 @@
-#include "kit/media/QtAudioBackend.h"
+#include "kit/media/plugins/qtaudio/QtAudioBackend.h"
 
 #include "kit/core/Log.h"
+#include "kit/core/Plugin.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -260,3 +261,8 @@ void QtAudioBackend::playSystemSound(int soundID)
 }
 
 } // namespace kit
+
+extern "C" KIT_PLUGIN_EXPORT void* kit_plugin_create_qtaudio()
+{
+    return static_cast<kit::AudioBackend*>(new kit::QtAudioBackend);
+}

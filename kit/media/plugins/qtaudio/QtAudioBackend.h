@@ -8,7 +8,7 @@ namespace kit {
 // The real audio backend: the default microphone through QAudioSource on a capture thread of its
 // own, and the system sounds through QAudioSink on the default output (none plays without one).
 // A desktop asks no microphone permission, so it is always granted; a machine without a
-// microphone fails at start instead.
+// microphone fails at start instead. Built as the "qtaudio" module.
 class QtAudioBackend final : public AudioBackend {
 public:
     QtAudioBackend();
