@@ -2,18 +2,13 @@
 
 #include "QVNetworkRequest.h"
 #include "QVUrl.h"
+#include "QVUserReply.h"
 
 #include "kit/core/Bundle.h"
 #include "kit/security/Keychain.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
-
 namespace {
 
-constexpr int kCodeSuccess = 200;
 const auto kUserUUID = QStringLiteral("userUUID");
 const auto kUserType = QStringLiteral("userType");
 const auto kOldAccount = QStringLiteral("newUser17");
@@ -21,28 +16,6 @@ const auto kRegistered = QStringLiteral("newUser21");
 
 // A registration or migration chain is running (main thread only).
 bool requestInFlight = false;
-
-std::optional<QJsonObject> jsonObject(const std::optional<QByteArray>& data, bool success)
-{
-    if (!success || !data)
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*data);
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
-}
-
-// JSON numbers carry no integer type: an integral value within the exact range counts as one.
-std::optional<qint64> integerValue(const QJsonValue& value)
-{
-    constexpr double kExactLimit = 9007199254740992.0; // 2^53
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || std::fabs(number) > kExactLimit)
-        return std::nullopt;
-    return qint64(number);
-}
 
 void postRegistration(const QMap<QString, QString>& parameters)
 {
@@ -86,12 +59,7 @@ void QVUserInfo::checkUserInfo()
 void QVUserInfo::handleRegistrationReply(const std::optional<QByteArray>& data, bool success)
 {
     requestInFlight = false;
-    const std::optional<QJsonObject> reply = jsonObject(data, success);
-    if (!reply || integerValue(reply->value(QLatin1String("code"))) != kCodeSuccess)
-        return;
-    const QJsonValue user = reply->value(QLatin1String("data"));
-    const std::optional<qint64> id = user.isObject() ? integerValue(user.toObject().value(QLatin1String("id")))
-                                                     : std::nullopt;
+    const std::optional<qint64> id = QVUserReply::registeredIdentifier(data, success);
     if (!id)
         return;
     kit::Keychain::setPassword(QString::number(*id), keychainService(), kUserUUID);
@@ -101,13 +69,12 @@ void QVUserInfo::handleRegistrationReply(const std::optional<QByteArray>& data, 
 void QVUserInfo::handleOriginalInfoReply(const std::optional<QByteArray>& data, bool success,
                                          const QString& oldIdentifier)
 {
-    const std::optional<QJsonObject> reply = jsonObject(data, success);
-    if (!reply) {
+    const std::optional<QString> phone = QVUserReply::originalPhone(data, success);
+    if (!phone) {
         requestInFlight = false;
         return;
     }
-    const QJsonValue phone = reply->value(QLatin1String("data")).toObject().value(QLatin1String("phone"));
     postRegistration({{QStringLiteral("app_id"), QVUrl::appId()},
                       {QStringLiteral("old_uid"), oldIdentifier},
-                      {QStringLiteral("phone"), phone.isString() ? phone.toString() : QString()}});
+                      {QStringLiteral("phone"), *phone}});
 }
