@@ -1,4 +1,5 @@
 #include "kit/core/UserDefaults.h"
+#include "kit/core/PropertyList.h"
 #include "support/FileBytes.h"
 #include "support/HostileFiles.h"
 #include "support/TempHome.h"
@@ -39,9 +40,14 @@ private slots:
         defaults.removeObjectForKey(QStringLiteral("removed"));
         QVERIFY(defaults.synchronize());
 
-        QFile file(defaults.filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("bplist00"));
+        // libplist, a standard reader, sees the same values.
+        const QByteArray bytes = readFile(defaults.filePath());
+        QVERIFY(bytes.startsWith("bplist00"));
+        const kit::PropertyList::Node root = kit::PropertyList::parse(bytes);
+        QVERIFY(kit::PropertyList::isType(root.get(), PLIST_DICT));
+        QCOMPARE(kit::PropertyList::string(plist_dict_get_item(root.get(), "configurationLanguage")),
+                 QStringLiteral("zh-Hans"));
+        QVERIFY(kit::PropertyList::isType(plist_dict_get_item(root.get(), "categoryList"), PLIST_ARRAY));
 
         UserDefaults::resetStandardForTesting();
         QCOMPARE(defaults.stringForKey(QStringLiteral("configurationLanguage")), QStringLiteral("zh-Hans"));
