@@ -1,4 +1,4 @@
-// The event-stream parser: a stream cut into pieces anywhere gives the same events and
+// The event-stream parser: a stream cut into chunks anywhere gives the same events and
 // comments as the whole stream. The first bytes choose the cuts.
 #include "FuzzCheck.h"
 #include "kit/net/EventStreamParser.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<size_t> cuts;
     for (size_t at = 0; at < size_t(stream.size());) {
         seed = seed * 1103515245u + 12345u;
-        at += (seed >> 16) % 8;  // pieces of 0 to 7 bytes
+        at += (seed >> 16) % 8;  // chunks of 0 to 7 bytes
         if (at <= size_t(stream.size()))
             cuts.push_back(at);
     }
