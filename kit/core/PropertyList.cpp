@@ -130,7 +130,8 @@ BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& val
         std::vector<std::pair<BinaryPlistWriter::Ref, BinaryPlistWriter::Ref>> entries;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (PropertyList::canHold(it.value()))
+            // A key holding U+0000 would make the whole file unreadable: leave the entry out.
+            if (PropertyList::canHold(it.value()) && !it.key().contains(QChar(0)))
                 entries.emplace_back(writer.string(it.key()), encodeInto(writer, it.value(), ok));
         }
         return writer.dict(std::move(entries));

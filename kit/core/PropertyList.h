@@ -34,6 +34,7 @@ public:
     // QVariantList or QVariantMap (members of other types are left out when written).
     [[nodiscard]] static bool canHold(const QVariant& value);
     // The binary form of a value, written by our own writer so texts are kept exactly.
+    // Dictionary entries whose key holds U+0000 are left out, as readers refuse such files.
     [[nodiscard]] static QByteArray encode(const QVariant& value);
     // The value a binary or XML property list holds (integers as qint64, arrays as QVariantList,
     // dictionaries as QVariantMap; dates, UIDs, sets and members nested too deeply as invalid

@@ -159,6 +159,20 @@ private slots:
             QCOMPARE(defaults.dictionaryForKey(QStringLiteral("map")).firstKey(), text);
     }
 
+    // Such a key would make the next launch refuse the whole file.
+    void keyHoldingNulIsNeverWritten()
+    {
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(QVariantMap{{QStringLiteral("a\0b"), 1}, {QStringLiteral("ab"), 2}}, QStringLiteral("map"));
+        defaults.setBool(true, QStringLiteral("a\0b"));
+        defaults.setBool(true, QStringLiteral("guideView"));
+        QVERIFY(defaults.synchronize());
+        UserDefaults::resetStandardForTesting();
+        QVERIFY(defaults.boolForKey(QStringLiteral("guideView")));
+        QCOMPARE(defaults.dictionaryForKey(QStringLiteral("map")), (QVariantMap{{QStringLiteral("ab"), qint64(2)}}));
+        QVERIFY(!QFile::exists(defaults.filePath() + QStringLiteral(".damaged")));
+    }
+
     void realsAndDataSurviveARestart()
     {
         auto& defaults = UserDefaults::standardUserDefaults();
