@@ -3,10 +3,12 @@
 #include "kit/core/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 
 namespace kit {
@@ -24,6 +26,24 @@ QHash<QString, std::shared_ptr<FileState>>& registry()
 {
     static auto* files = new QHash<QString, std::shared_ptr<FileState>>;
     return *files;
+}
+
+// QSaveFile writes NAME.XXXXXX beside the file, six letters or digits, then renames it.
+void removeStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QDir folder = info.dir();
+    const QStringList names =
+        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QStringView suffix = QStringView(name).sliced(prefix.size());
+        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+        if (generated && folder.remove(name))
+            qCInfo(lcKit) << "removed a temporary an interrupted write left:" << name;
+    }
 }
 
 QString canonical(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
@@ -55,6 +75,7 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     if (ticket.sequence < state->committed)
         return Result::Superseded;
 
+    removeStaleTemporaries(ticket.path);
     QSaveFile file(ticket.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcKit) << "could not write" << QFileInfo(ticket.path).fileName() << file.errorString();
@@ -62,6 +83,22 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     }
     state->committed = ticket.sequence;
     return Result::Written;
+}
+
+bool AtomicFile::moveAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".damaged");
+    if (QFile::exists(aside)) {
+        const QString earlier = aside + QStringLiteral(".1");
+        QFile::remove(earlier);
+        QFile::rename(aside, earlier);
+    }
+    if (!QFile::rename(path, aside)) {
+        qCWarning(lcKit) << "could not move aside" << QFileInfo(path).fileName();
+        return false;
+    }
+    qCWarning(lcKit) << QFileInfo(path).fileName() << "could not be read; kept as" << QFileInfo(aside).fileName();
+    return true;
 }
 
 } // namespace kit

@@ -7,7 +7,8 @@ namespace kit {
 // Whole-file writes that replace a file atomically, with one writer per file at a time.
 // A write takes its place in line when it is reserved; a write whose place is older than the
 // newest one already committed for that file is dropped, so a late write can never bring back
-// content that a later one replaced.
+// content that a later one replaced. A write first removes the temporaries that writes to the
+// same file left behind when the process was killed.
 class AtomicFile final {
 public:
     struct Ticket {
@@ -21,6 +22,10 @@ public:
     // Write the bytes for a reserved place (any thread). On failure the file keeps what it held.
     static Result commit(const Ticket& ticket, const QByteArray& bytes);
     static Result write(const QString& path, const QByteArray& bytes) { return commit(reserve(path), bytes); }
+
+    // Keeps a file that could not be read: renames it to NAME.damaged, first moving an earlier
+    // NAME.damaged to NAME.damaged.1, so the file is never written over. False when it stays.
+    static bool moveAside(const QString& path);
 };
 
 } // namespace kit

@@ -1,5 +1,7 @@
 #include "kit/core/BinaryPlistWriter.h"
 
+#include <bit>
+
 namespace kit {
 
 namespace {
@@ -67,6 +69,14 @@ BinaryPlistWriter::Ref BinaryPlistWriter::integer(qint64 value)
     return ref;
 }
 
+BinaryPlistWriter::Ref BinaryPlistWriter::real(double value) { return add(Kind::Real, std::bit_cast<qint64>(value)); }
+
+BinaryPlistWriter::Ref BinaryPlistWriter::data(const QByteArray& value)
+{
+    blobs.push_back(value);
+    return add(Kind::Data, qint64(blobs.size() - 1));
+}
+
 BinaryPlistWriter::Ref BinaryPlistWriter::string(const QString& value)
 {
     if (auto it = strings.constFind(value); it != strings.cend())
@@ -103,6 +113,8 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
     qsizetype textBytes = 0;
     for (const QString& text : texts)
         textBytes += text.size() * 2;
+    for (const QByteArray& blob : blobs)
+        textBytes += blob.size() + 9;
     Output out(8 + qsizetype(count) * (9 + 8) + textBytes + qsizetype(refs.size()) * refSize + 32);
     out.append(QByteArrayLiteral("bplist00"));
     std::vector<quint64> offsets;
@@ -112,6 +124,16 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
         switch (object.kind) {
         case Kind::Bool: out.byte(object.value ? 0x09 : 0x08); break;
         case Kind::Int: out.integer(object.value); break;
+        case Kind::Real:
+            out.byte(0x23);
+            out.bigEndian(quint64(object.value), 8);
+            break;
+        case Kind::Data: {
+            const QByteArray& blob = blobs[size_t(object.value)];
+            out.marker(0x40, quint64(blob.size()));
+            out.append(blob);
+            break;
+        }
         case Kind::Uid: {
             const int width = bytesFor(quint64(object.value));
             out.byte(uint8_t(0x80 | (width - 1)));
@@ -120,9 +142,10 @@ QByteArray BinaryPlistWriter::finish(Ref top) const
         }
         case Kind::String: {
             const QString& text = texts[size_t(object.value)];
+            // Readers take the one-byte form as a C string, so U+0000 goes in the UTF-16 form.
             bool ascii = true;
             for (QChar c : text)
-                ascii = ascii && c.unicode() < 0x80;
+                ascii = ascii && c.unicode() > 0 && c.unicode() < 0x80;
             if (ascii) {
                 out.marker(0x50, quint64(text.size()));
                 out.append(text.toLatin1());

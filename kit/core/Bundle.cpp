@@ -82,7 +82,7 @@ QString Bundle::infoString(const char* key) const
 {
     const QString path = pathForResource(QStringLiteral("Info"), QStringLiteral("plist"));
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     const PropertyList::Node root = PropertyList::parse(file.readAll());
     if (!PropertyList::isType(root.get(), PLIST_DICT))

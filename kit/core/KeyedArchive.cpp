@@ -1,10 +1,10 @@
 #include "kit/core/KeyedArchive.h"
 
+#include "kit/core/BinaryPlistReader.h"
 #include "kit/core/BinaryPlistWriter.h"
 #include "kit/core/PropertyList.h"
 
 #include <QHash>
-#include <cstdlib>
 
 namespace kit {
 
@@ -81,75 +81,66 @@ private:
     QHash<QString, uint64_t> classes;
 };
 
-// The items of an array node. libplist reaches a parsed array's n-th item by walking from the
-// first, so index once with its iterator.
-std::vector<plist_t> itemsOf(plist_t array)
-{
-    std::vector<plist_t> items;
-    items.reserve(plist_array_get_size(array));
-    plist_array_iter iter = nullptr;
-    plist_array_new_iter(array, &iter);
-    for (;;) {
-        plist_t item = nullptr;
-        plist_array_next_item(array, iter, &item);
-        if (!item)
-            break;
-        items.push_back(item);
-    }
-    free(iter);
-    return items;
-}
-
-// Reads "$objects" without trusting any reference in it.
+// Reads "$objects" without trusting any reference in it. Objects are reached through the
+// document's own references, never copied, so shared objects cost nothing extra.
 class ObjectReader final {
 public:
-    explicit ObjectReader(plist_t objects) : objects(itemsOf(objects)) {}
+    using Index = BinaryPlistReader::Index;
 
-    // The entry a UID node points at; nullptr for a non-UID, "$null" (0) or an out-of-range UID.
-    plist_t resolve(plist_t uidNode) const
+    ObjectReader(const BinaryPlistReader& reader, std::vector<Index> objects)
+        : reader(reader), objects(std::move(objects))
     {
-        if (!PropertyList::isType(uidNode, PLIST_UID))
-            return nullptr;
-        uint64_t uid = 0;
-        plist_get_uid_val(uidNode, &uid);
-        if (uid == 0 || uid >= objects.size())
-            return nullptr;
-        return objects[uid];
+    }
+
+    // The entry a UID points at; nothing for a non-UID, "$null" (0) or an out-of-range UID.
+    std::optional<Index> resolve(std::optional<Index> node) const
+    {
+        const std::optional<quint64> uid = node ? reader.uid(*node) : std::nullopt;
+        if (!uid || *uid == 0 || *uid >= objects.size())
+            return std::nullopt;
+        return objects[*uid];
+    }
+
+    std::optional<Index> member(std::optional<Index> dict, const char* key) const
+    {
+        return dict ? reader.valueForKey(*dict, QLatin1StringView(key)) : std::nullopt;
     }
 
     // The class name of an object dictionary, null when it has none.
-    QString className(plist_t object) const
+    QString className(std::optional<Index> object) const
     {
-        if (!PropertyList::isType(object, PLIST_DICT))
-            return {};
-        plist_t description = resolve(plist_dict_get_item(object, "$class"));
-        if (!PropertyList::isType(description, PLIST_DICT))
-            return {};
-        return PropertyList::string(plist_dict_get_item(description, "$classname"));
+        const auto name = member(resolve(member(object, "$class")), "$classname");
+        return name ? reader.string(*name).value_or(QString()) : QString();
     }
 
-    // A value kept inline or behind a UID; nothing for null references and other kinds.
-    std::optional<ArchiveValue> value(plist_t node) const
+    enum class Outcome { Value, None, Damaged };
+    // A value kept inline or behind a UID. Only the "$null" reference is no value; a text that
+    // reads "$null" is a text. Other kinds are no value; broken bytes are damage.
+    Outcome value(Index node, ArchiveValue& out) const
     {
-        if (PropertyList::isType(node, PLIST_UID))
-            node = resolve(node);
-        if (!node)
-            return std::nullopt;
-        const plist_type type = plist_get_node_type(node);
-        if (type != PLIST_STRING && type != PLIST_BOOLEAN && type != PLIST_UINT)
-            return std::nullopt;
-        const QVariant value = PropertyList::toVariant(node);
-        if (value.typeId() == QMetaType::Bool)
-            return value.toBool();
-        if (value.typeId() == QMetaType::LongLong)
-            return value.toLongLong();
-        if (value.toString() == QLatin1String("$null"))
-            return std::nullopt;
-        return value.toString();
+        if (reader.type(node) == BinaryPlistReader::Type::Uid) {
+            const auto target = resolve(node);
+            if (!target)
+                return Outcome::None;
+            node = *target;
+        }
+        switch (reader.type(node)) {
+        case BinaryPlistReader::Type::Invalid: return Outcome::Damaged;
+        case BinaryPlistReader::Type::String: out = *reader.string(node); return Outcome::Value;
+        case BinaryPlistReader::Type::Boolean: out = *reader.boolean(node); return Outcome::Value;
+        case BinaryPlistReader::Type::Integer:
+            if (const auto number = reader.integer(node)) {
+                out = *number;
+                return Outcome::Value;
+            }
+            return Outcome::None;
+        default: return Outcome::None;
+        }
     }
 
 private:
-    std::vector<plist_t> objects;
+    const BinaryPlistReader& reader;
+    std::vector<Index> objects;
 };
 } // namespace
 
@@ -190,49 +181,53 @@ QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& obje
 
 std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes)
 {
-    const PropertyList::Node root = PropertyList::parse(bytes);
-    if (!PropertyList::isType(root.get(), PLIST_DICT))
+    const auto reader = BinaryPlistReader::open(PropertyList::binaryForm(bytes));
+    if (!reader)
         return std::nullopt;
-    if (PropertyList::string(plist_dict_get_item(root.get(), "$archiver")) != QLatin1String(kArchiver))
+    const auto archiver = reader->valueForKey(reader->top(), QLatin1StringView("$archiver"));
+    if (!archiver || reader->string(*archiver) != QLatin1String(kArchiver))
         return std::nullopt;
-    plist_t objects = plist_dict_get_item(root.get(), "$objects");
-    plist_t top = plist_dict_get_item(root.get(), "$top");
-    if (!PropertyList::isType(objects, PLIST_ARRAY) || !PropertyList::isType(top, PLIST_DICT))
+    const auto objects = reader->valueForKey(reader->top(), QLatin1StringView("$objects"));
+    const auto top = reader->valueForKey(reader->top(), QLatin1StringView("$top"));
+    auto table = objects ? reader->items(*objects) : std::nullopt;
+    if (!table || !top || reader->type(*top) != BinaryPlistReader::Type::Dict)
         return std::nullopt;
 
-    const ObjectReader reader(objects);
-    plist_t array = reader.resolve(plist_dict_get_item(top, "root"));
-    const QString arrayClass = reader.className(array);
+    const ObjectReader archive(*reader, std::move(*table));
+    const auto array = archive.resolve(archive.member(top, "root"));
+    const QString arrayClass = archive.className(array);
     if (arrayClass != QLatin1String("NSArray") && arrayClass != QLatin1String("NSMutableArray"))
         return std::nullopt;
-    plist_t members = plist_dict_get_item(array, "NS.objects");
-    if (!PropertyList::isType(members, PLIST_ARRAY))
+    const auto membersNode = archive.member(array, "NS.objects");
+    const auto members = membersNode ? reader->items(*membersNode) : std::nullopt;
+    if (!members)
         return std::nullopt;
 
+    // An object may be referred to many times; what the records hold may not outgrow the file.
+    qint64 budget = bytes.size();
     std::vector<ArchivedObject> result;
-    const std::vector<plist_t> items = itemsOf(members);
-    result.reserve(items.size());
-    for (plist_t item : items) {
-        plist_t object = reader.resolve(item);
+    result.reserve(members->size());
+    for (BinaryPlistReader::Index item : *members) {
+        const auto object = archive.resolve(item);
         ArchivedObject decoded;
-        decoded.className = reader.className(object);
-        if (decoded.className.isEmpty())
+        decoded.className = archive.className(object);
+        const auto entries = object ? reader->entries(*object) : std::nullopt;
+        if (decoded.className.isEmpty() || !entries || --budget < 0)
             return std::nullopt;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(object, &iter);
-        for (;;) {
-            char* key = nullptr;
-            plist_t node = nullptr;
-            plist_dict_next_item(object, iter, &key, &node);
-            if (!key)
-                break;
-            if (key[0] != '$') {
-                if (auto value = reader.value(node))
-                    decoded.values.emplace_back(QString::fromUtf8(key), std::move(*value));
+        for (const BinaryPlistReader::Entry& entry : *entries) {
+            const std::optional<QString> key = reader->string(entry.key);
+            // Other readers of the file abort on a key holding U+0000.
+            if (!key || key->contains(QChar(0)) || --budget < 0)
+                return std::nullopt;
+            if (key->startsWith(QLatin1Char('$')))
+                continue;
+            ArchiveValue value;
+            switch (archive.value(entry.value, value)) {
+            case ObjectReader::Outcome::Damaged: return std::nullopt;
+            case ObjectReader::Outcome::None: break;
+            case ObjectReader::Outcome::Value: decoded.values.emplace_back(*key, std::move(value)); break;
             }
-            free(key);
         }
-        free(iter);
         result.push_back(std::move(decoded));
     }
     return result;

@@ -28,8 +28,9 @@ class KeyedArchive final {
 public:
     [[nodiscard]] static QByteArray encodeRootArray(const std::vector<ArchivedObject>& objects);
     // The root array, or nothing when the bytes are not a keyed archive of an array of objects.
-    // Values may be stored inline or by reference; values of other kinds, and null references,
-    // are left out of the object.
+    // Values may be stored inline or by reference; values of other kinds, and the "$null"
+    // reference (0), are left out of the object. Never expands shared objects beyond the size of
+    // the bytes; a dictionary key holding U+0000 makes the archive damaged.
     [[nodiscard]] static std::optional<std::vector<ArchivedObject>> decodeRootArray(const QByteArray& bytes);
 };
 

@@ -1,7 +1,11 @@
 #include "kit/core/PropertyList.h"
 
+#include "kit/core/BinaryPlistReader.h"
+#include "kit/core/BinaryPlistWriter.h"
+
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -11,56 +15,130 @@ namespace {
 // Nesting deeper than this is no document we write; refusing it keeps recursion bounded.
 constexpr int kMaxDepth = 64;
 
-QVariant toVariantAt(plist_t node, int depth)
-{
-    if (!node || depth > kMaxDepth)
-        return {};
-    switch (plist_get_node_type(node)) {
-    case PLIST_STRING: return PropertyList::string(node);
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return bool(value);
-    }
-    case PLIST_UINT: {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return qint64(value);
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return value;
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* data = plist_get_data_ptr(node, &length);
-        return QByteArray(data, qsizetype(length));
-    }
-    case PLIST_ARRAY: {
-        QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i)
-            list.append(toVariantAt(plist_array_get_item(node, i), depth + 1));
-        return list;
-    }
-    case PLIST_DICT: {
-        QVariantMap map;
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iter, &key, &value);
-            if (!key)
-                break;
-            map.insert(QString::fromUtf8(key), toVariantAt(value, depth + 1));
-            free(key);
+// Turns a document into values, refusing it as a whole at the first fault.
+class Decoder final {
+public:
+    using Index = BinaryPlistReader::Index;
+    using Type = BinaryPlistReader::Type;
+
+    // Every value costs one from the budget, however often its object is referred to.
+    Decoder(const BinaryPlistReader& reader, qint64 budget) : reader(reader), budget(budget) {}
+
+    std::optional<QVariant> value(Index index, int depth)
+    {
+        if (--budget < 0)
+            return std::nullopt;
+        // Deeper nesting, cycles included, is left out as no value, as it always was.
+        if (depth > kMaxDepth)
+            return QVariant();
+        switch (reader.type(index)) {
+        case Type::Invalid: return std::nullopt;
+        case Type::Boolean: return QVariant(*reader.boolean(index));
+        case Type::Integer: return optionalVariant(reader.integer(index));
+        case Type::Real: return QVariant(*reader.real(index));
+        case Type::Data: return QVariant(*reader.data(index));
+        case Type::String: return QVariant(*reader.string(index));
+        case Type::Array: {
+            const auto items = reader.items(index);
+            if (!items)
+                return std::nullopt;
+            QVariantList list;
+            list.reserve(qsizetype(items->size()));
+            for (Index item : *items) {
+                auto member = value(item, depth + 1);
+                if (!member)
+                    return std::nullopt;
+                list.append(std::move(*member));
+            }
+            return list;
         }
-        free(iter);
-        return map;
+        case Type::Dict: {
+            const auto entries = reader.entries(index);
+            if (!entries)
+                return std::nullopt;
+            QVariantMap map;
+            for (const BinaryPlistReader::Entry& entry : *entries) {
+                const std::optional<QString> key = reader.string(entry.key);
+                if (!key || key->contains(QChar(0)))
+                    return std::nullopt;
+                auto member = value(entry.value, depth + 1);
+                if (!member)
+                    return std::nullopt;
+                map.insert(*key, std::move(*member));
+            }
+            return map;
+        }
+        default: return QVariant();  // dates, UIDs, null, sets: no value here
+        }
     }
-    default: return {};
+
+private:
+    template <typename T>
+    static std::optional<QVariant> optionalVariant(const std::optional<T>& v)
+    {
+        return v ? std::optional<QVariant>(QVariant::fromValue(*v)) : std::nullopt;
+    }
+
+    const BinaryPlistReader& reader;
+    qint64 budget;
+};
+
+// How deeply the containers of an XML document nest, counted before libplist, which recurses,
+// builds the tree.
+int xmlDepth(const QByteArray& bytes)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(at + 1);
+        const bool closing = rest.startsWith("/");
+        const QByteArrayView name = closing ? rest.sliced(1) : rest;
+        if (!name.startsWith("array") && !name.startsWith("dict"))
+            continue;
+        const qsizetype end = bytes.indexOf('>', at);
+        if (closing)
+            --depth;
+        else if (end < 0 || bytes.at(end - 1) != '/')
+            deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
+BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& value, bool& ok)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: return writer.string(value.toString());
+    case QMetaType::Bool: return writer.boolean(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return writer.integer(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return writer.real(value.toDouble());
+    case QMetaType::QByteArray: return writer.data(value.toByteArray());
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        std::vector<BinaryPlistWriter::Ref> items;
+        for (const QVariant& item : value.toList()) {
+            if (PropertyList::canHold(item))
+                items.push_back(encodeInto(writer, item, ok));
+        }
+        return writer.array(std::move(items));
+    }
+    case QMetaType::QVariantMap: {
+        std::vector<std::pair<BinaryPlistWriter::Ref, BinaryPlistWriter::Ref>> entries;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            // A key holding U+0000 would make the whole file unreadable: leave the entry out.
+            if (PropertyList::canHold(it.value()) && !it.key().contains(QChar(0)))
+                entries.emplace_back(writer.string(it.key()), encodeInto(writer, it.value(), ok));
+        }
+        return writer.dict(std::move(entries));
+    }
+    default:
+        ok = false;
+        return 0;
     }
 }
 } // namespace
@@ -94,44 +172,54 @@ QString PropertyList::string(plist_t node)
     return text ? QString::fromUtf8(text, qsizetype(length)) : QString(QLatin1String(""));
 }
 
-plist_t PropertyList::fromVariant(const QVariant& value)
+bool PropertyList::canHold(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::QString: return plist_new_string(value.toString().toUtf8().constData());
-    case QMetaType::Bool: return plist_new_bool(value.toBool());
+    case QMetaType::QString:
+    case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
-    case QMetaType::LongLong: return plist_new_uint(uint64_t(value.toLongLong()));
-    case QMetaType::ULongLong: return plist_new_uint(value.toULongLong());
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float: return plist_new_real(value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
-    }
+    case QMetaType::Float:
+    case QMetaType::QByteArray:
     case QMetaType::QStringList:
-    case QMetaType::QVariantList: {
-        plist_t array = plist_new_array();
-        for (const QVariant& item : value.toList()) {
-            if (plist_t node = fromVariant(item))
-                plist_array_append_item(array, node);
-        }
-        return array;
-    }
-    case QMetaType::QVariantMap: {
-        plist_t dict = plist_new_dict();
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (plist_t node = fromVariant(it.value()))
-                plist_dict_set_item(dict, it.key().toUtf8().constData(), node);
-        }
-        return dict;
-    }
-    default: return nullptr;
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap: return true;
+    default: return false;
     }
 }
 
-QVariant PropertyList::toVariant(plist_t node) { return toVariantAt(node, 0); }
+QByteArray PropertyList::encode(const QVariant& value)
+{
+    BinaryPlistWriter writer;
+    bool ok = true;
+    const BinaryPlistWriter::Ref root = encodeInto(writer, value, ok);
+    return ok ? writer.finish(root) : QByteArray();
+}
+
+QByteArray PropertyList::binaryForm(const QByteArray& bytes)
+{
+    if (bytes.size() > BinaryPlistReader::kMaxBytes)
+        return {};
+    if (BinaryPlistReader::isBinary(bytes))
+        return bytes;
+    // Other forms (XML) hold no shared objects; libplist reads them, ours reads the result.
+    if (xmlDepth(bytes) > kMaxDepth)
+        return {};
+    const Node tree = parse(bytes);
+    return tree ? toBinary(tree.get()) : QByteArray();
+}
+
+std::optional<QVariant> PropertyList::decode(const QByteArray& bytes)
+{
+    const QByteArray binary = binaryForm(bytes);
+    const auto reader = BinaryPlistReader::open(binary);
+    if (!reader)
+        return std::nullopt;
+    return Decoder(*reader, binary.size()).value(reader->top(), 0);
+}
 
 } // namespace kit

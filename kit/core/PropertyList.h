@@ -3,13 +3,14 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <plist/plist.h>
 
 namespace kit {
 
-// Small helpers over libplist: owned trees, parsing that never trusts the bytes, and the
-// mapping between property-list values and QVariant (string, bool, integer, real, data,
-// array, dictionary).
+// Property lists: owned libplist trees for trusted files (the bundle's own), and the mapping
+// between property-list bytes and QVariant (string, bool, integer, real, data, array,
+// dictionary) for files that may hold anything.
 class PropertyList final {
 public:
     struct Free {
@@ -29,11 +30,21 @@ public:
         return node && plist_get_node_type(node) == type;
     }
 
-    // A new node for a QVariant; nullptr for types a property list cannot hold.
-    [[nodiscard]] static plist_t fromVariant(const QVariant& value);
-    // The QVariant for a node (integers as qint64, arrays as QVariantList, dictionaries as
-    // QVariantMap); invalid for UIDs, dates and unknown nodes.
-    [[nodiscard]] static QVariant toVariant(plist_t node);
+    // Whether a value of this type can be stored: QString, bool, integers, double, QByteArray,
+    // QVariantList or QVariantMap (members of other types are left out when written).
+    [[nodiscard]] static bool canHold(const QVariant& value);
+    // The binary form of a value, written by our own writer so texts are kept exactly.
+    // Dictionary entries whose key holds U+0000 are left out, as readers refuse such files.
+    [[nodiscard]] static QByteArray encode(const QVariant& value);
+    // The value a binary or XML property list holds (integers as qint64, arrays as QVariantList,
+    // dictionaries as QVariantMap; dates, UIDs, sets and members nested too deeply as invalid
+    // members). Nothing when the bytes are damaged, hold a dictionary key with U+0000 (other
+    // readers abort on it) or would expand shared objects to more values than the document has
+    // bytes.
+    [[nodiscard]] static std::optional<QVariant> decode(const QByteArray& bytes);
+    // The bytes in the binary form, for BinaryPlistReader: binary bytes as they are, XML
+    // converted; empty when too large, too deep or not a property list.
+    [[nodiscard]] static QByteArray binaryForm(const QByteArray& bytes);
 };
 
 } // namespace kit

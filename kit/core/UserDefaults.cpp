@@ -1,6 +1,7 @@
 #include "kit/core/UserDefaults.h"
 
 #include "kit/core/AtomicFile.h"
+#include "kit/core/BinaryPlistReader.h"
 #include "kit/core/Bundle.h"
 #include "kit/core/Log.h"
 #include "kit/core/Paths.h"
@@ -9,22 +10,22 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace kit {
 
 namespace {
+// 2^63: the first real beyond qint64's range.
+constexpr double kInt64Bound = 9223372036854775808.0;
+
 std::unique_ptr<UserDefaults>& standardStorage()
 {
     static std::unique_ptr<UserDefaults> defaults;
     return defaults;
 }
 QMutex standardLock;
-
-bool isPropertyListValue(const QVariant& value)
-{
-    return PropertyList::Node(PropertyList::fromVariant(value)) != nullptr;
-}
 
 bool isInteger(const QVariant& value)
 {
@@ -83,13 +84,16 @@ void UserDefaults::load()
     QFile file(path);
     if (!file.exists())
         return;
-    const QVariant root = file.open(QIODevice::ReadOnly) ? PropertyList::toVariant(PropertyList::parse(file.readAll()).get())
-                                                         : QVariant();
-    if (root.typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcKit) << "user defaults file is damaged; starting empty";
+    std::optional<QVariant> root;
+    if (file.size() <= BinaryPlistReader::kMaxBytes && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        root = PropertyList::decode(file.readAll());
+    file.close();
+    if (!root || root->typeId() != QMetaType::QVariantMap) {
+        // The next write would replace it: keep it aside and start empty.
+        AtomicFile::moveAside(path);
         return;
     }
-    values = root.toMap();
+    values = root->toMap();
 }
 
 QString UserDefaults::filePath() const
@@ -141,8 +145,17 @@ qint64 UserDefaults::integerForKey(const QString& key) const
     const QVariant value = objectForKey(key);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? 1 : 0;
-    if (isReal(value))
-        return qint64(value.toDouble());
+    if (isReal(value)) {
+        // Out-of-range and NaN reals have no integer; converting them is undefined.
+        const double real = value.toDouble();
+        if (std::isnan(real))
+            return 0;
+        if (real >= kInt64Bound)
+            return std::numeric_limits<qint64>::max();
+        if (real < -kInt64Bound)
+            return std::numeric_limits<qint64>::min();
+        return qint64(real);
+    }
     if (isInteger(value))
         return value.toLongLong();
     if (value.typeId() == QMetaType::QString) {
@@ -176,7 +189,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
-    if (!isPropertyListValue(value)) {
+    if (!PropertyList::canHold(value)) {
         qCWarning(lcKit) << "user defaults refuse a value of type" << value.typeName();
         return;
     }
@@ -210,17 +223,17 @@ void UserDefaults::changed()
 bool UserDefaults::synchronize()
 {
     AtomicFile::Ticket ticket;
-    PropertyList::Node root;
+    QVariantMap snapshot;
     {
         QMutexLocker guard(&lock);
         saveScheduled = false;
         if (!dirty)
             return true;
         dirty = false;
-        root.reset(PropertyList::fromVariant(values));
+        snapshot = values;
         ticket = AtomicFile::reserve(path);
     }
-    const AtomicFile::Result result = AtomicFile::commit(ticket, PropertyList::toBinary(root.get()));
+    const AtomicFile::Result result = AtomicFile::commit(ticket, PropertyList::encode(snapshot));
     if (result == AtomicFile::Result::Failed) {
         QMutexLocker guard(&lock);
         dirty = true;

@@ -9,7 +9,7 @@ namespace kit {
 
 // The standard user defaults: a dictionary of settings kept in
 // <home>/Library/Preferences/<bundle identifier>.plist as a binary property list. Read on first
-// use; a damaged file reads as empty and stays on disk until the next write. Changes are written
+// use; a file that cannot be read is moved aside (NAME.damaged) and the defaults start empty. Changes are written
 // by synchronize() and, when an application object exists, soon after they are made. Any thread.
 class UserDefaults final {
 public:
@@ -23,7 +23,8 @@ public:
     [[nodiscard]] QString stringForKey(const QString& key) const;
     // A flag, a non-zero number, or a text starting with Y, y, T, t or a digit 1-9; else false.
     [[nodiscard]] bool boolForKey(const QString& key) const;
-    // A number, a flag (0/1), or a text's leading integer; else 0.
+    // A number (a real truncated, saturated at the ends, NaN as 0), a flag (0/1), or a text's
+    // leading integer; else 0.
     [[nodiscard]] qint64 integerForKey(const QString& key) const;
     // Empty when absent or of another kind.
     [[nodiscard]] QVariantList arrayForKey(const QString& key) const;

@@ -1,5 +1,6 @@
 #include "kit/security/FileKeychain.h"
 
+#include "kit/core/AtomicFile.h"
 #include "kit/core/Log.h"
 #include "kit/core/Paths.h"
 
@@ -81,13 +82,9 @@ bool FileKeychain::setPassword(const QString& service, const QString& account, c
     std::lock_guard lock(mutex);
     const QString path = filePath();
     Items items = readItems(path);
-    if (items.damaged) {
-        // Keep what cannot be read instead of writing over it.
-        const QString aside = path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
-        qCWarning(lcKit) << "keychain file could not be read; kept aside as" << aside;
-    }
+    // Keep what cannot be read instead of writing over it.
+    if (items.damaged)
+        AtomicFile::moveAside(path);
     QJsonObject entry{{QStringLiteral("service"), service},
                       {QStringLiteral("account"), account},
                       {QStringLiteral("password"), password}};

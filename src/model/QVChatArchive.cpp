@@ -1,6 +1,7 @@
 #include "model/QVChatArchive.h"
 
 #include "kit/core/AtomicFile.h"
+#include "kit/core/BinaryPlistReader.h"
 #include "kit/core/Paths.h"
 
 #include <QFile>
@@ -13,9 +14,21 @@ QString QVChatArchive::pathForName(const QString& name)
 std::optional<QVChatModels> QVChatArchive::readModels(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return std::nullopt;
-    const auto objects = kit::KeyedArchive::decodeRootArray(file.readAll());
+    auto models = file.size() <= kit::BinaryPlistReader::kMaxBytes && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+                      ? decodeModels(file.readAll())
+                      : std::nullopt;
+    file.close();
+    // The screens write a fresh conversation next: keep the one that could not be read.
+    if (!models)
+        kit::AtomicFile::moveAside(path);
+    return models;
+}
+
+std::optional<QVChatModels> QVChatArchive::decodeModels(const QByteArray& bytes)
+{
+    const auto objects = kit::KeyedArchive::decodeRootArray(bytes);
     if (!objects)
         return std::nullopt;
     QVChatModels models;

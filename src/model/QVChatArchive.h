@@ -13,8 +13,11 @@ public:
     [[nodiscard]] static QString pathForName(const QString& name);
 
     // No array when the file is missing, damaged, foreign, or holds an object of another class.
-    // Reading never creates a file.
+    // A file that is there but cannot be read is moved aside (NAME.damaged), so the next save
+    // does not write over it. Reading never creates a file.
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path);
+    // The records an archive's bytes hold; no array when they cannot be read.
+    [[nodiscard]] static std::optional<QVChatModels> decodeModels(const QByteArray& bytes);
 
     // Replaces the file's content atomically. The records' values are copied before this returns.
     static void saveModels(const QVChatModels& models, const QString& path);

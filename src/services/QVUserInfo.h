@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -23,20 +22,6 @@ public:
                                         const QString& oldIdentifier,
                                         Migration migration = Migration::AnyObject);
 
-    // Reading the back end's replies, shared with the feedback form's own variant of the check.
-    enum class ReplyKind { Failed, NotJson, NotObject, Object };
-    struct Reply {
-        ReplyKind kind = ReplyKind::Failed;
-        QJsonObject object;
-    };
-    // Failed: no success or no body; NotJson: the body does not parse; NotObject: JSON but no object.
-    [[nodiscard]] static Reply readReply(const std::optional<QByteArray>& data, bool success);
-    // "code" is the integer 200.
-    [[nodiscard]] static bool hasSuccessCode(const QJsonObject& reply);
-    // The decimal text of "data"."id" of a successful registration reply; none otherwise.
-    [[nodiscard]] static std::optional<QString> registeredIdentifier(const QJsonObject& reply);
-    // "data"."phone" when it is a text, else the empty text.
-    [[nodiscard]] static QString lookedUpPhone(const QJsonObject& reply);
     // Stores the identifier under "userUUID" and "newUser21" under "userType".
     static void storeRegistration(const QString& identifier);
     // The keychain's "userUUID" and "userType" (none when absent).

@@ -6,6 +6,7 @@
 #include "services/QVNetworkRequest.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
+#include "services/QVUserReply.h"
 #include "user/QVAgreeViewController.h"
 
 #include "kit/core/Bundle.h"
@@ -113,9 +114,9 @@ void QVAboutAPPViewController::handleApplyInfoReply(const std::optional<QByteArr
 {
     if (!NumberL)
         return;
-    const QVUserInfo::Reply reply = QVUserInfo::readReply(data, success);
+    const QVUserReply::Parsed reply = QVUserReply::read(data, success);
     QString filing;
-    if (reply.kind == QVUserInfo::ReplyKind::Object && QVUserInfo::hasSuccessCode(reply.object)) {
+    if (reply.kind == QVUserReply::Kind::Object && QVUserReply::hasSuccessCode(reply.object)) {
         const QJsonValue info = reply.object.value(QLatin1String("data"));
         const QJsonValue number = info.isObject() ? info.toObject().value(QLatin1String("filing_num")) : QJsonValue();
         if (number.isString())

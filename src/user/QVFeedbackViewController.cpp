@@ -8,6 +8,7 @@
 #include "services/QVToast.h"
 #include "services/QVUrl.h"
 #include "services/QVUserInfo.h"
+#include "services/QVUserReply.h"
 #include "user/QVPicCollectionViewCell.h"
 #include "user/QVPicModel.h"
 #include "widgets/QVTextView.h"
@@ -205,17 +206,17 @@ void QVFeedbackViewController::submitBtnClick()
             QVUrl::originalInfoUrl(), QMap<QString, QString>{{QStringLiteral("old_uid"), oldIdentifier}},
             [self, oldIdentifier](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
                 hideCurrentOverlay();
-                const QVUserInfo::Reply reply = QVUserInfo::readReply(data, success);
-                if (reply.kind == QVUserInfo::ReplyKind::NotJson)
+                const QVUserReply::Parsed reply = QVUserReply::read(data, success);
+                if (reply.kind == QVUserReply::Kind::NotJson)
                     return;
-                if (reply.kind != QVUserInfo::ReplyKind::Object || !QVUserInfo::hasSuccessCode(reply.object)) {
+                if (reply.kind != QVUserReply::Kind::Object || !QVUserReply::hasSuccessCode(reply.object)) {
                     showToast(localizedString(QStringLiteral("chatUserFeedbackFailed")));
                     return;
                 }
                 showBusyOverlay();
                 const QMap<QString, QString> body{{QStringLiteral("app_id"), QVUrl::appId()},
                                                   {QStringLiteral("old_uid"), oldIdentifier},
-                                                  {QStringLiteral("phone"), QVUserInfo::lookedUpPhone(reply.object)}};
+                                                  {QStringLiteral("phone"), QVUserReply::lookedUpPhone(reply.object)}};
                 // Also when the form has gone: the new record is stored all the same.
                 sendRegistration(self, body);
             });
@@ -230,11 +231,11 @@ void QVFeedbackViewController::sendRegistration(QPointer<QVFeedbackViewControlle
     QVNetworkRequest::postRequest(QVUrl::insertUserUrl(), body,
                                   [self](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
                                       hideCurrentOverlay();
-                                      const QVUserInfo::Reply reply = QVUserInfo::readReply(data, success);
-                                      if (reply.kind == QVUserInfo::ReplyKind::NotJson)
+                                      const QVUserReply::Parsed reply = QVUserReply::read(data, success);
+                                      if (reply.kind == QVUserReply::Kind::NotJson)
                                           return;
-                                      const std::optional<QString> id = reply.kind == QVUserInfo::ReplyKind::Object
-                                          ? QVUserInfo::registeredIdentifier(reply.object)
+                                      const std::optional<QString> id = reply.kind == QVUserReply::Kind::Object
+                                          ? QVUserReply::registeredIdentifier(reply.object)
                                           : std::nullopt;
                                       if (!id) {
                                           showToast(localizedString(QStringLiteral("chatUserFeedbackFailed")));

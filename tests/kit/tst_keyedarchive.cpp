@@ -1,5 +1,6 @@
 #include "kit/core/KeyedArchive.h"
 #include "kit/core/PropertyList.h"
+#include "support/HostileFiles.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -165,6 +166,60 @@ private slots:
     void refusesWhatIsNoArchiveOfAnArray()
     {
         QFETCH(QByteArray, bytes);
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes));
+    }
+
+    // libplist's dictionary walk asserted on such a key and aborted the process.
+    void keyHoldingNulMakesTheArchiveDamaged_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("UTF-16 key") << QStringLiteral("cont\u00e9\0nt");
+        QTest::newRow("ASCII key") << QStringLiteral("a\0b");
+    }
+    void keyHoldingNulMakesTheArchiveDamaged()
+    {
+        QFETCH(QString, key);
+        kit::BinaryPlistWriter writer;
+        const QByteArray bytes =
+            HostileFiles::archiveReferring(writer, writer.string(QStringLiteral("x")), QStringLiteral("Note"), key);
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes));
+        kit::BinaryPlistWriter plain;
+        QVERIFY(KeyedArchive::decodeRootArray(HostileFiles::archiveReferring(
+            plain, plain.string(QStringLiteral("x")), QStringLiteral("Note"), QStringLiteral("extra"))));
+    }
+
+    // A few hundred bytes of arrays referring to each other expanded to gigabytes; references are
+    // followed only where a record needs them.
+    void sharedReferencesAreNeverExpanded()
+    {
+        kit::BinaryPlistWriter writer;
+        const QByteArray bytes =
+            HostileFiles::archiveReferring(writer, HostileFiles::sharedArrays(writer, 10), QStringLiteral("Note"));
+        QVERIFY(bytes.size() < 1024);
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        const auto decoded = KeyedArchive::decodeRootArray(bytes);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), size_t(1));
+        QVERIFY(decoded->front().values.empty());  // an array is no value a record keeps
+    }
+
+    // One record referred to from the array a million times reads as damage, not as a million
+    // records from a small file.
+    void recordsMayNotOutgrowTheFile()
+    {
+        kit::BinaryPlistWriter writer;
+        auto text = [&](const char* s) { return writer.string(QLatin1String(s)); };
+        const auto record = writer.dict({{text("content"), writer.uid(4)}, {text("$class"), writer.uid(3)}});
+        const auto array = writer.dict({{text("NS.objects"), writer.array(std::vector<kit::BinaryPlistWriter::Ref>(
+                                                                 200000, writer.uid(2)))},
+                                        {text("$class"), writer.uid(5)}});
+        const auto objects = writer.array({text("$null"), array, record,
+                                           writer.dict({{text("$classname"), text("Note")}}), text("long text"),
+                                           writer.dict({{text("$classname"), text("NSArray")}})});
+        const auto root = writer.dict({{text("$archiver"), text("NSKeyedArchiver")},
+                                       {text("$top"), writer.dict({{text("root"), writer.uid(1)}})},
+                                       {text("$objects"), objects}});
+        const QByteArray bytes = writer.finish(root);
         QVERIFY(!KeyedArchive::decodeRootArray(bytes));
     }
 

@@ -1,8 +1,12 @@
 #include "kit/core/UserDefaults.h"
+#include "kit/core/PropertyList.h"
+#include "support/FileBytes.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QtTest>
+#include <limits>
 
 using kit::UserDefaults;
 
@@ -36,9 +40,14 @@ private slots:
         defaults.removeObjectForKey(QStringLiteral("removed"));
         QVERIFY(defaults.synchronize());
 
-        QFile file(defaults.filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("bplist00"));
+        // libplist, a standard reader, sees the same values.
+        const QByteArray bytes = readFile(defaults.filePath());
+        QVERIFY(bytes.startsWith("bplist00"));
+        const kit::PropertyList::Node root = kit::PropertyList::parse(bytes);
+        QVERIFY(kit::PropertyList::isType(root.get(), PLIST_DICT));
+        QCOMPARE(kit::PropertyList::string(plist_dict_get_item(root.get(), "configurationLanguage")),
+                 QStringLiteral("zh-Hans"));
+        QVERIFY(kit::PropertyList::isType(plist_dict_get_item(root.get(), "categoryList"), PLIST_ARRAY));
 
         UserDefaults::resetStandardForTesting();
         QCOMPARE(defaults.stringForKey(QStringLiteral("configurationLanguage")), QStringLiteral("zh-Hans"));
@@ -82,26 +91,97 @@ private slots:
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("3"));
     }
 
-    void damagedFileReadsEmptyAndStaysUntilTheNextWrite()
+    // A file that cannot be read is kept aside before anything writes over it; an earlier one
+    // stays as NAME.damaged.1.
+    void unreadableFileIsKeptAsideAndDefaultsStartEmpty_data()
     {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("garbage") << QByteArray("bplist00\x01\x02garbage");
+        QTest::newRow("truncated") << HostileFiles::dictionaryWithKey(QStringLiteral("pinglun")).left(30);
+        kit::BinaryPlistWriter writer;
+        QTest::newRow("array at the root") << writer.finish(writer.array({writer.integer(1)}));
+        // libplist's dictionary walk asserts on such a key: every launch aborted.
+        QTest::newRow("key holding U+0000") << HostileFiles::dictionaryWithKey(QStringLiteral("pin\u00e9\0g"));
+        const auto bomb = HostileFiles::sharedArrays(writer, 9);
+        QTest::newRow("shared references") << writer.finish(writer.dict({{writer.string(QStringLiteral("k")), bomb}}));
+    }
+    void unreadableFileIsKeptAsideAndDefaultsStartEmpty()
+    {
+        QFETCH(QByteArray, bytes);
         const QString path = UserDefaults::standardUserDefaults().filePath();
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("bplist00\x01\x02garbage");
+        const QString aside = path + QStringLiteral(".damaged");
+        for (int round = 0; round < 2; ++round) {
+            writeFile(path, bytes + QByteArray(round, ' '));
+            {
+                const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+                UserDefaults::resetStandardForTesting();
+            }
+            auto& defaults = UserDefaults::standardUserDefaults();
+            QVERIFY(!defaults.objectForKey(QStringLiteral("guideView")).isValid());
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(readFile(aside), bytes + QByteArray(round, ' '));
+            // The launch's own writes start a fresh file.
+            defaults.setBool(true, QStringLiteral("guideView"));
+            QVERIFY(defaults.synchronize());
+            UserDefaults::resetStandardForTesting();
+            QVERIFY(defaults.boolForKey(QStringLiteral("guideView")));
+            QCOMPARE(readFile(aside), bytes + QByteArray(round, ' '));
         }
-        UserDefaults::resetStandardForTesting();
-        auto& defaults = UserDefaults::standardUserDefaults();
-        QVERIFY(!defaults.objectForKey(QStringLiteral("guideView")).isValid());
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("bplist00\x01\x02garbage"));
-        file.close();
+        QCOMPARE(readFile(aside + QStringLiteral(".1")), bytes);
+    }
 
+    // Texts come back unit for unit, keys and values, in both file forms.
+    void textsAreStoredExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << QStringLiteral("zh-Hans");
+        QTest::newRow("$null") << QStringLiteral("$null");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("U+0000 inside") << QStringLiteral("a\0b");
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFtext");
+        QTest::newRow("lone high surrogate") << QString(QChar(0xD83D)) + QStringLiteral("x");
+        QTest::newRow("lone low surrogate") << QStringLiteral("x") + QString(QChar(0xDE00));
+        QTest::newRow("emoji and CJK") << QStringLiteral("好👍🏽");
+    }
+    void textsAreStoredExactly()
+    {
+        QFETCH(QString, text);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(text, QStringLiteral("text"));
+        defaults.setObject(QVariantList{text}, QStringLiteral("list"));
+        if (!text.contains(QChar(0)))
+            defaults.setObject(QVariantMap{{text, 1}}, QStringLiteral("map"));
+        QVERIFY(defaults.synchronize());
+        UserDefaults::resetStandardForTesting();
+        QCOMPARE(defaults.objectForKey(QStringLiteral("text")).toString(), text);
+        QCOMPARE(defaults.arrayForKey(QStringLiteral("list")).value(0).toString(), text);
+        if (!text.contains(QChar(0)))
+            QCOMPARE(defaults.dictionaryForKey(QStringLiteral("map")).firstKey(), text);
+    }
+
+    // Such a key would make the next launch refuse the whole file.
+    void keyHoldingNulIsNeverWritten()
+    {
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(QVariantMap{{QStringLiteral("a\0b"), 1}, {QStringLiteral("ab"), 2}}, QStringLiteral("map"));
+        defaults.setBool(true, QStringLiteral("a\0b"));
         defaults.setBool(true, QStringLiteral("guideView"));
         QVERIFY(defaults.synchronize());
         UserDefaults::resetStandardForTesting();
         QVERIFY(defaults.boolForKey(QStringLiteral("guideView")));
+        QCOMPARE(defaults.dictionaryForKey(QStringLiteral("map")), (QVariantMap{{QStringLiteral("ab"), qint64(2)}}));
+        QVERIFY(!QFile::exists(defaults.filePath() + QStringLiteral(".damaged")));
+    }
+
+    void realsAndDataSurviveARestart()
+    {
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(0.25, QStringLiteral("real"));
+        defaults.setObject(QByteArray("\x00\xff", 2), QStringLiteral("data"));
+        QVERIFY(defaults.synchronize());
+        UserDefaults::resetStandardForTesting();
+        QCOMPARE(defaults.objectForKey(QStringLiteral("real")), QVariant(0.25));
+        QCOMPARE(defaults.objectForKey(QStringLiteral("data")), QVariant(QByteArray("\x00\xff", 2)));
     }
 
     void typedReadsConvertLikeThePlatform_data()
@@ -118,6 +198,19 @@ private slots:
         QTest::newRow("number 3") << QVariant(qint64(3)) << "3" << true << qint64(3);
         QTest::newRow("flag true") << QVariant(true) << QString() << true << qint64(1);
         QTest::newRow("array") << QVariant(QVariantList{1}) << QString() << false << qint64(0);
+        QTest::newRow("real 2.9") << QVariant(2.9) << "2.9" << true << qint64(2);
+        QTest::newRow("real -2.9") << QVariant(-2.9) << "-2.9" << true << qint64(-2);
+        // Reals with no integer saturate (NaN is 0) instead of converting with undefined behaviour.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QTest::newRow("real NaN") << QVariant(nan) << "nan" << true << qint64(0);
+        QTest::newRow("real 1e300") << QVariant(1e300) << "1e+300" << true << kMax;
+        QTest::newRow("real -1e300") << QVariant(-1e300) << "-1e+300" << true << kMin;
+        QTest::newRow("real infinity") << QVariant(inf) << "inf" << true << kMax;
+        QTest::newRow("real 2^63") << QVariant(9223372036854775808.0) << "9.22337e+18" << true << kMax;
+        QTest::newRow("real -2^63") << QVariant(-9223372036854775808.0) << "-9.22337e+18" << true << kMin;
     }
     void typedReadsConvertLikeThePlatform()
     {

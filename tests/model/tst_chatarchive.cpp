@@ -3,6 +3,7 @@
 #include "model/QVChatArchive.h"
 #include "model/QVSaveReadChatTool.h"
 #include "model/QVSaveReadToolboxTool.h"
+#include "support/FileBytes.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -31,19 +32,6 @@ std::shared_ptr<QVChatModel> withContent(const QString& content)
     auto model = std::make_shared<QVChatModel>();
     model->content = content;
     return model;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A reader for the XML form a standard tool prints, UIDs as {"CF$UID": n}.
@@ -157,7 +145,7 @@ private slots:
         QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QString::number(kWrites - 1));
     }
 
-    void damagedOrForeignFileReadsAsNoArrayAndStays_data()
+    void damagedOrForeignFileReadsAsNoArrayAndIsKeptAside_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray good = kit::KeyedArchive::encodeRootArray({fullRecord()->encode(), QVChatModel().encode()});
@@ -171,14 +159,98 @@ private slots:
         QTest::newRow("other class")
             << kit::KeyedArchive::encodeRootArray({fullRecord()->encode(), {QStringLiteral("QVChatFrameModel"), {}}});
     }
-    void damagedOrForeignFileReadsAsNoArrayAndStays()
+    // The screens save a fresh conversation after a failed read: the old file must not be lost.
+    void damagedOrForeignFileReadsAsNoArrayAndIsKeptAside()
     {
         QFETCH(QByteArray, bytes);
         TempHome home;
         const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
         writeFile(path, bytes);
         QVERIFY(!QVSaveReadChatTool::readModels());
-        QCOMPARE(readFile(path), bytes);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), bytes);
+        QVSaveReadChatTool::saveModels({withContent(QStringLiteral("greeting"))});
+        QCOMPARE(QVSaveReadChatTool::readModels()->size(), size_t(1));
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), bytes);
+
+        // A second damaged file keeps the first as NAME.damaged.1.
+        writeFile(path, "damaged again");
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), QByteArray("damaged again"));
+        QCOMPARE(readFile(path + QStringLiteral(".damaged.1")), bytes);
+    }
+
+    void missingFileIsNoArrayAndCreatesNothing()
+    {
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+    }
+
+    // Whatever text a reply can hold reads back unit for unit; only the "$null" reference is no
+    // text.
+    void textsReadBackExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("$null") << QStringLiteral("$null");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("U+0000 inside") << QStringLiteral("before\0after");
+        QTest::newRow("only U+0000") << QString(QChar(0));
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFanswer");
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("a") + QChar(0xDE00);
+        QTest::newRow("emoji, CJK, combining") << QStringLiteral("好👍🏽 e\u0301");
+        QTest::newRow("ASCII control") << QStringLiteral("\x01\x7f\t\r\n");
+    }
+    void textsReadBackExactly()
+    {
+        QFETCH(QString, text);
+        TempHome home;
+        auto record = fullRecord();
+        record->content = text;
+        record->title = text;
+        record->language = text;
+        QVSaveReadChatTool::saveModels({record, withContent(text)});
+        const auto read = QVSaveReadChatTool::readModels();
+        QVERIFY(read);
+        QCOMPARE(read->size(), size_t(2));
+        QCOMPARE(read->at(0)->content, text);
+        QCOMPARE(read->at(0)->title, text);
+        QCOMPARE(read->at(0)->language, text);
+        QVERIFY(*read->at(0) == *record);
+        QCOMPARE(read->at(1)->content, text);
+
+        // A standard reader still opens the file.
+        const QString plistutil = QStandardPaths::findExecutable(QStringLiteral("plistutil"));
+        if (plistutil.isEmpty())
+            return;
+        QProcess tool;
+        tool.start(plistutil, {QStringLiteral("-i"), QVChatArchive::pathForName(QStringLiteral("chat")),
+                               QStringLiteral("-f"), QStringLiteral("xml")});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+    }
+
+    // A write killed midway leaves its temporary; the next write of that file removes it and
+    // leaves other files alone.
+    void nextSaveRemovesTemporariesOfKilledWrites()
+    {
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        const QStringList orphans{path + QStringLiteral(".aB3xYz"), path + QStringLiteral(".000000")};
+        const QStringList others{path + QStringLiteral(".damaged"), path + QStringLiteral(".abc"),
+                                 QVChatArchive::pathForName(QStringLiteral("other")) + QStringLiteral(".aB3xYz")};
+        for (const QString& name : orphans + others)
+            writeFile(name, "partial");
+        QVSaveReadChatTool::saveModels({fullRecord()});
+        for (const QString& name : orphans)
+            QVERIFY2(!QFile::exists(name), qPrintable(name));
+        for (const QString& name : others)
+            QVERIFY2(QFile::exists(name), qPrintable(name));
+        QVERIFY(QVSaveReadChatTool::readModels());
     }
 
     void otherKindsAndMissingPropertiesKeepDefaults()
