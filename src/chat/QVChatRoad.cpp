@@ -1,8 +1,6 @@
 #include "chat/QVChatRoad.h"
 
 #include "model/QVChatModel.h"
-#include "services/QVNetworkRequest.h"
-#include "services/QVUrl.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,22 +55,6 @@ std::optional<QString> QVChatRoad::chatResult(const QByteArray& data, bool succe
 QJsonArray QVChatRoad::singleMessage(const QString& question)
 {
     return QJsonArray{message(QStringLiteral("user"), question)};
-}
-
-void QVChatRoad::postOneMessage(const QString& content, const std::optional<QByteArray>& tokenData, bool tokenSuccess,
-                                const std::function<void()>& failed,
-                                std::function<void(const std::optional<QByteArray>& data, bool success)> replied)
-{
-    const std::optional<QString> token = accessToken(tokenData.value_or(QByteArray()), tokenSuccess && tokenData);
-    if (!token) {
-        failed();
-        return;
-    }
-    QVNetworkRequest::postJsonRequest(
-        QVUrl::chatUrl(*token), QJsonObject{{QStringLiteral("messages"), singleMessage(content)}},
-        [replied = std::move(replied)](const auto&, const auto&, const std::optional<QByteArray>& body, bool ok) {
-            replied(body, ok);
-        });
 }
 
 QJsonArray QVChatRoad::historyMessages(const std::vector<std::shared_ptr<QVChatModel>>& records,

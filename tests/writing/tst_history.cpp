@@ -148,8 +148,8 @@ void HistoryTest::listShowsWhatIsStored_data()
     QTest::newRow("damaged file") << QByteArray("bplist00 not really") << "";
 }
 
-// The list shows the stored records in order; the clear button empties list and file at once,
-// and a damaged file stays on disk until that write.
+// The list shows the stored records in order; the clear button empties list and file at once.
+// A damaged file is kept aside, byte for byte, and the list starts empty.
 void HistoryTest::listShowsWhatIsStored()
 {
     QFETCH(QByteArray, file);
@@ -169,7 +169,14 @@ void HistoryTest::listShowsWhatIsStored()
     QCOMPARE(f.list->title(), QString("History"));
     QCOMPARE(f.list->chatTabV->frame(), (kit::Rect{0, 0, 375, 812 - 88}));
     QCOMPARE(f.shownRows(), rows);
-    QCOMPARE(fileBytes(key), before);
+    if (file.isEmpty() || file == "records") {
+        QCOMPARE(fileBytes(key), before);
+    } else {
+        QVERIFY(!QFile::exists(QVChatArchive::pathForName(key)));
+        QFile aside(QVChatArchive::pathForName(key) + ".damaged");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), before);
+    }
     auto clear = f.list->navigationItem()->rightBarButtonItem();
     QVERIFY(clear && !clear->image().isNull());
     QCOMPARE(clear->renderingMode(), kit::ImageRenderingMode::AlwaysOriginal);
