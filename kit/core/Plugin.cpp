@@ -47,13 +47,13 @@ void* loadPluginObject(const QString& name)
         const QByteArray symbol = "kit_plugin_create_" + name.toUtf8();
         auto factory = reinterpret_cast<Factory>(library->resolve(symbol.constData()));
         if (!factory) {
-            qCWarning(lcKit) << "plugin" << name << "did not load:" << library->errorString();
+            qCDebug(lcKit) << "plugin" << name << "did not load:" << library->errorString();
             delete library;
             return nullptr;
         }
         return factory();
     }
-    qCWarning(lcKit) << "plugin" << name << "not found in" << pluginFolders();
+    qCDebug(lcKit) << "plugin" << name << "not found in" << pluginFolders();
     return nullptr;
 }
 

@@ -86,7 +86,7 @@ void UserDefaults::load()
     const QVariant root = file.open(QIODevice::ReadOnly) ? PropertyList::toVariant(PropertyList::parse(file.readAll()).get())
                                                          : QVariant();
     if (root.typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcKit) << "user defaults file is damaged; starting empty";
+        qCDebug(lcKit) << "user defaults file is damaged; starting empty";
         return;
     }
     values = root.toMap();

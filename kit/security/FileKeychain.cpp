@@ -86,7 +86,7 @@ bool FileKeychain::setPassword(const QString& service, const QString& account, c
         const QString aside = path + QStringLiteral(".damaged");
         QFile::remove(aside);
         QFile::rename(path, aside);
-        qCWarning(lcKit) << "keychain file could not be read; kept aside as" << aside;
+        qCDebug(lcKit) << "keychain file could not be read; kept aside as" << aside;
     }
     QJsonObject entry{{QStringLiteral("service"), service},
                       {QStringLiteral("account"), account},

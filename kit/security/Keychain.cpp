@@ -26,7 +26,7 @@ KeychainBackend& backend()
         if (SecretServiceKeychain::isAvailable()) {
             slot = std::make_unique<SecretServiceKeychain>();
         } else {
-            qCInfo(lcKit) << "no session keyring; keychain entries are kept in an owner-only file";
+            qCDebug(lcKit) << "no session keyring; keychain entries are kept in an owner-only file";
             slot = std::make_unique<FileKeychain>();
         }
     }

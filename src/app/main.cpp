@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "services/QVUrl.h"
 
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/LaunchProbe.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[])
     } else if (firstFrame) {
         kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::exit(0); });
     }
+    QVUrl::reportMissingHosts();
     AppDelegate delegate;
     return kit::ApplicationMain(delegate);
 }

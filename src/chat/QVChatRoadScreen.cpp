@@ -34,7 +34,13 @@ QVChatRoadScreen::QVChatRoadScreen(QObject* owner)
 {
 }
 
-QVChatRoadScreen::~QVChatRoadScreen() { stopRevealTimer(); }
+QVChatRoadScreen::~QVChatRoadScreen()
+{
+    // The view goes after this part of the screen, and its input losing focus posts will-hide:
+    // no block may reach the screen from here on.
+    kit::NotificationCenter::defaultCenter().removeObserver(owner);
+    stopRevealTimer();
+}
 
 void QVChatRoadScreen::onMainWhileAlive(std::function<void()> step)
 {
@@ -147,6 +153,11 @@ void QVChatRoadScreen::removeKeyboardObservers()
     auto& center = kit::NotificationCenter::defaultCenter();
     center.removeObserver(owner, kit::Keyboard::willShowNotification);
     center.removeObserver(owner, kit::Keyboard::willHideNotification);
+}
+
+double QVChatRoadScreen::keyboardBottom(double keyboardHeight) const
+{
+    return std::max(keyboardHeight, restingBottom());
 }
 
 void QVChatRoadScreen::placeBelowInputBar()

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] static QString legacyBaseUrl();    // TALQO_LEGACY_URL
     [[nodiscard]] static QString streamBaseUrl();    // TALQO_STREAM_URL
     [[nodiscard]] static QString analyticsAppKey();  // TALQO_ANALYTICS_KEY
+    // One line for each host setting that is not set; the launch calls it once.
+    static void reportMissingHosts();
 
     // The store application identifier, sent as "app_id".
     [[nodiscard]] static QString appId() { return QStringLiteral("1875320964"); }
