@@ -78,7 +78,7 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     removeStaleTemporaries(ticket.path);
     QSaveFile file(ticket.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcKit) << "could not write" << QFileInfo(ticket.path).fileName() << file.errorString();
+        qCDebug(lcKit) << "could not write" << QFileInfo(ticket.path).fileName() << file.errorString();
         return Result::Failed;
     }
     state->committed = ticket.sequence;

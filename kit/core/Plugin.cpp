@@ -59,7 +59,7 @@ void* loadPluginObject(const QString& name)
         }
         return factory();
     }
-    qCWarning(lcKit) << "plugin" << name << "not found in" << pluginFolders();
+    qCDebug(lcKit) << "plugin" << name << "not found in" << pluginFolders();
     return nullptr;
 }
 

@@ -65,7 +65,7 @@ public:
             ++pos;
             table.insert(*key, *value);
         }
-        qCWarning(lcKit) << "strings file damaged at character" << pos << "; keeping" << table.size() << "entries";
+        qCDebug(lcKit) << "strings file damaged at character" << pos << "; keeping" << table.size() << "entries";
         return table;
     }
 

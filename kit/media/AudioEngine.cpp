@@ -28,7 +28,7 @@ bool AudioEngine::startAndReturnError(QString* error)
     capture = backend->startCapture(input->outputFormatForBus(0),
                                     [node](const AudioPCMBuffer& buffer) { node->deliver(buffer); }, error);
     if (!capture)
-        qCInfo(lcKit) << "audio engine: start failed";
+        qCDebug(lcKit) << "audio engine: start failed";
     return capture != nullptr;
 }
 

@@ -33,7 +33,7 @@ std::shared_ptr<SpeechRecognitionTask> SpeechRecognizer::recognitionTask(
 {
     auto task = std::make_shared<SpeechRecognitionTask>(std::move(handler));
     if (!request || !isAvailable()) {
-        qCInfo(lcKit) << "speech: no recogniser for" << locale;
+        qCDebug(lcKit) << "speech: no recogniser for" << locale;
         task->errorEvent()({SpeechError::Code::Unavailable, QStringLiteral("No recogniser for %1").arg(locale)});
         return task;
     }

@@ -80,7 +80,7 @@ void HttpClient::send(HttpRequest request, Completion completion)
 void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completion)
 {
     if (!isSendable(request.url)) {
-        qCInfo(lcKit) << "HTTP request to an address that is not a valid URL";
+        qCDebug(lcKit) << "HTTP request to an address that is not a valid URL";
         HttpReply reply;
         reply.errorString = QStringLiteral("unsupported URL");
         completion(reply);

@@ -103,7 +103,7 @@ void SystemReachability::startMonitoring()
     context = std::make_unique<QObject>();
     // Services on loopback (the devserver) are reachable whatever the machine's own network says.
     if (qEnvironmentVariable("TALQO_NETWORK") == QLatin1String("reachable")) {
-        qCInfo(lcKit) << "TALQO_NETWORK=reachable: the network is taken as reachable";
+        qCDebug(lcKit) << "TALQO_NETWORK=reachable: the network is taken as reachable";
         report(ReachableViaWiFi);
         return;
     }
@@ -119,7 +119,7 @@ void SystemReachability::startMonitoring()
 void SystemReachability::startBackend()
 {
     if (!loadBackend(fallbackBackends, tryDefaultBackend)) {
-        qCInfo(lcKit) << "no network-status backend available; the network is taken as reachable";
+        qCDebug(lcKit) << "no network-status backend available; the network is taken as reachable";
         report(ReachableViaWiFi);
         return;
     }

@@ -38,7 +38,7 @@ std::shared_ptr<KeychainBackend> backend()
         if (hasSessionBus())
             slot = loadPlugin<KeychainBackend>(QStringLiteral("secretservice"));
         if (!slot) {
-            qCInfo(lcKit) << "no session keyring; keychain entries are kept in an owner-only file";
+            qCDebug(lcKit) << "no session keyring; keychain entries are kept in an owner-only file";
             slot = std::make_unique<FileKeychain>();
         }
     }

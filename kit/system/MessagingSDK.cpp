@@ -45,7 +45,7 @@ void MessagingSDK::registerForRemoteNotifications(const std::optional<QVariantMa
     record(QStringLiteral("registerForRemoteNotifications"),
            {launchOptions ? QVariant(*launchOptions) : QVariant(), entity.types});
     if (logEnabled)
-        qCInfo(lcKit) << "messaging: registered for remote notifications, types" << entity.types;
+        qCDebug(lcKit) << "messaging: registered for remote notifications, types" << entity.types;
     if (!completion)
         return;
     if (auto* app = QCoreApplication::instance())

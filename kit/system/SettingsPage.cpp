@@ -13,7 +13,7 @@ std::atomic<int> opened{0};
 void SettingsPage::open()
 {
     ++opened;
-    qCInfo(lcKit) << "settings page requested; this desktop has none";
+    qCDebug(lcKit) << "settings page requested; this desktop has none";
 }
 
 int SettingsPage::openCount()

@@ -12,7 +12,7 @@ UserNotificationCenter& UserNotificationCenter::current()
     return center;
 }
 
-void UserNotificationCenter::deliverForegroundNotification(const Notification& notification)
+void UserNotificationCenter::deliverForegroundNotification(const UserNotification& notification)
 {
     if (!delegateRef)
         return;

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/core/Notification.h"
+#include "kit/system/UserNotification.h"
 #include "kit/system/UserNotificationCenterDelegate.h"
 
 #include <vector>
@@ -19,12 +19,12 @@ public:
 
     // A notification arriving in the foreground: asks the delegate, then presents it with the
     // options it returns (without a delegate it is not presented).
-    void deliverForegroundNotification(const Notification& notification);
+    void deliverForegroundNotification(const UserNotification& notification);
     // The user answered a notification: hands it to the delegate.
     void deliverResponse(const NotificationResponse& response);
 
     struct Presented {
-        Notification notification;
+        UserNotification notification;
         int options = 0;
     };
     [[nodiscard]] const std::vector<Presented>& presentedNotifications() const { return presented; }
@@ -34,8 +34,8 @@ public:
     // The application icon's badge and the local notifications waiting to fire.
     void setBadgeNumber(int number) { badge = number; }
     [[nodiscard]] int badgeNumber() const { return badge; }
-    void addPendingLocalNotification(const Notification& notification) { pending.push_back(notification); }
-    [[nodiscard]] const std::vector<Notification>& pendingLocalNotifications() const { return pending; }
+    void addPendingLocalNotification(const UserNotification& notification) { pending.push_back(notification); }
+    [[nodiscard]] const std::vector<UserNotification>& pendingLocalNotifications() const { return pending; }
     void cancelAllLocalNotifications() { pending.clear(); }
 
     // Forgets the delegate and everything recorded.
@@ -46,7 +46,7 @@ private:
 
     UserNotificationCenterDelegate* delegateRef = nullptr;
     std::vector<Presented> presented;
-    std::vector<Notification> pending;
+    std::vector<UserNotification> pending;
     int responsesCompleted = 0;
     int badge = 0;
 };

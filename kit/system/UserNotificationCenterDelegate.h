@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/core/Notification.h"
+#include "kit/system/UserNotification.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ class UserNotificationCenter;
 class UserNotificationCenterDelegate {
 public:
     virtual ~UserNotificationCenterDelegate() = default;
-    virtual void willPresentNotification(UserNotificationCenter* center, const Notification& notification,
+    virtual void willPresentNotification(UserNotificationCenter* center, const UserNotification& notification,
                                          std::function<void(int options)> completionHandler) = 0;
     virtual void didReceiveNotificationResponse(UserNotificationCenter* center,
                                                 const NotificationResponse& response,

@@ -192,7 +192,7 @@ void AlertController::presentFrom(View* over, bool animated, std::function<void(
     if (isViewLoaded() && view()->superview())
         return; // already on screen
     if (!host || busy) {
-        qCWarning(lcKit) << "an alert could not be presented (no view, or another alert is showing); dropped";
+        qCDebug(lcKit) << "an alert could not be presented (no view, or another alert is showing); dropped";
         deleteLater();
         return;
     }

@@ -29,7 +29,7 @@ Application& Application::shared()
 }
 
 Application::Application()
-    : QObject(qApp)
+    : QObject(QCoreApplication::instance())
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, &Application::focusMoved);
@@ -86,7 +86,7 @@ void Application::openURL(const QUrl& url, const std::function<void(bool)>& comp
             opened = QDesktopServices::openUrl(url);
     }
     if (!opened)
-        qCInfo(lcKit) << "could not open a URL of scheme" << url.scheme();
+        qCDebug(lcKit) << "could not open a URL of scheme" << url.scheme();
     if (completion)
         completion(opened);
 }

@@ -3,6 +3,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -219,6 +220,24 @@ Size Button::titleSizeIn(Size room) const
         return {};
     const Size fit = label->sizeThatFits({std::max(1.0, room.width), std::max(1.0, room.height)});
     return {std::min(fit.width, std::max(0.0, room.width)), fit.height};
+}
+
+QString Button::accessibilityLabel() const
+{
+    if (const QString name = View::accessibilityLabel(); !name.isEmpty())
+        return name;
+    if (const QString title = currentTitle(); !title.isEmpty())
+        return title;
+    return QFileInfo(currentImage().path()).completeBaseName();
+}
+
+bool Button::accessibilityActivate()
+{
+    // What a tap could do: nothing on a disabled, hidden or untouchable button.
+    if (disabled || isViewHidden() || !isUserInteractionEnabled())
+        return false;
+    sendActionsForControlEvents(TouchUpInside);
+    return true;
 }
 
 Size Button::sizeThatFits(Size) const

@@ -79,6 +79,11 @@ public:
 
     [[nodiscard]] Size sizeThatFits(Size size) const override;
 
+    // Named by its title, else by its picture's name; activating it is a tap.
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Button; }
+    [[nodiscard]] QString accessibilityLabel() const override;
+    bool accessibilityActivate() override;
+
 protected:
     void layoutSubviews() override;
     void paintEvent(QPaintEvent* event) override;

@@ -58,6 +58,8 @@ public:
     // Items outside the collection's items are ignored (logged).
     void scrollToItemAtIndexPath(IndexPath indexPath, ScrollPosition position, bool animated);
 
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::List; }
+
 protected:
     void layoutSubviews() override;
     void contentOffsetDidChange() override;

@@ -1,4 +1,5 @@
 #include "kit/ui/CollectionViewCell.h"
+#include "kit/ui/ViewAccessible.h"
 
 namespace kit {
 
@@ -12,6 +13,12 @@ void CollectionViewCell::prepareForReuse()
 {
     CollectionReusableView::prepareForReuse();
     selected = false;
+}
+
+QString CollectionViewCell::accessibilityLabel() const
+{
+    const QString name = View::accessibilityLabel();
+    return name.isEmpty() ? ViewAccessible::shownTexts(this) : name;
 }
 
 void CollectionViewCell::setFrame(const Rect& frame)

@@ -15,6 +15,10 @@ public:
     void prepareForReuse() override;
     void setFrame(const Rect& frame) override;
 
+    // An item reads as the texts shown in it.
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ListItem; }
+    [[nodiscard]] QString accessibilityLabel() const override;
+
 private:
     View* content = nullptr;
     bool selected = false;

@@ -139,7 +139,9 @@ Font Font::systemFont(double size, Weight weight)
 QFont Font::toQt() const
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    // Emoji last: the colour font also has digits and "#", which the text fonts draw.
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Color Emoji")});
     // One point is one pixel of the phone-sized window.
     font.setPixelSize(std::max(1, int(std::lround(size))));
     switch (fontWeight) {

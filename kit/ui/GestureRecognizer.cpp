@@ -38,7 +38,7 @@ public:
         static QPointer<GestureTracker> instance;
         if (!instance) {
             instance = new GestureTracker;
-            qApp->installEventFilter(instance);
+            QCoreApplication::instance()->installEventFilter(instance);
         }
         return *instance;
     }

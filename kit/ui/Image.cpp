@@ -85,7 +85,7 @@ EdgeInsets declaredCapInsets(const QString& name)
             if (v.size() == 4)
                 out.insert(it.key(), {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()});
             else
-                qCWarning(lcKit) << "ignoring slicing of" << it.key();
+                qCDebug(lcKit) << "ignoring slicing of" << it.key();
         }
         return out;
     }();

@@ -102,6 +102,12 @@ Size Label::sizeThatFits(Size size) const
     return {std::ceil(r.width), std::ceil(r.height)};
 }
 
+QString Label::accessibilityLabel() const
+{
+    const QString name = View::accessibilityLabel();
+    return name.isEmpty() ? content : name;
+}
+
 void Label::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);

@@ -35,6 +35,9 @@ public:
 
     [[nodiscard]] Size sizeThatFits(Size size) const override;
 
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::StaticText; }
+    [[nodiscard]] QString accessibilityLabel() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

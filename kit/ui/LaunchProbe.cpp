@@ -62,13 +62,13 @@ bool LaunchProbe::saveSnapshot(QWidget* window, const QString& path)
         return false;
     const QImage image = window->grab().toImage();
     if (image.isNull()) {
-        qCWarning(lcKit) << "snapshot: the window has nothing to show";
+        qCDebug(lcKit) << "snapshot: the window has nothing to show";
         return false;
     }
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
     if (!image.save(path, "PNG")) {
-        qCWarning(lcKit) << "snapshot: cannot write" << path;
+        qCDebug(lcKit) << "snapshot: cannot write" << path;
         return false;
     }
     return true;

@@ -51,6 +51,23 @@ protected:
         painter.setFont(Font::systemFont(kTitleSize, Font::Weight::Medium).toQt());
         painter.drawText(QRectF(0, 35, w, 12), Qt::AlignHCenter | Qt::AlignVCenter, item->title());
     }
+
+public:
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Tab; }
+    [[nodiscard]] QString accessibilityLabel() const override
+    {
+        return index < int(bar->tabItems.size()) ? bar->tabItems[size_t(index)]->title() : QString();
+    }
+    [[nodiscard]] bool isAccessibilitySelected() const override { return bar->selected == index; }
+    bool accessibilityActivate() override
+    {
+        if (!bar->onSelect)
+            return false;
+        bar->onSelect(index);
+        return true;
+    }
+
+protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override
     {

@@ -37,6 +37,8 @@ public:
     [[nodiscard]] Rect itemFrame(int index) const;
     void setOnSelect(std::function<void(int)> handler) { onSelect = std::move(handler); }
 
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::TabList; }
+
 protected:
     void layoutSubviews() override;
 

@@ -94,6 +94,8 @@ public:
     // benchmarks of the visible-rows rule).
     [[nodiscard]] int cellRequestCount() const { return cellRequests; }
 
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::List; }
+
 protected:
     void layoutSubviews() override;
     void contentOffsetDidChange() override;

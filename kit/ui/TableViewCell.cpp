@@ -1,6 +1,7 @@
 #include "kit/ui/TableViewCell.h"
 
 #include "kit/ui/TableViewCellContentView.h"
+#include "kit/ui/ViewAccessible.h"
 
 #include <algorithm>
 
@@ -60,6 +61,12 @@ void TableViewCell::prepareForReuse()
     highlighted = false;
     updateSelectionBackground();
     setAlpha(1);
+}
+
+QString TableViewCell::accessibilityLabel() const
+{
+    const QString name = View::accessibilityLabel();
+    return name.isEmpty() ? ViewAccessible::shownTexts(this) : name;
 }
 
 Size TableViewCell::sizeThatFits(Size size) const

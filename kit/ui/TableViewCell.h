@@ -37,6 +37,10 @@ public:
     // sees its width.
     void setFrame(const Rect& frame) override;
 
+    // A row reads as the texts shown in it.
+    [[nodiscard]] AccessibilityRole accessibilityRole() const override { return AccessibilityRole::ListItem; }
+    [[nodiscard]] QString accessibilityLabel() const override;
+
 protected:
     void layoutSubviews() override;
 

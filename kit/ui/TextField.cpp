@@ -39,9 +39,18 @@ public:
         setProperty("kitTextInput", true);
     }
 
+    // From here on a plain editor: the field is being destroyed around it.
+    void detach()
+    {
+        disconnect(this, nullptr, owner, nullptr);
+        owner = nullptr;
+    }
+
 protected:
     bool event(QEvent* e) override
     {
+        if (!owner)
+            return QLineEdit::event(e);
         TextFieldDelegate* delegate = owner->fieldDelegate;
         const auto type = e->type();
         // A context menu opening is no end of editing.
@@ -90,7 +99,9 @@ TextField::TextField(const Rect& frame, View* parent)
     setFrame(frame);
 }
 
-TextField::~TextField() = default;
+// The editor outlives this part of the field (QWidget deletes children later) and still gets
+// events as it is hidden and loses focus; none of them may reach the field or its delegate.
+TextField::~TextField() { static_cast<TextFieldEditor*>(editor)->detach(); }
 
 QString TextField::text() const { return editor->text(); }
 
@@ -123,6 +134,7 @@ void TextField::setTextColor(const QColor& textColor)
 void TextField::setPlaceholder(const QString& placeholder)
 {
     placeholderText = placeholder;
+    editor->setAccessibleDescription(placeholder);
     update();
 }
 

@@ -49,9 +49,18 @@ public:
         setProperty("kitTextInput", true);
     }
 
+    // From here on a plain editor: the view is being destroyed around it.
+    void detach()
+    {
+        disconnect(this, nullptr, owner, nullptr);
+        owner = nullptr;
+    }
+
 protected:
     bool event(QEvent* e) override
     {
+        if (!owner)
+            return QTextEdit::event(e);
         if (e->type() == QEvent::FocusIn && owner->viewDelegate)
             owner->viewDelegate->textViewDidBeginEditing(owner);
         if (e->type() == QEvent::FocusOut && owner->viewDelegate)
@@ -60,6 +69,8 @@ protected:
     }
     bool viewportEvent(QEvent* e) override
     {
+        if (!owner)
+            return QTextEdit::viewportEvent(e);
         if (e->type() == QEvent::Wheel && !owner->scrollEnabled) {
             e->ignore();
             return false;
@@ -68,7 +79,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override
     {
-        if (e->matches(QKeySequence::Copy)) {
+        if (owner && e->matches(QKeySequence::Copy)) {
             e->accept();
             if (owner->canPerformAction(TextView::EditAction::Copy))
                 owner->copy();
@@ -78,6 +89,8 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent* e) override
     {
+        if (!owner)
+            return;
         const std::unique_ptr<QMenu> menu(owner->makeEditMenu(e->pos()));
         if (!menu->isEmpty())
             menu->exec(e->globalPos());
@@ -113,7 +126,9 @@ TextView::TextView(const Rect& frame, View* parent)
     setFrame(frame);
 }
 
-TextView::~TextView() = default;
+// The editor outlives this part of the view (QWidget deletes children later) and still gets
+// events as it is hidden and loses focus; none of them may reach the view or its delegate.
+TextView::~TextView() { static_cast<TextViewEditor*>(editor)->detach(); }
 
 QString TextView::text() const { return editor->toPlainText(); }
 
@@ -314,6 +329,9 @@ void TextView::drawRect(QPainter&, const Rect&) {}
 
 void TextView::paintEvent(QPaintEvent* event)
 {
+    // What is drawn as the hint is what a screen reader is told.
+    if (const QString hint = placeholder(); editor->accessibleDescription() != hint)
+        editor->setAccessibleDescription(hint);
     View::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -345,8 +363,8 @@ bool TextView::deliverUserEvent(QEvent* event, const std::function<bool()>& deli
     const Range selectionBefore = selectedRange();
     // The return key is ours to insert: the editor would clear an empty line's line height
     // instead of breaking it.
-    if (const auto* key = static_cast<const QKeyEvent*>(event); event->type() == QEvent::KeyPress
-        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<const QKeyEvent*>(event) : nullptr;
+    if (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         && !(key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))) {
         event->accept();
         const qsizetype caret = selectionBefore.location + 1;

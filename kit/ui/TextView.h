@@ -88,8 +88,11 @@ public:
     // included; not limited by `size.height`.
     [[nodiscard]] Size sizeThatFits(Size size) const override;
 
-    // The editing widget, for tests that type into it.
+    // The editing widget, for tests that type into it. Assistive technology reads the text there,
+    // with placeholder() as its description.
     [[nodiscard]] QWidget* inputWidget() const;
+    // The hint a subclass draws while the text is empty; none here.
+    [[nodiscard]] virtual QString placeholder() const { return {}; }
 
     // Whether the edit menu may offer the command (and its key may run it). By default every
     // command the text input offers in its state; subclasses narrow the menu.

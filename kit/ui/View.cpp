@@ -1,6 +1,7 @@
 #include "kit/ui/View.h"
 
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/ViewAccessible.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -67,6 +68,7 @@ bool& animationsOn()
 View::View(View* parent)
     : QWidget(nullptr)
 {
+    ViewAccessible::install();
     setAttribute(Qt::WA_StyledBackground, false);
     if (parent)
         parent->addSubview(this);
@@ -402,10 +404,10 @@ void View::animate(double duration, const std::function<void()>& changes, const 
             completion(true);
     };
     if (animator.changes.empty()) {
-        QMetaObject::invokeMethod(qApp, finish, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), finish, Qt::QueuedConnection);
         return;
     }
-    auto* animation = new QVariantAnimation(qApp);
+    auto* animation = new QVariantAnimation(QCoreApplication::instance());
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(int(duration * 1000));

@@ -11,6 +11,9 @@ namespace kit {
 
 class GestureRecognizer;
 
+// What a view is to assistive technology; each maps to a QAccessible role.
+enum class AccessibilityRole { Container, StaticText, Button, Tab, TabList, List, ListItem };
+
 // The platform's view on a QWidget. `frame` (floating-point points in the superview) is the source
 // of truth and the widget's geometry follows it. Subviews are kept in stacking order, back to front.
 //
@@ -87,6 +90,15 @@ public:
                         const std::function<void(bool)>& completion = {});
     static void setAnimationsEnabled(bool enabled);
     [[nodiscard]] static bool animationsEnabled();
+
+    // What a screen reader (QAccessible, AT-SPI on the desktop) is told of the view, with no code
+    // in the screens: its role, its name (the widget's accessibleName when set) and, for buttons
+    // and tabs, what activating it does. Plain views are unnamed containers.
+    [[nodiscard]] virtual AccessibilityRole accessibilityRole() const { return AccessibilityRole::Container; }
+    [[nodiscard]] virtual QString accessibilityLabel() const { return accessibleName(); }
+    [[nodiscard]] virtual bool isAccessibilitySelected() const { return false; }
+    // Performs the default action (a button's press); false when the view has none.
+    virtual bool accessibilityActivate() { return false; }
 
 protected:
     virtual void layoutSubviews() {}

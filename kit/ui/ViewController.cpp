@@ -1,6 +1,7 @@
 #include "kit/ui/ViewController.h"
 
 #include "kit/ui/NavigationController.h"
+#include "kit/core/NotificationCenter.h"
 #include "kit/core/ScreenProfile.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/Window.h"
@@ -30,10 +31,17 @@ ViewController::~ViewController()
 {
     if (parentController)
         parentController->forgetChild(this);
-    // Children go with the QObject base, after this object's members: they must not call back.
-    for (const auto& child : children)
+    // Deleting the view moves focus and posts; what remains of this controller hears none of it.
+    NotificationCenter::defaultCenter().removeObserver(this);
+    // Children go first, each with its view: their views lie inside this one, and a child left
+    // alive past it would still hear the keyboard and reach into a deleted tree. They must not
+    // call back.
+    const auto owned = children;
+    for (const auto& child : owned)
         if (child)
             child->parentController = nullptr;
+    for (const auto& child : owned)
+        delete child.data();
     delete loadedView.data();
 }
 

@@ -120,7 +120,7 @@ void AppDelegate::didReceiveRemoteNotificationFetch(const QVariantMap& payload, 
         completion(kit::BackgroundFetchResult::NoData);
 }
 
-void AppDelegate::willPresentNotification(kit::UserNotificationCenter*, const kit::Notification& notification,
+void AppDelegate::willPresentNotification(kit::UserNotificationCenter*, const kit::UserNotification& notification,
                                           std::function<void(int)> completionHandler)
 {
     if (notification.isPush()) {

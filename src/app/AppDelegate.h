@@ -24,7 +24,7 @@ public:
     void didReceiveRemoteNotification(const QVariantMap& payload) override;
     void didReceiveRemoteNotificationFetch(const QVariantMap& payload, kit::FetchCompletion completion) override;
 
-    void willPresentNotification(kit::UserNotificationCenter* center, const kit::Notification& notification,
+    void willPresentNotification(kit::UserNotificationCenter* center, const kit::UserNotification& notification,
                                  std::function<void(int options)> completionHandler) override;
     void didReceiveNotificationResponse(kit::UserNotificationCenter* center,
                                         const kit::NotificationResponse& response,

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "services/QVUrl.h"
 
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/LaunchProbe.h"
@@ -72,6 +73,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(0);
         });
     }
+    QVUrl::reportMissingHosts();
     AppDelegate delegate;
     if (present)
         delegate.presentedScreen = QString::fromLocal8Bit(present);

@@ -5,6 +5,8 @@
 
 #include "kit/ui/Font.h"
 
+#include <algorithm>
+
 void QVChatFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
     model = std::move(record);
@@ -27,7 +29,8 @@ void QVChatFrameModel::layoutFrames()
     } else {
         stop = {};
     }
-    const double w = text.width + 20;
+    // A stopped answer's bubble holds its notice however short the answer.
+    const double w = model->stop ? std::max(text.width + 20, stop.maxX()) : text.width + 20;
     const double x = model->type == 0 ? W - 2 * m - a - w : 2 * m + a;
     content = {x, m, w, h};
     copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}

@@ -38,6 +38,9 @@ QVChatRoadScreen::QVChatRoadScreen(QObject* owner)
 QVChatRoadScreen::~QVChatRoadScreen()
 {
     screenGone->store(true);
+    // The view goes after this part of the screen, and its input losing focus posts will-hide:
+    // no block may reach the screen from here on.
+    kit::NotificationCenter::defaultCenter().removeObserver(owner);
     stopRevealTimer();
 }
 
@@ -158,6 +161,11 @@ void QVChatRoadScreen::removeKeyboardObservers()
     auto& center = kit::NotificationCenter::defaultCenter();
     center.removeObserver(owner, kit::Keyboard::willShowNotification);
     center.removeObserver(owner, kit::Keyboard::willHideNotification);
+}
+
+double QVChatRoadScreen::keyboardBottom(double keyboardHeight) const
+{
+    return std::max(keyboardHeight, restingBottom());
 }
 
 void QVChatRoadScreen::placeBelowInputBar()

@@ -81,8 +81,9 @@ protected:
     virtual void setClearHidden(bool hidden) = 0;
     // How far the resting input bar sits above the bottom of the screen (tab bar, safe area).
     [[nodiscard]] virtual double restingBottom() const = 0;
-    // How far the bar sits above the bottom while the keyboard of this height is up.
-    [[nodiscard]] virtual double keyboardBottom(double keyboardHeight) const { return keyboardHeight; }
+    // How far the bar sits above the bottom while the keyboard of this height is up: never below
+    // its resting place (a desktop's keyboard has no height).
+    [[nodiscard]] double keyboardBottom(double keyboardHeight) const;
     // Whatever follows the input bar when it moves or changes height: the stop button.
     virtual void placeBelowInputBar();
     virtual void saveChatRecords() = 0;

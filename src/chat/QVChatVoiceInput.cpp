@@ -59,6 +59,7 @@ QVChatVoiceInput::QVChatVoiceInput(Host hostParts, QObject* parent)
 
 QVChatVoiceInput::~QVChatVoiceInput()
 {
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
     stopCapture(true);
     dropTask();
     // The overlay belongs to the window while it is shown; it goes with its host all the same.
@@ -239,8 +240,11 @@ void QVChatVoiceInput::chatVoiceBtnClickDownWithSender(kit::GestureRecognizer* s
         return;
     }
     QString error;
-    if (!startRecognition(&error))
+    if (!startRecognition(&error)) {
+        // No recogniser for the language, or no microphone: say so rather than only click.
+        showToast(L("chatVoiceUnavailable"));
         return;
+    }
     overlay->chatAnimateImageV1->startAnimating();
     overlay->chatAnimateImageV2->stopAnimating();
     if (kit::Window* window = currentKeyWindow())

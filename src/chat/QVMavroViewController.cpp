@@ -179,13 +179,6 @@ void QVMavroViewController::keyboardwillhiddenWithNoti(const kit::Notification& 
 
 double QVMavroViewController::restingBottom() const { return bottomSafeAreaInset() + 49; }
 
-double QVMavroViewController::keyboardBottom(double keyboardHeight) const
-{
-    // A desktop has no on-screen keyboard (a zero-height frame): the bar then stays above the
-    // tab bar instead of sliding under it.
-    return std::max(keyboardHeight, restingBottom());
-}
-
 void QVMavroViewController::setClearHidden(bool hidden) { rightButton->setViewHidden(hidden); }
 
 // ---- the send road ------------------------------------------------------------------------------

@@ -56,7 +56,6 @@ protected:
     [[nodiscard]] kit::Button* clearButton() const override { return rightButton; }
     void setClearHidden(bool hidden) override;
     [[nodiscard]] double restingBottom() const override;
-    [[nodiscard]] double keyboardBottom(double keyboardHeight) const override;
 
 private:
     // The stored conversation, read and laid out off the main thread, installed on it.

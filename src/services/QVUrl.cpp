@@ -2,10 +2,14 @@
 
 #include "kit/core/Paths.h"
 
-#include <QSettings>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "talqo.settings")
 
 QString host(const char* name)
 {
@@ -25,8 +29,28 @@ QString QVUrl::setting(const char* name)
     const QString env = qEnvironmentVariable(name);
     if (!env.isEmpty())
         return env;
-    const QSettings config(kit::Paths::homeDirectory() + QStringLiteral("/config.ini"), QSettings::IniFormat);
-    return config.value(QLatin1String(name)).toString().trimmed();
+    // NAME=value lines, split at the first "=" and taken literally (no quoting, escapes or lists),
+    // so a value reads the same here as in the environment.
+    QFile config(kit::Paths::homeDirectory() + QStringLiteral("/config.ini"));
+    if (!config.open(QIODevice::ReadOnly))
+        return QString();
+    const QString wanted = QLatin1String(name);
+    const QStringList lines = QString::fromUtf8(config.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && QStringView(line).left(equals).trimmed() == wanted)
+            return line.mid(equals + 1);
+    }
+    return QString();
+}
+
+void QVUrl::reportMissingHosts()
+{
+    for (const char* name : {"TALQO_AI_URL", "TALQO_USER_URL", "TALQO_LEGACY_URL", "TALQO_STREAM_URL"})
+        if (host(name).isEmpty())
+            qCWarning(lcSettings, "%s is not set (environment or config.ini): its requests will fail", name);
 }
 
 QString QVUrl::aiBaseUrl() { return host("TALQO_AI_URL"); }

@@ -16,6 +16,8 @@ public:
     [[nodiscard]] static QString streamBaseUrl();    // TALQO_STREAM_URL
     [[nodiscard]] static QString analyticsAppKey();  // TALQO_ANALYTICS_KEY
     [[nodiscard]] static QString storeBaseUrl();     // TALQO_STORE_URL
+    // One line for each host setting that is not set; the launch calls it once.
+    static void reportMissingHosts();
 
     // The store application identifier, sent as "app_id".
     [[nodiscard]] static QString appId() { return QStringLiteral("1875320964"); }

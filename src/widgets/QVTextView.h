@@ -12,7 +12,7 @@ public:
 
     [[nodiscard]] QColor color() const { return textColorValue; }
     void setColor(const QColor& color) { textColorValue = color; }
-    [[nodiscard]] QString placeholder() const { return placeholderText; }
+    [[nodiscard]] QString placeholder() const override { return placeholderText; }
     void setPlaceholder(const QString& placeholder) { placeholderText = placeholder; }
     [[nodiscard]] QColor placeholderColor() const { return placeholderColorValue; }
     void setPlaceholderColor(const QColor& color) { placeholderColorValue = color; }

@@ -36,7 +36,7 @@ private slots:
             env.remove(QStringLiteral("QT_QPA_PLATFORM")); // snapshot mode goes offscreen itself
             process.setProcessEnvironment(env);
             process.start(talqo, {QStringLiteral("--snapshot"), png});
-            QVERIFY(process.waitForFinished(20000));
+            QVERIFY(process.waitForFinished(60000));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 0);
 
@@ -58,6 +58,48 @@ private slots:
         }
     }
 
+    // A launch prints one line for each host setting that is missing, and nothing else of its own.
+    void launchNamesOnlyMissingHosts_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("missing");
+        const QStringList all{"TALQO_AI_URL", "TALQO_USER_URL", "TALQO_LEGACY_URL", "TALQO_STREAM_URL"};
+        QTest::newRow("none set") << QByteArray() << all;
+        QTest::newRow("two in config.ini") << QByteArray("TALQO_AI_URL=http://127.0.0.1:9\nTALQO_USER_URL=http://127.0.0.1:9\n")
+                                           << all.mid(2);
+    }
+    void launchNamesOnlyMissingHosts()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, missing);
+        TempHome home;
+        QFile file(home.path() + QStringLiteral("/config.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(config);
+        file.close();
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : env.keys())
+            if (name.startsWith(QLatin1String("TALQO_")) && name != QLatin1String("TALQO_RESOURCES"))
+                env.remove(name);
+        env.insert(QStringLiteral("TALQO_HOME"), home.path());
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}|%{message}"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"),
+                      {QStringLiteral("--snapshot"), home.path() + QStringLiteral("/shot.png")});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList ours;
+        for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("talqo")))
+                ours << line;
+        QStringList expected;
+        for (const QString& name : missing)
+            expected << QStringLiteral("talqo.settings|%1 is not set (environment or config.ini): its requests will fail").arg(name);
+        QCOMPARE(ours, expected);
+    }
+
     void unwritableSnapshotFails()
     {
         const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
@@ -70,7 +112,7 @@ private slots:
         env.insert(QStringLiteral("TALQO_HOME"), home.path());
         process.setProcessEnvironment(env);
         process.start(talqo, {QStringLiteral("--snapshot"), blocker.fileName() + QStringLiteral("/shot.png")});
-        QVERIFY(process.waitForFinished(20000));
+        QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
     }
 };

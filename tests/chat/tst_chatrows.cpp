@@ -117,6 +117,7 @@ private slots:
         QTest::newRow("one-line answer") << qint64(1) << "Hi there." << false;
         QTest::newRow("long answer wraps") << qint64(1) << QString(60, u'w') + " " + QString(400, u'x') << false;
         QTest::newRow("stopped answer") << qint64(1) << "Half an ans" << true;
+        QTest::newRow("short stopped answer: as wide as its notice") << qint64(1) << "Hi" << true;
         QTest::newRow("empty answer") << qint64(1) << "" << false;
         QTest::newRow("waiting row") << qint64(2) << "" << false;
     }
@@ -135,7 +136,7 @@ private slots:
         const double W = kScreenWidth();
         const kit::Size text = kit::Font::systemFont(14).boundingRect(content, {W - 110, kit::Font::kUnlimited}).size();
         const kit::Rect bubble = frame.contentRect();
-        QCOMPARE(bubble.width, text.width + 20);
+        QCOMPARE(bubble.width, std::max(text.width + 20, stop ? 21 + 120.0 : 0.0));
         QCOMPARE(bubble.height, text.height + 20 + (stop ? 32 : 0));
         QVERIFY(bubble.width <= W - 90);
         QCOMPARE(bubble.y, 10.0);
@@ -183,6 +184,11 @@ private slots:
         QCOMPARE(cell->stopLabel->frame().x, frame->contentRect().x + 21);
         QCOMPARE(cell->stopLabel->frame().width, 120.0);
         QVERIFY(!cell->copyButton->isViewHidden());
+        // A short answer's bubble holds its whole notice, and the copy icon stays clear of it.
+        const double noticeWidth = cell->stopLabel->font().boundingRect(cell->stopLabel->text(), {1000, 100}).width;
+        QVERIFY(noticeWidth <= cell->stopLabel->frame().width);
+        QVERIFY(cell->stopLabel->frame().x + noticeWidth <= cell->contentButton->frame().maxX() - 10);
+        QVERIFY(cell->copyButton->frame().x >= cell->contentButton->frame().maxX());
 
         frame = show(0, QStringLiteral("A question"), false);
         QVERIFY(cell->stopLabel->isViewHidden());

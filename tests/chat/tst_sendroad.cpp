@@ -461,6 +461,18 @@ private slots:
         QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
     }
 
+    // Destroyed while its input has focus (the window closing): nothing of it hears the keyboard go.
+    void destroyedWhileEditing()
+    {
+        openScreen();
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        QTRY_VERIFY(screen->chatTextV->isFirstResponder());
+        delete screen.data();
+        QVERIFY(!screen);
+        kit::Keyboard::postWillShow();
+        kit::Keyboard::postWillHide();
+    }
+
     // Destroying the screen stops both timers.
     void teardownStopsBothTimers()
     {

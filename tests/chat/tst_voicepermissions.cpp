@@ -1,5 +1,9 @@
 #include "VoiceTestFixture.h"
 
+#include "services/QVToast.h"
+
+#include "kit/ui/ProgressOverlay.h"
+
 // The toggle, the hold's checks, the recogniser's language, and the overlay over the keyboard.
 class VoicePermissionsTest final : public VoiceTestBase {
     Q_OBJECT
@@ -141,6 +145,7 @@ private slots:
         releaseTalk();
         waitPastReleaseStep();
         QVERIFY(!overlayShown());
+        QTRY_VERIFY(!currentOverlay()); // the toast saying so takes every touch while shown
         // The tap of the failed start is gone: the next hold installs the only one.
         audio->setStartError({});
         pressTalk();
@@ -177,18 +182,41 @@ private slots:
         releaseTalk();
     }
 
-    // No recogniser for the language: no recording begins.
-    void unavailableRecognizerRecordsNothing()
+    // No recogniser for the interface language, or no microphone: a hold says so in that language.
+    void holdWithoutVoiceInputSaysSo_data()
     {
-        speech->setSupportedLocales({QStringLiteral("en-US")});
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("zh-Hans"), QStringLiteral("configurationLanguage"));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("recognisers");
+        QTest::addColumn<QString>("startError");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no Mandarin recogniser") << "zh-Hans" << QStringList{"en-US"} << "" << "此处无法使用语音输入";
+        QTest::newRow("no Cantonese recogniser") << "zh-Hant" << QStringList{"en-US"} << "" << "此處無法使用語音輸入";
+        QTest::newRow("no microphone") << "en" << QStringList{"en-US"} << "no input device"
+                                       << "Voice input is not available here";
+    }
+    void holdWithoutVoiceInputSaysSo()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, recognisers);
+        QFETCH(QString, startError);
+        QFETCH(QString, toast);
+        kit::UserDefaults::standardUserDefaults().setObject(language, QStringLiteral("configurationLanguage"));
+        speech->setSupportedLocales(recognisers);
+        if (!startError.isEmpty())
+            audio->setStartError(startError);
         makeScreen();
         toVoiceMode();
         pressTalk();
+        QVERIFY(currentOverlay());
+        QCOMPARE(currentOverlay()->label()->text(), toast);
         QVERIFY(!overlayShown());
         QVERIFY(!audio->isCapturing());
-        QVERIFY(!speech->lastRecognition());
+        if (startError.isEmpty())
+            QVERIFY(!speech->lastRecognition());
         releaseTalk();
+        waitPastReleaseStep();
+        QVERIFY(!overlayShown());
+        QVERIFY(screen->sent.isEmpty());
     }
 
     // The keyboard over the overlay lifts its buttons 10 points above it; hidden, they go back.

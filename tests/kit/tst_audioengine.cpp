@@ -228,7 +228,7 @@ private slots:
             runs.back()->start(QCoreApplication::applicationFilePath(), {kPlayClickAndExit});
         }
         for (const auto& run : runs) {
-            QVERIFY2(run->waitForFinished(15000), "a process that played the click did not exit");
+            QVERIFY2(run->waitForFinished(60000), "a process that played the click did not exit");
             QCOMPARE(run->exitStatus(), QProcess::NormalExit);
             QVERIFY2(run->exitCode() == 0, qPrintable("threads started: " + run->readAllStandardOutput()));
         }

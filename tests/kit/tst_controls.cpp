@@ -204,6 +204,32 @@ private slots:
         QVERIFY(!label.isUserInteractionEnabled());
     }
 
+    // Emoji (a skin tone, a flag) are drawn in their colours, not as empty boxes in the text colour.
+    void emojiDrawInColour_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("thumbs up, medium skin tone") << QStringLiteral("\U0001F44D\U0001F3FD");
+        QTest::newRow("flag") << QStringLiteral("\U0001F1E7\U0001F1F7");
+    }
+    void emojiDrawInColour()
+    {
+        QFETCH(QString, text);
+        View root(Rect{0, 0, 120, 60});
+        root.setBackgroundColor(Qt::white);
+        auto* label = new Label(Rect{10, 10, 100, 40}, &root);
+        label->setFont(Font::systemFont(30));
+        label->setTextColor(Qt::black);
+        label->setText(text);
+        const QImage shot = root.grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 100;
+        QVERIFY2(coloured > 100, qPrintable(QString::number(coloured)));
+        // One glyph each: the modifier and the second regional letter join the first.
+        QVERIFY(label->sizeThatFits({0, 0}).width < 60);
+    }
+
     void buttonTouchRules_data()
     {
         QTest::addColumn<QPoint>("release");

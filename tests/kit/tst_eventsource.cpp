@@ -38,7 +38,7 @@ private:
     void add(const QString& call)
     {
         std::lock_guard lock(mutex);
-        if (QThread::currentThread() == qApp->thread())
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
             onMainThread = true;
         list.append(call);
     }
@@ -92,7 +92,7 @@ private slots:
                                          << QStringList{"message|a|", "message|b|", "message|c|"};
         QTest::newRow("event and id") << QByteArray("event: update\nid: 7\ndata: x\n\ndata: y\n\n")
                                       << QStringList{"update|x|7", "message|y|7"};
-        QTest::newRow("id with NUL ignored") << QByteArray("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n", 34)
+        QTest::newRow("id with NUL ignored") << QByteArrayLiteral("id: 1\ndata: a\n\nid: 2\0x\ndata: b\n\n")
                                              << QStringList{"message|a|1", "message|b|1"};
         QTest::newRow("comments") << QByteArray(": keep-alive\n:\ndata: x\n\n")
                                   << QStringList{"comment| keep-alive", "comment|", "message|x|"};

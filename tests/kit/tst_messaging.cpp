@@ -1,3 +1,4 @@
+#include "kit/core/NotificationCenter.h"
 #include "kit/system/MessagingSDK.h"
 #include "kit/system/UserNotificationCenter.h"
 
@@ -8,7 +9,7 @@ using kit::BackgroundFetchResult;
 namespace {
 // Answers every notification twice, as a careless delegate might.
 struct TwiceDelegate final : kit::UserNotificationCenterDelegate {
-    void willPresentNotification(kit::UserNotificationCenter*, const kit::Notification&,
+    void willPresentNotification(kit::UserNotificationCenter*, const kit::UserNotification&,
                                  std::function<void(int)> completion) override
     {
         completion(kit::PresentationAlert);
@@ -75,7 +76,7 @@ private slots:
     void centreTakesEachAnswerOnce()
     {
         auto& center = kit::UserNotificationCenter::current();
-        const kit::Notification note{QStringLiteral("n"), {}, std::make_shared<kit::PushNotificationTrigger>()};
+        const kit::UserNotification note{QStringLiteral("n"), {}, std::make_shared<kit::PushNotificationTrigger>()};
         center.deliverForegroundNotification(note);
         QVERIFY(center.presentedNotifications().empty()); // no delegate, not shown
 
@@ -86,6 +87,24 @@ private slots:
         QCOMPARE(center.presentedNotifications().size(), size_t(1));
         QCOMPARE(center.presentedNotifications()[0].options, int(kit::PresentationAlert));
         QCOMPARE(center.completedResponses(), 1);
+    }
+
+    // A posted notification and a user notification are two types that one file can use together.
+    void postedAndUserNotificationsCoexist()
+    {
+        QObject observer;
+        QVariantMap heard;
+        auto& posts = kit::NotificationCenter::defaultCenter();
+        posts.addObserver(&observer, QStringLiteral("n"), nullptr,
+                          [&heard](const kit::Notification& n) { heard = n.userInfo; });
+        posts.post(QStringLiteral("n"), nullptr, {{"k", "posted"}});
+        posts.removeObserver(&observer);
+        QCOMPARE(heard.value("k").toString(), QStringLiteral("posted"));
+
+        auto& center = kit::UserNotificationCenter::current();
+        center.addPendingLocalNotification({QStringLiteral("id"), {{"k", "local"}}, nullptr});
+        QCOMPARE(center.pendingLocalNotifications().at(0).userInfo.value("k").toString(), QStringLiteral("local"));
+        QVERIFY(!center.pendingLocalNotifications().at(0).isPush());
     }
 };
 

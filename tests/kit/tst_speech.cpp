@@ -31,7 +31,7 @@ struct Heard {
     SpeechRecognitionTask::ResultHandler handler()
     {
         return [this](const std::optional<SpeechRecognitionResult>& result, const std::optional<SpeechError>& error) {
-            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             if (result)
                 (result->isFinal ? finals : partials) << result->bestTranscription;
             if (error)

@@ -183,6 +183,25 @@ private slots:
         field->setText(QString());
         QVERIFY(pixelsOf(field, hint) > 50);
     }
+
+    // Destroyed while editing: the editor's last events (hidden, focus out) reach no one.
+    void destroyedWhileEditingTellsNoOne()
+    {
+        Window window;
+        auto* field = new TextField(Rect{10, 100, 300, 44}, &window);
+        Recorder delegate;
+        field->setDelegate(&delegate);
+        field->setText(QStringLiteral("abc"));
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->becomeFirstResponder();
+        QTRY_VERIFY(field->isFirstResponder());
+        delegate.events.clear();
+        delegate.selections = 0;
+        delete field;
+        QCOMPARE(delegate.events, QStringList());
+        QCOMPARE(delegate.selections, 0);
+    }
 };
 
 QTEST_MAIN(TextFieldTest)

@@ -30,6 +30,8 @@ struct Recorder final : TextViewDelegate {
     }
     void textViewDidChange(TextView*) override { ++changes; }
     void textViewDidChangeSelection(TextView*) override { ++selections; }
+    void textViewDidEndEditing(TextView*) override { ++ends; }
+    int ends = 0;
 };
 
 // A person's edit: keys into the input, with the caret at the end of "hello".
@@ -220,6 +222,24 @@ private slots:
         QVERIFY(!Keyboard::info(Notification{Keyboard::willShowNotification, nullptr, {}}));
         saveSnapshot(&window, QStringLiteral("kit_textview"));
         ScreenProfile::setCurrent(ScreenProfile());
+    }
+
+    // Destroyed while editing: the editor's last events (hidden, focus out) reach no one.
+    void destroyedWhileEditingTellsNoOne()
+    {
+        Window window;
+        auto* input = new TextView(Rect{10, 100, 300, 44}, &window);
+        Recorder delegate;
+        input->setDelegate(&delegate);
+        input->setText(QStringLiteral("abc"));
+        window.makeKeyAndVisible();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        input->becomeFirstResponder();
+        QTRY_VERIFY(input->isFirstResponder());
+        delegate.selections = 0;
+        delete input;
+        QCOMPARE(delegate.ends, 0);
+        QCOMPARE(delegate.selections, 0);
     }
 };
 

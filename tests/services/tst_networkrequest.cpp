@@ -24,7 +24,7 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
 {
     return [outcome](const auto& request, const auto& response, const auto& data, bool success) {
         ++outcome->calls;
-        outcome->onMainThread = QThread::currentThread() == qApp->thread();
+        outcome->onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
         outcome->request = request;
         outcome->response = response;
         outcome->data = data;

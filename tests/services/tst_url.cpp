@@ -29,6 +29,36 @@ private slots:
         QCOMPARE(QVUrl::aiClientSecret(), QString());
     }
 
+    // The file's NAME=value lines are split at the first "=" and read literally, as the
+    // environment would give the same value.
+    void configFileValuesAreLiteral_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("comma") << QByteArray("TALQO_AI_CLIENT_SECRET=abc,def") << "abc,def";
+        QTest::newRow("semicolon") << QByteArray("TALQO_AI_CLIENT_SECRET=abc;def") << "abc;def";
+        QTest::newRow("backslashes") << QByteArray("TALQO_AI_CLIENT_SECRET=a\\b\\n") << "a\\b\\n";
+        QTest::newRow("equals and quotes") << QByteArray("TALQO_AI_CLIENT_SECRET=\"x=y\"") << "\"x=y\"";
+        QTest::newRow("hash") << QByteArray("TALQO_AI_CLIENT_SECRET=#1 secret") << "#1 secret";
+        QTest::newRow("windows line end") << QByteArray("TALQO_AI_CLIENT_SECRET=s3\r") << "s3";
+        QTest::newRow("other names only") << QByteArray("TALQO_AI_CLIENT_SECRETS=no\n[General]\nsecret=no") << "";
+    }
+    void configFileValuesAreLiteral()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        TempHome home;
+        QFile config(home.path() + "/config.ini");
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("TALQO_AI_CLIENT_ID=id\n" + line + "\n");
+        config.close();
+        QCOMPARE(QVUrl::aiClientSecret(), expected);
+        if (!expected.isEmpty()) {
+            qputenv("TALQO_AI_CLIENT_SECRET", expected.toUtf8());
+            QCOMPARE(QVUrl::aiClientSecret(), expected);
+        }
+    }
+
     void tokenUrl_data()
     {
         QTest::addColumn<QString>("clientId");

@@ -293,6 +293,23 @@ private slots:
         kit::Keyboard::post(kit::Keyboard::willHideNotification, {0, 812, 375, 300});
         QCOMPARE(chat->chatTabV->frame(), table);
         QCOMPARE(chat->safeBottomView->frame().y, chat->chatV->frame().maxY());
+        // Focus on a desktop (a keyboard of no height): bar and filler stay where they rest.
+        QVERIFY(chat->chatTextV->becomeFirstResponder());
+        QTRY_VERIFY(chat->chatTextV->isFirstResponder());
+        QCOMPARE(chat->chatTabV->frame(), table);
+        QCOMPARE(chat->safeBottomView->frame().maxY(), chat->view()->frame().height);
+    }
+
+    // Destroyed while its input has focus (the window closing): nothing of it hears the keyboard go.
+    void destroyedWhileEditing()
+    {
+        open();
+        QVERIFY(chat->chatTextV->becomeFirstResponder());
+        QTRY_VERIFY(chat->chatTextV->isFirstResponder());
+        delete navigation.data();
+        QVERIFY(!chat);
+        kit::Keyboard::postWillShow();
+        kit::Keyboard::postWillHide();
     }
 
     // Voice mode leaves no room for a tab bar, and the filler stays under the input bar.

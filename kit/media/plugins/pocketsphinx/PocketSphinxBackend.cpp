@@ -187,7 +187,7 @@ private:
     {
         ps_decoder_t* decoder = DecoderPool::shared().acquire(modelDir);
         if (!decoder) {
-            qCWarning(lcKit) << "speech: the recogniser's model could not be loaded";
+            qCDebug(lcKit) << "speech: the recogniser's model could not be loaded";
             events.error({SpeechError::Code::Failed, QStringLiteral("The recogniser's model could not be loaded")});
             return;
         }

@@ -236,7 +236,7 @@ std::unique_ptr<AudioCapture> QtAudioBackend::startCapture(const AudioFormat& fo
     }
     if (failure.isEmpty())
         return capture;
-    qCWarning(lcKit) << "audio capture:" << failure;
+    qCDebug(lcKit) << "audio capture:" << failure;
     if (error)
         *error = failure;
     return nullptr;
@@ -252,7 +252,7 @@ void QtAudioBackend::playSystemSound(int soundID)
             return;
         const std::optional<PcmClip> clip = readWave(QStringLiteral(":/kit/sounds/1520.wav"));
         if (!clip || !device.isFormatSupported(clip->format)) {
-            qCWarning(lcKit) << "system sound: the click cannot be played on this output";
+            qCDebug(lcKit) << "system sound: the click cannot be played on this output";
             return;
         }
         click = new ClickPlayer(device, *clip, QCoreApplication::instance());

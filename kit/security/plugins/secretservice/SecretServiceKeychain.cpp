@@ -30,7 +30,7 @@ bool failed(GError* error, const char* what)
 {
     if (!error)
         return false;
-    qCWarning(lcKit) << "secret service" << what << "failed:" << error->message;
+    qCDebug(lcKit) << "secret service" << what << "failed:" << error->message;
     g_error_free(error);
     return true;
 }

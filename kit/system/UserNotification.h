@@ -24,7 +24,7 @@ private:
 };
 
 // A delivered notification: its request's identifier, the content's user info and the trigger.
-struct Notification final {
+struct UserNotification final {
     QString identifier;
     QVariantMap userInfo;
     std::shared_ptr<const NotificationTrigger> trigger;
@@ -37,7 +37,7 @@ struct Notification final {
 
 // The user's answer to a notification.
 struct NotificationResponse final {
-    Notification notification;
+    UserNotification notification;
     QString actionIdentifier;
 };
 
