@@ -1,4 +1,5 @@
 #include "translator/QVTranslatorViewController.h"
+#include "translator/QVTranslatorReply.h"
 
 #include "app/QVNavigationController.h"
 #include "chat/QVChatVoiceInput.h"
@@ -57,34 +58,6 @@ QStringList localizedNames(std::initializer_list<const char*> keys)
     return names;
 }
 
-// A piece of the answer, or none when the event is not a well-formed one: a JSON object whose
-// "errno" is the integer 200 and whose "data" is a text.
-std::optional<QString> pieceOf(const QString& data)
-{
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject object = doc.object();
-    const QJsonValue code = object.value(QLatin1String("errno"));
-    const QJsonValue piece = object.value(QLatin1String("data"));
-    if (!code.isDouble() || code.toDouble() != 200 || !piece.isString())
-        return std::nullopt;
-    return piece.toString();
-}
-
-// The "uuid" of a login reply; none for a failed request, a malformed reply or an empty text.
-std::optional<QString> loginIdentifier(const std::optional<QByteArray>& data, bool success)
-{
-    if (!success || !data)
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(*data);
-    const QJsonValue uuid = doc.object().value(QLatin1String("data")).toObject().value(QLatin1String("uuid"));
-    if (!uuid.isString() || uuid.toString().isEmpty())
-        return std::nullopt;
-    return uuid.toString();
-}
-
 } // namespace
 
 // The screen's side of one answer's stream: it answers the client's callbacks on the client's
@@ -110,7 +83,7 @@ public:
     void onMessage(const QString&, const kit::MessageEvent& event) override
     {
         const auto arrived = std::chrono::steady_clock::now();
-        if (const std::optional<QString> piece = pieceOf(event.data)) {
+        if (const std::optional<QString> piece = QVTranslatorReply::piece(event.data)) {
             // Pieces wait here until the main queue takes them all, in order, in one step: one
             // step per piece would flood it. Anything posted later (an end, a failure) finds
             // them taken, since the step that takes them was posted first.
@@ -765,7 +738,7 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     QVNetworkRequest::postRequest(QVUrl::loginUrl(), std::nullopt,
                                   [weak, turn, body](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
                                       // The identifier is kept even when the screen has gone.
-                                      const std::optional<QString> identifier = loginIdentifier(data, success);
+                                      const std::optional<QString> identifier = QVTranslatorReply::loginIdentifier(data, success);
                                       if (identifier)
                                           kit::Keychain::setPassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
                                       if (weak)

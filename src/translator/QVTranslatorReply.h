@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// What the streaming back end's login reply and stream events say, read without trusting them.
+class QVTranslatorReply final {
+public:
+    QVTranslatorReply() = delete;
+
+    // A piece of the answer, or none when the event is not a well-formed one: a JSON object whose
+    // "errno" is the integer 200 and whose "data" is a text.
+    [[nodiscard]] static std::optional<QString> piece(const QString& eventData);
+    // The "uuid" of a login reply; none for a failed request, a malformed reply or an empty text.
+    [[nodiscard]] static std::optional<QString> loginIdentifier(const std::optional<QByteArray>& data, bool success);
+};
