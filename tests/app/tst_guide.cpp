@@ -96,9 +96,7 @@ private slots:
 private:
     QVGuideViewController* makeGuide()
     {
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         window = std::make_unique<kit::Window>();
         auto* guide = new QVGuideViewController;
         window->setRootViewController(new QVNavigationController(guide));

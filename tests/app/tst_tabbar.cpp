@@ -23,9 +23,7 @@ private slots:
 
     void init()
     {
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         window = std::make_unique<kit::Window>();
         tabBar = new QVTabBarController;
         window->setRootViewController(tabBar);

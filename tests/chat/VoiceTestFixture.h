@@ -177,9 +177,7 @@ protected:
     {
         // The engine refuses a second tap on its bus with this warning: no road may cause it.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("second tap")));
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         audio = std::make_shared<ScriptedAudioBackend>();
         speech = std::make_shared<ScriptedSpeechBackend>();
         kit::AudioBackend::install(audio);

@@ -50,9 +50,7 @@ private slots:
         profile.width = 414;
         profile.height = 896;
         kit::ScreenProfile::setCurrent(profile);
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
     }
     void cleanupTestCase()
     {

@@ -25,9 +25,7 @@ class TestPages : public QObject {
 private slots:
     void init()
     {
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         kit::View::setAnimationsEnabled(false);
     }
     void cleanup()

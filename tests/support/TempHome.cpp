@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include "kit/core/UserDefaults.h"
+
 TempHome::TempHome()
     : previous(qgetenv("TALQO_HOME"))
     , hadPrevious(qEnvironmentVariableIsSet("TALQO_HOME"))
@@ -13,4 +15,12 @@ TempHome::~TempHome()
         qputenv("TALQO_HOME", previous);
     else
         qunsetenv("TALQO_HOME");
+}
+
+std::unique_ptr<TempHome> TempHome::withLanguage(const QString& language)
+{
+    auto home = std::make_unique<TempHome>();
+    kit::UserDefaults::resetStandardForTesting();
+    kit::UserDefaults::standardUserDefaults().setObject(language, QStringLiteral("configurationLanguage"));
+    return home;
 }

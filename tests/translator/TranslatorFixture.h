@@ -94,9 +94,7 @@ public:
     {
         // The old root goes first: it puts back the setting that the new one then replaces.
         home.reset();
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(language, QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(language);
         server.reset();
         networkAvailable = true;
         voices = std::make_shared<kit::testing::ScriptedSpeechSynthesisBackend>();

@@ -49,9 +49,7 @@ private slots:
     }
     void init()
     {
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         server.reset();
     }
     void cleanup() { home.reset(); }

@@ -70,9 +70,7 @@ private slots:
     }
     void init()
     {
-        home = std::make_unique<TempHome>();
-        kit::UserDefaults::resetStandardForTesting();
-        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        home = TempHome::withLanguage(QStringLiteral("en"));
         server.reset();
         files = std::make_shared<kit::testing::ScriptedFileDialog>();
         kit::FileDialog::setBackend(files);
