@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibrary>
 #include <QStringList>
 
@@ -36,12 +37,17 @@ void* loadPluginObject(const QString& name)
 {
     using Factory = void* (*)();
     static std::mutex mutex;
+    // One library and one resolved factory per module file: later objects (a second web view,
+    // say) come from the same factory without loading anything again.
+    static QHash<QString, Factory> factories;
     std::lock_guard lock(mutex);
     const QString fileName = QStringLiteral("libkit_%1.so").arg(name);
     for (const QString& folder : pluginFolders()) {
         const QString path = QDir(folder).filePath(fileName);
         if (!QFileInfo::exists(path))
             continue;
+        if (const auto known = factories.constFind(path); known != factories.cend())
+            return known.value()();
         // Never unloaded: objects it made may live until exit.
         auto* library = new QLibrary(path);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -57,6 +63,7 @@ void* loadPluginObject(const QString& name)
             delete library;
             return nullptr;
         }
+        factories.insert(path, factory);
         return factory();
     }
     qCDebug(lcKit) << "plugin" << name << "not found in" << pluginFolders();
