@@ -39,15 +39,16 @@ void* loadPluginObject(const QString& name)
     static std::mutex mutex;
     // One library and one resolved factory per module file: later objects (a second web view,
     // say) come from the same factory without loading anything again.
-    static QHash<QString, Factory> factories;
+    // The libraries stay reachable from here: they are never unloaded, not leaked.
+    static QHash<QString, std::pair<QLibrary*, Factory>> modules;
     std::lock_guard lock(mutex);
     const QString fileName = QStringLiteral("libkit_%1.so").arg(name);
     for (const QString& folder : pluginFolders()) {
         const QString path = QDir(folder).filePath(fileName);
         if (!QFileInfo::exists(path))
             continue;
-        if (const auto known = factories.constFind(path); known != factories.cend())
-            return known.value()();
+        if (const auto known = modules.constFind(path); known != modules.cend())
+            return known.value().second();
         // Never unloaded: objects it made may live until exit.
         auto* library = new QLibrary(path);
         library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -63,7 +64,7 @@ void* loadPluginObject(const QString& name)
             delete library;
             return nullptr;
         }
-        factories.insert(path, factory);
+        modules.insert(path, {library, factory});
         return factory();
     }
     qCDebug(lcKit) << "plugin" << name << "not found in" << pluginFolders();
