@@ -40,7 +40,7 @@ void* loadPluginObject(const QString& name)
     // One library and one resolved factory per module file: later objects (a second web view,
     // say) come from the same factory without loading anything again.
     // The libraries stay reachable from here: they are never unloaded, not leaked.
-    static QHash<QString, std::pair<QLibrary*, Factory>> modules;
+    static auto& modules = *new QHash<QString, std::pair<QLibrary*, Factory>>;
     std::lock_guard lock(mutex);
     const QString fileName = QStringLiteral("libkit_%1.so").arg(name);
     for (const QString& folder : pluginFolders()) {
