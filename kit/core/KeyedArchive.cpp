@@ -9,6 +9,10 @@
 namespace kit {
 
 namespace {
+
+// How often a long decoding looks whether it is still wanted.
+constexpr size_t kObjectsBetweenLooks = 256;
+
 constexpr qint64 kArchiveVersion = 100000;
 constexpr const char* kArchiver = "NSKeyedArchiver";
 constexpr const char* kArrayClass = "NSMutableArray";
@@ -179,7 +183,8 @@ QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& obje
     return writer.finish(root);
 }
 
-std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes)
+std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes,
+                                                                         const std::atomic<bool>* stop)
 {
     const auto reader = BinaryPlistReader::open(PropertyList::binaryForm(bytes));
     if (!reader)
@@ -208,6 +213,8 @@ std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const Q
     std::vector<ArchivedObject> result;
     result.reserve(members->size());
     for (BinaryPlistReader::Index item : *members) {
+        if (stop && result.size() % kObjectsBetweenLooks == 0 && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
         const auto object = archive.resolve(item);
         ArchivedObject decoded;
         decoded.className = archive.className(object);

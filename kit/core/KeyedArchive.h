@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -30,8 +31,10 @@ public:
     // The root array, or nothing when the bytes are not a keyed archive of an array of objects.
     // Values may be stored inline or by reference; values of other kinds, and the "$null"
     // reference (0), are left out of the object. Never expands shared objects beyond the size of
-    // the bytes; a dictionary key holding U+0000 makes the archive damaged.
-    [[nodiscard]] static std::optional<std::vector<ArchivedObject>> decodeRootArray(const QByteArray& bytes);
+    // the bytes; a dictionary key holding U+0000 makes the archive damaged. Once `stop` is set
+    // the decoding gives up early and returns nothing, so a reader nobody waits for can be let go.
+    [[nodiscard]] static std::optional<std::vector<ArchivedObject>> decodeRootArray(
+        const QByteArray& bytes, const std::atomic<bool>* stop = nullptr);
 };
 
 } // namespace kit

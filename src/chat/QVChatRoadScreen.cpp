@@ -115,7 +115,7 @@ void QVChatRoadScreen::setUpInputBar(kit::View* root, const QColor& barBackgroun
     root->addSubview(stopButton);
 }
 
-void QVChatRoadScreen::layOutStoredRows(std::function<std::optional<QVChatModels>()> read,
+void QVChatRoadScreen::layOutStoredRows(std::function<std::optional<QVChatModels>(const std::atomic<bool>*)> read,
                                         std::function<void(std::optional<QVChatModels> stored, Frames frames)> install)
 {
     // Reading and laying out a long conversation takes far longer than a frame. Once the screen
@@ -123,7 +123,9 @@ void QVChatRoadScreen::layOutStoredRows(std::function<std::optional<QVChatModels
     constexpr size_t kRowsBetweenLooks = 256;
     QPointer<QObject> weak(owner);
     kit::Dispatch::globalAsync([weak, gone = screenGone, read = std::move(read), install = std::move(install)] {
-        auto stored = std::make_shared<std::optional<QVChatModels>>(read());
+        auto stored = std::make_shared<std::optional<QVChatModels>>(read(gone.get()));
+        if (gone->load())
+            return;
         auto frames = std::make_shared<Frames>();
         if (*stored) {
             frames->reserve((*stored)->size());

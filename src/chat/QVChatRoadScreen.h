@@ -106,8 +106,9 @@ protected:
     void keyboardWillHide(const kit::Notification& notification);
 
     // Reads the stored records with `read` and lays their rows out on a global queue; `install`
-    // gets both on the main queue, only while the screen lives.
-    void layOutStoredRows(std::function<std::optional<QVChatModels>()> read,
+    // gets both on the main queue, only while the screen lives. `read` is handed the flag that
+    // is set when the screen goes, and may give up once it is.
+    void layOutStoredRows(std::function<std::optional<QVChatModels>(const std::atomic<bool>* gone)> read,
                           std::function<void(std::optional<QVChatModels> stored, Frames frames)> install);
 
     // ---- the road ----

@@ -36,20 +36,8 @@ void setHeight(kit::View* view, double height) { view->setSize({view->frame().wi
 
 QVChatVoiceInput::QVChatVoiceInput(Host hostParts, QObject* parent)
     : QObject(parent),
-      host(std::move(hostParts)),
-      overlay(new QVChatVoiceRecordView(kit::Rect{0, 0, kScreenWidth(), kScreenHeight()}))
+      host(std::move(hostParts))
 {
-    QPointer<QVChatVoiceInput> weak(this);
-    overlay->chatCancelBlock = [weak] {
-        if (weak)
-            weak->cancelVoiceInput();
-    };
-    overlay->chatSendBlock = [weak] {
-        if (weak)
-            weak->sendVoiceText();
-    };
-    overlay->chatTextV->setDelegate(this);
-
     host.chatBtn->removeAllTargets();
     host.chatBtn->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button* sender) { chatBtnClickWithSender(sender); });
     auto* hold = new kit::LongPressGestureRecognizer;
@@ -64,6 +52,25 @@ QVChatVoiceInput::~QVChatVoiceInput()
     dropTask();
     // The overlay belongs to the window while it is shown; it goes with its host all the same.
     delete overlay.data();
+}
+
+// Built on the first recording: most launches never show it.
+QVChatVoiceRecordView* QVChatVoiceInput::chatVoiceV()
+{
+    if (overlay)
+        return overlay;
+    overlay = new QVChatVoiceRecordView(kit::Rect{0, 0, kScreenWidth(), kScreenHeight()});
+    QPointer<QVChatVoiceInput> weak(this);
+    overlay->chatCancelBlock = [weak] {
+        if (weak)
+            weak->cancelVoiceInput();
+    };
+    overlay->chatSendBlock = [weak] {
+        if (weak)
+            weak->sendVoiceText();
+    };
+    overlay->chatTextV->setDelegate(this);
+    return overlay;
 }
 
 QString QVChatVoiceInput::configuredLocale()
@@ -245,7 +252,7 @@ void QVChatVoiceInput::chatVoiceBtnClickDownWithSender(kit::GestureRecognizer* s
         showToast(L("chatVoiceUnavailable"));
         return;
     }
-    overlay->chatAnimateImageV1->startAnimating();
+    chatVoiceV()->chatAnimateImageV1->startAnimating();
     overlay->chatAnimateImageV2->stopAnimating();
     if (kit::Window* window = currentKeyWindow())
         window->addSubview(overlay);
@@ -297,7 +304,7 @@ void QVChatVoiceInput::handleRecognitionResult(quint64 turn, const std::optional
         return;
     if (result && !result->isFinal && !error) {
         voiceText = result->bestTranscription;
-        overlay->chatTextV->setText(voiceText);
+        chatVoiceV()->chatTextV->setText(voiceText);
         if (voiceText.isEmpty())
             return;
         overlay->chatAnimateImageV1->stopAnimating();
@@ -329,6 +336,8 @@ void QVChatVoiceInput::endVoiceRecording()
 {
     stopCapture(true);
     dropTask();
+    if (!overlay)
+        return; // never shown: the press found no recogniser or microphone
     if (overlay->chatTextV->text().isEmpty()) {
         overlay->chatAnimateImageV1->stopAnimating();
         overlay->chatAnimateImageV2->stopAnimating();

@@ -105,7 +105,7 @@ public:
     void cancelVoiceInput();
     void sendVoiceText();
 
-    [[nodiscard]] QVChatVoiceRecordView* chatVoiceV() const { return overlay; }
+    [[nodiscard]] QVChatVoiceRecordView* chatVoiceV();
     [[nodiscard]] bool chatOrVoice() const { return overlayUp; }
     [[nodiscard]] const QString& chatVoiceText() const { return voiceText; }
     [[nodiscard]] bool isRecording() const { return chatAudio.isRunning(); }

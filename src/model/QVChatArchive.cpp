@@ -11,24 +11,25 @@ QString QVChatArchive::pathForName(const QString& name)
     return kit::Paths::searchDocumentsDirectory().constFirst() + QLatin1Char('/') + name + QStringLiteral(".plist");
 }
 
-std::optional<QVChatModels> QVChatArchive::readModels(const QString& path)
+std::optional<QVChatModels> QVChatArchive::readModels(const QString& path, const std::atomic<bool>* stop)
 {
     QFile file(path);
     if (!file.exists())
         return std::nullopt;
     auto models = file.size() <= kit::BinaryPlistReader::kMaxBytes && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
-                      ? decodeModels(file.readAll())
+                      ? decodeModels(file.readAll(), stop)
                       : std::nullopt;
     file.close();
-    // The screens write a fresh conversation next: keep the one that could not be read.
-    if (!models)
+    // The screens write a fresh conversation next: keep the one that could not be read. A read
+    // that was stopped says nothing about the file.
+    if (!models && !(stop && stop->load()))
         kit::AtomicFile::moveAside(path);
     return models;
 }
 
-std::optional<QVChatModels> QVChatArchive::decodeModels(const QByteArray& bytes)
+std::optional<QVChatModels> QVChatArchive::decodeModels(const QByteArray& bytes, const std::atomic<bool>* stop)
 {
-    const auto objects = kit::KeyedArchive::decodeRootArray(bytes);
+    const auto objects = kit::KeyedArchive::decodeRootArray(bytes, stop);
     if (!objects)
         return std::nullopt;
     QVChatModels models;

@@ -2,6 +2,7 @@
 #include "model/QVChatModel.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -14,10 +15,13 @@ public:
 
     // No array when the file is missing, damaged, foreign, or holds an object of another class.
     // A file that is there but cannot be read is moved aside (NAME.damaged), so the next save
-    // does not write over it. Reading never creates a file.
-    [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path);
-    // The records an archive's bytes hold; no array when they cannot be read.
-    [[nodiscard]] static std::optional<QVChatModels> decodeModels(const QByteArray& bytes);
+    // does not write over it. Reading never creates a file. Once `stop` is set the read gives up
+    // early with no array and leaves the file where it is.
+    [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path,
+                                                                const std::atomic<bool>* stop = nullptr);
+    // The records an archive's bytes hold; no array when they cannot be read or `stop` is set.
+    [[nodiscard]] static std::optional<QVChatModels> decodeModels(const QByteArray& bytes,
+                                                                  const std::atomic<bool>* stop = nullptr);
 
     // Replaces the file's content atomically. The records' values are copied before this returns.
     static void saveModels(const QVChatModels& models, const QString& path);

@@ -6,7 +6,10 @@ namespace {
 QString chatPath() { return QVChatArchive::pathForName(QStringLiteral("chat")); }
 } // namespace
 
-std::optional<QVChatModels> QVSaveReadChatTool::readModels() { return QVChatArchive::readModels(chatPath()); }
+std::optional<QVChatModels> QVSaveReadChatTool::readModels(const std::atomic<bool>* stop)
+{
+    return QVChatArchive::readModels(chatPath(), stop);
+}
 
 void QVSaveReadChatTool::saveModels(const QVChatModels& models) { QVChatArchive::saveModels(models, chatPath()); }
 

@@ -100,7 +100,7 @@ void QVToolboxChatViewController::loadToolboxHistory()
     // Until the rows are in, the clear button takes no touches, and with it the return key and
     // hold-to-talk: no question starts (and nothing is cleared) before the stored rows are installed.
     setClearEnabled(false);
-    layOutStoredRows([records = chatModels] { return std::optional<QVChatModels>(records); },
+    layOutStoredRows([records = chatModels](const std::atomic<bool>*) { return std::optional<QVChatModels>(records); },
                      [this](std::optional<QVChatModels>, Frames frames) {
                          sendFrameModels = std::move(frames);
                          setClearHidden(sendFrameModels.size() < 2);

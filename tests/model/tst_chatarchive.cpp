@@ -180,6 +180,22 @@ private slots:
         QCOMPARE(readFile(path + QStringLiteral(".damaged.1")), bytes);
     }
 
+    // A read given up because nobody waits for it any more leaves a sound file where it is.
+    void stoppedReadKeepsTheFile()
+    {
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        QVSaveReadChatTool::saveModels({withContent(QStringLiteral("kept"))});
+        const QByteArray bytes = readFile(path);
+        const std::atomic<bool> stop{true};
+        QVERIFY(!kit::KeyedArchive::decodeRootArray(bytes, &stop));
+        QVERIFY(!QVSaveReadChatTool::readModels(&stop));
+        QCOMPARE(readFile(path), bytes);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+        const std::atomic<bool> carryOn{false};
+        QCOMPARE(QVSaveReadChatTool::readModels(&carryOn)->front()->content, QStringLiteral("kept"));
+    }
+
     void missingFileIsNoArrayAndCreatesNothing()
     {
         TempHome home;
