@@ -3,6 +3,7 @@
 #include "kit/core/AtomicFile.h"
 #include "kit/core/BinaryPlistReader.h"
 #include "kit/core/Bundle.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PropertyList.h"
@@ -217,7 +218,7 @@ void UserDefaults::changed()
         return;
     saveScheduled = true;
     // Coalesce a burst of changes into one write on the main queue.
-    QMetaObject::invokeMethod(app, [this] { synchronize(); }, Qt::QueuedConnection);
+    Dispatch::mainAsync([this] { synchronize(); });
 }
 
 bool UserDefaults::synchronize()

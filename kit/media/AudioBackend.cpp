@@ -1,10 +1,9 @@
 #include "kit/media/AudioBackend.h"
 
 #include "kit/core/BackendSlot.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 #include "kit/core/Plugin.h"
-
-#include <QThreadPool>
 
 namespace kit {
 
@@ -26,7 +25,7 @@ public:
         if (const auto real = loaded())
             real->requestRecordPermission(std::move(reply));
         else
-            QThreadPool::globalInstance()->start([reply = std::move(reply)] { reply(true); });
+            Dispatch::globalAsync([reply = std::move(reply)] { reply(true); });
     }
 
     AudioFormat inputFormat() override

@@ -1,9 +1,8 @@
 #include "kit/media/SpeechBackend.h"
 
 #include "kit/core/BackendSlot.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Plugin.h"
-
-#include <QThreadPool>
 
 namespace kit {
 
@@ -24,8 +23,7 @@ public:
         if (const auto real = loaded())
             real->requestAuthorization(std::move(reply));
         else
-            QThreadPool::globalInstance()->start(
-                [reply = std::move(reply)] { reply(SpeechAuthorizationStatus::Authorized); });
+            Dispatch::globalAsync([reply = std::move(reply)] { reply(SpeechAuthorizationStatus::Authorized); });
     }
 
     bool supportsLocale(const QString& localeIdentifier) override

@@ -1,5 +1,6 @@
 #include "kit/media/SpeechRecognitionTask.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/media/SpeechRecognitionSession.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,8 @@ namespace {
 // The recogniser's default queue is the main queue.
 void onMainThread(std::function<void()> step)
 {
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(step), Qt::QueuedConnection);
+    if (QCoreApplication::instance())
+        Dispatch::mainAsync(std::move(step));
 }
 } // namespace
 

@@ -174,9 +174,10 @@ void EventSource::start()
     auto* connection = new Connection(state);
     connection->moveToThread(thread);
     QObject::connect(thread, &QThread::finished, connection, &QObject::deleteLater);
+    // Opened by the new thread as it starts: starting a thread orders what was done before it.
+    QObject::connect(thread, &QThread::started, connection, [connection] { connection->open(); }, Qt::DirectConnection);
     state->thread.store(thread);
     thread->start();
-    QMetaObject::invokeMethod(connection, [connection] { connection->open(); }, Qt::QueuedConnection);
 }
 
 void EventSource::stop()

@@ -1,5 +1,6 @@
 #include "kit/net/HttpClient.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 
 #include <QCoreApplication>
@@ -69,12 +70,9 @@ void HttpClient::send(HttpRequest request, Completion completion)
         return;
     }
     // Always through the event loop: the completion never runs inside the caller's call.
-    QMetaObject::invokeMethod(
-        app,
-        [this, request = std::move(request), completion = std::move(completion)]() mutable {
-            sendOnGuiThread(request, std::move(completion));
-        },
-        Qt::QueuedConnection);
+    Dispatch::mainAsync([this, request = std::move(request), completion = std::move(completion)]() mutable {
+        sendOnGuiThread(request, std::move(completion));
+    });
 }
 
 void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completion)

@@ -857,7 +857,13 @@ void DevServer::clearReplies()
 QList<RecordedRequest> DevServer::requests() const
 {
     std::lock_guard lock(impl->mutex);
-    return impl->recordedRequests;
+    // A list of its own: a shared one would be detached later, outside the lock, while the
+    // server thread appends to it.
+    QList<RecordedRequest> copy;
+    copy.reserve(impl->recordedRequests.size());
+    for (const RecordedRequest& request : impl->recordedRequests)
+        copy.append(request);
+    return copy;
 }
 
 QList<RecordedRequest> DevServer::requests(const QString& path) const
