@@ -88,6 +88,11 @@ private:
     [[nodiscard]] View* view() const { return static_cast<View*>(widget()); }
 };
 
+// Qt asks every installed factory about objects of any library, some built without type
+// information (the web engine's), which the undefined-behaviour sanitizer cannot vet.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
 QAccessibleInterface* viewInterface(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())

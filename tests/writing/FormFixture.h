@@ -6,6 +6,7 @@
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVToast.h"
+#include "services/QVUserInfo.h"
 #include "support/ServiceSettings.h"
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"
@@ -107,6 +108,9 @@ public:
     }
     ~FormWorld()
     {
+        // The forms check the user on showing: a reply still on its way when the process ends
+        // leaves Qt's network objects behind.
+        QTest::qWaitFor([] { return !QVUserInfo::isRegistering(); });
         delete navigation.data();
         QThreadPool::globalInstance()->waitForDone();
     }
