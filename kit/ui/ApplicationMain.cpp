@@ -4,11 +4,69 @@
 #include "kit/core/Log.h"
 #include "kit/ui/LaunchProbe.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <dlfcn.h>
+#include <thread>
 
 namespace kit {
 
-void prepareApplication() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+namespace {
+
+// Fonts take milliseconds to get ready (fontconfig's files and caches, then Qt's list of every
+// installed face), and the first screen needs them as soon as it lays out text. Both steps run on
+// another thread: the first while the application object is being made, the second while the
+// first screen is built (Qt's font database takes its own lock). fontconfig is in the process
+// already (Qt Gui links it), so it is looked up rather than linked.
+class FontWarmUp final {
+public:
+    ~FontWarmUp() { finish(); }
+
+    void loadConfiguration()
+    {
+        using Init = int (*)();
+        auto* init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+        if (init && !configuration.joinable())
+            configuration = std::thread(init);
+    }
+
+    void listFaces()
+    {
+        if (faces.joinable())
+            return;
+        faces = std::thread([this] {
+            if (configuration.joinable())
+                configuration.join();
+            (void)QFontDatabase::families();
+        });
+    }
+
+    void finish()
+    {
+        if (faces.joinable())
+            faces.join();
+        if (configuration.joinable())
+            configuration.join();
+    }
+
+private:
+    std::thread configuration;
+    std::thread faces; // joins `configuration` first
+};
+
+FontWarmUp& fontWarmUp()
+{
+    static FontWarmUp warmUp;
+    return warmUp;
+}
+
+} // namespace
+
+void prepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    fontWarmUp().loadConfiguration();
+}
 
 int ApplicationMain(ApplicationDelegate& delegate)
 {
@@ -21,7 +79,10 @@ int ApplicationMain(ApplicationDelegate& delegate)
         if (state == Qt::ApplicationActive)
             delegate.applicationDidBecomeActive();
     });
-    if (!delegate.didFinishLaunchingWithOptions(std::nullopt))
+    fontWarmUp().listFaces();
+    const bool launched = delegate.didFinishLaunchingWithOptions(std::nullopt);
+    fontWarmUp().finish();
+    if (!launched)
         return 1;
     LaunchProbe::mark("launched");
     // Already active at launch: no change of state will tell.

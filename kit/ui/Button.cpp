@@ -257,7 +257,8 @@ void Button::refresh()
                           : img);
     label->setText(title(s));
     label->setTextColor(titleColor(s));
-    layoutSubviews();
+    // Title, font and colour are often set one after another: one layout pass places them all.
+    setNeedsLayout();
     update();
 }
 

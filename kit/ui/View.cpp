@@ -307,7 +307,14 @@ void View::setNeedsLayout()
     if (layoutPending)
         return;
     layoutPending = true;
-    QMetaObject::invokeMethod(this, [this] { layoutIfNeeded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A hidden view is laid out when it is shown (the Show event), not before.
+            if (isVisibleTo(window()))
+                layoutIfNeeded();
+        },
+        Qt::QueuedConnection);
 }
 
 void View::layoutIfNeeded()

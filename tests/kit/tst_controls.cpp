@@ -303,7 +303,8 @@ private slots:
         const Size fit = button->sizeThatFits({});
         QCOMPARE(fit.height, std::max(20.0, button->titleLabel()->sizeThatFits({}).height) + 20);
         QCOMPARE(fit.width, 20 + button->titleLabel()->sizeThatFits({}).width + 20);
-        // Image then title, centred as a group.
+        // Image then title, centred as a group, once the pending layout pass has run.
+        button->layoutIfNeeded();
         QCOMPARE(button->imageView()->frame().maxX(), button->titleLabel()->frame().x);
         QVERIFY(std::abs(button->imageView()->frame().x - (180 - button->titleLabel()->frame().maxX())) < 0.01);
 
