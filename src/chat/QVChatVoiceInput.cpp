@@ -252,10 +252,11 @@ void QVChatVoiceInput::chatVoiceBtnClickDownWithSender(kit::GestureRecognizer* s
         showToast(L("chatVoiceUnavailable"));
         return;
     }
-    chatVoiceV()->chatAnimateImageV1->startAnimating();
-    overlay->chatAnimateImageV2->stopAnimating();
+    QVChatVoiceRecordView* view = chatVoiceV();
+    view->chatAnimateImageV1->startAnimating();
+    view->chatAnimateImageV2->stopAnimating();
     if (kit::Window* window = currentKeyWindow())
-        window->addSubview(overlay);
+        window->addSubview(view);
     setOverlayUp(true);
 }
 
