@@ -1,10 +1,9 @@
 #include "kit/net/EventSource.h"
 
 #include "kit/net/EventStreamParser.h"
+#include "kit/net/NetworkBackend.h"
 #include "kit/core/Log.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThread>
 
 #include <atomic>
@@ -51,7 +50,7 @@ struct EventSource::State {
 
 namespace {
 
-// Lives on the client's thread: the network manager, the reply and the parser.
+// Lives on the client's thread: the request (its network manager a child of this) and the parser.
 class Connection final : public QObject {
 public:
     explicit Connection(std::shared_ptr<EventSource::State> state)
@@ -69,18 +68,21 @@ public:
     {
         if (state->stopped.load())
             return;
-        auto* manager = new QNetworkAccessManager(this);
-        QNetworkRequest request(state->config.url);
-        for (const auto& [name, value] : state->config.headers)
-            request.setRawHeader(name, value);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setTransferTimeout(int(state->config.idleTimeout.count()));
-        reply = state->config.body.isEmpty() && state->config.method == "GET"
-            ? manager->get(request)
-            : manager->sendCustomRequest(request, state->config.method, state->config.body);
-        connect(reply, &QNetworkReply::metaDataChanged, this, [this] { judgeStatus(); });
-        connect(reply, &QNetworkReply::readyRead, this, [this] { readAvailable(); });
-        connect(reply, &QNetworkReply::finished, this, [this] { finished(); });
+        const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
+        if (!backend) {
+            phase = Phase::Done;
+            state->connectionError({0, QStringLiteral("no network module")});
+            return;
+        }
+        const auto& config = state->config;
+        HttpRequest request{config.url, config.method, config.headers, std::nullopt};
+        if (!config.body.isEmpty() || config.method != "GET")
+            request.body = config.body;
+        HttpExchange::Notices notices;
+        notices.headersArrived = [this] { judgeStatus(); };
+        notices.bytesArrived = [this] { readAvailable(); };
+        notices.finished = [this] { finished(); };
+        exchange = backend->start(this, request, config.idleTimeout, std::move(notices));
     }
 
 private:
@@ -90,11 +92,11 @@ private:
     {
         if (phase != Phase::Connecting)
             return;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
+        const std::optional<int> status = exchange->statusCode();
+        if (!status)
             return;
-        const int code = status.toInt();
-        if (code >= 300 && code < 400 && reply->isRunning())
+        const int code = *status;
+        if (code >= 300 && code < 400 && exchange->isRunning())
             return; // a redirect being followed
         if (code >= 200 && code < 300) {
             phase = Phase::Open;
@@ -110,7 +112,7 @@ private:
         judgeStatus();
         if (phase != Phase::Open || state->stopped.load())
             return;
-        parser.parse(reply->readAll());
+        parser.parse(exchange->readAll());
     }
 
     void finished()
@@ -124,15 +126,15 @@ private:
         phase = Phase::Done;
         if (wasOpen)
             state->deliver([&] { state->config.handler->onClosed(); });
-        if (reply->error() != QNetworkReply::NoError)
-            state->connectionError({0, reply->errorString()});
+        if (const QString error = exchange->errorString(); !error.isEmpty())
+            state->connectionError({0, error});
         else if (!wasOpen)
             state->connectionError({0, QStringLiteral("the stream ended before it opened")});
     }
 
     std::shared_ptr<EventSource::State> state;
     EventStreamParser parser;
-    QNetworkReply* reply = nullptr;
+    std::unique_ptr<HttpExchange> exchange;
     Phase phase = Phase::Connecting;
 };
 

@@ -3,11 +3,9 @@
 #include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 
+#include "kit/net/NetworkBackend.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QThread>
 
 namespace kit {
 
@@ -20,30 +18,21 @@ bool isSendable(const QUrl& url)
         && !url.host().isEmpty();
 }
 
-// Errors of the connection itself, as opposed to an HTTP status that Qt maps to an error.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-HttpReply replyFrom(QNetworkReply* reply, const HttpRequest& request)
+HttpReply replyFrom(HttpExchange& exchange, const HttpRequest& request)
 {
     HttpReply out;
     out.request = request;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (reply->error() != QNetworkReply::NoError)
-        out.errorString = reply->errorString();
+    out.errorString = exchange.errorString();
+    const std::optional<int> status = exchange.statusCode();
     // A body cut short is not a reply: nothing of it is handed on.
-    if (!status.isValid() || isTransportFailure(reply->error()))
+    if (!status || exchange.transportFailed())
         return out;
     HttpResponse response;
-    response.statusCode = status.toInt();
-    response.url = reply->url();
-    for (const auto& pair : reply->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
+    response.statusCode = *status;
+    response.url = exchange.url();
+    response.headers = exchange.headers();
     out.response = std::move(response);
-    out.data = reply->readAll();
+    out.data = exchange.readAll();
     return out;
 }
 
@@ -53,13 +42,6 @@ HttpClient& HttpClient::shared()
 {
     static HttpClient client;
     return client;
-}
-
-QNetworkAccessManager* HttpClient::manager()
-{
-    if (!networkManager)
-        networkManager = new QNetworkAccessManager(QCoreApplication::instance());
-    return networkManager;
 }
 
 void HttpClient::send(HttpRequest request, Completion completion)
@@ -84,18 +66,25 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         completion(reply);
         return;
     }
-    QNetworkRequest networkRequest(request.url);
-    for (const auto& [name, value] : request.headers)
-        networkRequest.setRawHeader(name, value);
-    networkRequest.setTransferTimeout(int(transferTimeout.count()));
-    // A body-less POST still says "Content-Length: 0"; servers may refuse one without it.
-    const QByteArray body = request.body.value_or(QByteArray());
-    QNetworkReply* reply = request.method == "POST" ? manager()->post(networkRequest, body)
-                                                    : manager()->sendCustomRequest(networkRequest, request.method, body);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, request, completion = std::move(completion)] {
-        reply->deleteLater();
-        completion(replyFrom(reply, request));
-    });
+    const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
+    if (!backend) {
+        HttpReply reply;
+        reply.request = request;
+        reply.errorString = QStringLiteral("no network module");
+        completion(reply);
+        return;
+    }
+    const quint64 number = ++lastExchange;
+    HttpExchange::Notices notices;
+    notices.finished = [this, number, request, completion = std::move(completion)] {
+        const auto it = inFlight.find(number);
+        if (it == inFlight.end())
+            return;
+        const std::unique_ptr<HttpExchange> exchange = std::move(it->second);
+        inFlight.erase(it);
+        completion(replyFrom(*exchange, request));
+    };
+    inFlight.emplace(number, backend->start(QCoreApplication::instance(), request, transferTimeout, std::move(notices)));
 }
 
 } // namespace kit

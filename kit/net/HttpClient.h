@@ -1,15 +1,18 @@
 #pragma once
 #include "kit/net/HttpReply.h"
+#include "kit/net/NetworkBackend.h"
+
+#include <QtGlobal>
 
 #include <chrono>
 #include <functional>
-
-class QNetworkAccessManager;
+#include <map>
+#include <memory>
 
 namespace kit {
 
-// The application's HTTP client: one network manager on the GUI thread. Each request's
-// completion runs exactly once, on the GUI thread, never inside send() itself.
+// The application's HTTP client: one network manager on the GUI thread, from the network module.
+// Each request's completion runs exactly once, on the GUI thread, never inside send() itself.
 class HttpClient final {
 public:
     using Completion = std::function<void(const HttpReply& reply)>;
@@ -28,9 +31,10 @@ public:
 private:
     HttpClient() = default;
     void sendOnGuiThread(const HttpRequest& request, Completion completion);
-    QNetworkAccessManager* manager();
 
-    QNetworkAccessManager* networkManager = nullptr;
+    // Requests on their way, GUI thread only; each leaves when it finishes.
+    std::map<quint64, std::unique_ptr<HttpExchange>> inFlight;
+    quint64 lastExchange = 0;
     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout;
 };
 

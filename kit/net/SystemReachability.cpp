@@ -1,10 +1,10 @@
 #include "kit/net/SystemReachability.h"
 
 #include "kit/core/Log.h"
+#include "kit/net/NetworkBackend.h"
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QNetworkInformation>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -13,35 +13,6 @@
 namespace kit {
 
 namespace {
-
-Reachability::Status statusOf(const QNetworkInformation& info)
-{
-    switch (info.reachability()) {
-    case QNetworkInformation::Reachability::Unknown:
-        return Reachability::NotDetermined;
-    case QNetworkInformation::Reachability::Disconnected:
-    case QNetworkInformation::Reachability::Local:
-        return Reachability::NotReachable;
-    case QNetworkInformation::Reachability::Site:
-    case QNetworkInformation::Reachability::Online:
-        break;
-    }
-    return info.transportMedium() == QNetworkInformation::TransportMedium::Cellular ? Reachability::ReachableViaWWAN
-                                                                                    : Reachability::ReachableViaWiFi;
-}
-
-bool loadBackend(const QStringList& fallbacks, bool tryDefault)
-{
-    if (QNetworkInformation::instance())
-        return true;
-    if (tryDefault && QNetworkInformation::loadDefaultBackend())
-        return true;
-    for (const QString& name : fallbacks) {
-        if (QNetworkInformation::loadBackendByName(name))
-            return true;
-    }
-    return false;
-}
 
 // A shown window that may not have painted yet: the application is launching.
 bool windowOnItsWay()
@@ -118,14 +89,13 @@ void SystemReachability::startMonitoring()
 
 void SystemReachability::startBackend()
 {
-    if (!loadBackend(fallbackBackends, tryDefaultBackend)) {
+    const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
+    if (!backend || !backend->loadInformation(tryDefaultBackend, fallbackBackends)) {
         qCDebug(lcKit) << "no network-status backend available; the network is taken as reachable";
         report(ReachableViaWiFi);
         return;
     }
-    QNetworkInformation* info = QNetworkInformation::instance();
-    QObject::connect(info, &QNetworkInformation::reachabilityChanged, context.get(), [this] { reportCurrent(); });
-    QObject::connect(info, &QNetworkInformation::transportMediumChanged, context.get(), [this] { reportCurrent(); });
+    backend->watchInformation(context.get(), [this] { reportCurrent(); });
     reportCurrent();
 }
 
@@ -133,8 +103,8 @@ void SystemReachability::stopMonitoring() { context.reset(); }
 
 void SystemReachability::reportCurrent()
 {
-    if (const QNetworkInformation* info = QNetworkInformation::instance())
-        report(statusOf(*info));
+    if (const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared())
+        report(backend->informationStatus());
 }
 
 } // namespace kit

@@ -6,9 +6,10 @@
 
 namespace kit {
 
-// The system's monitor, on QNetworkInformation: the default backend, then the others named.
-// With none available it reports "reachable" once, so the application stays usable. Started
-// while a window is on its way to the screen, it loads its backend once that window has painted.
+// The system's monitor, on Qt's network information (from the network module): the default
+// backend, then the others named. With none available it reports "reachable" once, so the
+// application stays usable. Started while a window is on its way to the screen, it loads its
+// backend once that window has painted.
 class SystemReachability final : public Reachability {
 public:
     explicit SystemReachability(QStringList fallbackBackends = {QStringLiteral("glib")},

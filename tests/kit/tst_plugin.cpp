@@ -3,6 +3,8 @@
 #include "kit/media/SpeechAudioBufferRecognitionRequest.h"
 #include "kit/media/SpeechModel.h"
 #include "kit/media/SpeechRecognizer.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/SystemReachability.h"
 #include "kit/security/Keychain.h"
 #include "support/TempHome.h"
 
@@ -71,6 +73,26 @@ private slots:
         }
         ModuleFolder folder(dir.path());
         QVERIFY(!kit::loadPluginObject(name));
+    }
+
+    // Without its module the network is not there: a request fails with a reply that says so,
+    // and the status is taken as reachable (the screens then show the request's failure).
+    void networkWithoutModule()
+    {
+        QTemporaryDir empty;
+        ModuleFolder folder(empty.path());
+        std::optional<kit::HttpReply> reply;
+        kit::HttpClient::shared().send({QUrl(QStringLiteral("http://127.0.0.1:9/")), "GET", {}, std::nullopt},
+                                       [&](const kit::HttpReply& r) { reply = r; });
+        QTRY_VERIFY(reply.has_value());
+        QVERIFY(!reply->response && !reply->data);
+        QCOMPARE(reply->errorString, QStringLiteral("no network module"));
+
+        kit::SystemReachability monitor;
+        std::atomic<int> reported{kit::Reachability::NotDetermined};
+        monitor.setReachabilityStatusChangeBlock([&](kit::Reachability::Status status) { reported = status; });
+        monitor.startMonitoring();
+        QTRY_COMPARE(reported.load(), int(kit::Reachability::ReachableViaWiFi));
     }
 
     // Without their modules the backends in use have no microphone, no recogniser and no

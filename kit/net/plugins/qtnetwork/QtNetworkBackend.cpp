@@ -1,0 +1,151 @@
+// Qt Network behind kit's network backend: requests through QNetworkAccessManager, the network
+// status through QNetworkInformation.
+#include "kit/core/Plugin.h"
+#include "kit/net/NetworkBackend.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace {
+
+using kit::HttpExchange;
+using kit::Reachability;
+
+// Errors of the connection itself, as opposed to an HTTP status that Qt maps to an error.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+class QtExchange final : public HttpExchange {
+public:
+    QtExchange(QNetworkReply* reply, Notices notices) : reply(reply), notices(std::move(notices))
+    {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { tell(&Notices::headersArrived); });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { tell(&Notices::bytesArrived); });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { tell(&Notices::finished); });
+    }
+
+    ~QtExchange() override
+    {
+        if (!reply)
+            return; // its manager has gone, and the reply with it
+        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+
+    std::optional<int> statusCode() const override
+    {
+        const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
+    }
+    bool isRunning() const override { return reply && reply->isRunning(); }
+    QByteArray readAll() override { return reply ? reply->readAll() : QByteArray(); }
+    QUrl url() const override { return reply ? reply->url() : QUrl(); }
+    kit::HttpHeaders headers() const override
+    {
+        kit::HttpHeaders out;
+        if (reply) {
+            for (const auto& pair : reply->rawHeaderPairs())
+                out.append({pair.first, pair.second});
+        }
+        return out;
+    }
+    QString errorString() const override
+    {
+        if (!reply)
+            return QStringLiteral("the request was dropped");
+        return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+    }
+    bool transportFailed() const override { return !reply || isTransportFailure(reply->error()); }
+
+private:
+    // The notice is copied first: it may destroy this exchange, and itself with it.
+    void tell(std::function<void()> Notices::*which) const
+    {
+        const std::function<void()> notice = notices.*which;
+        if (notice)
+            notice();
+    }
+
+    QPointer<QNetworkReply> reply;
+    Notices notices;
+};
+
+class QtNetworkBackend final : public kit::NetworkBackend {
+public:
+    std::unique_ptr<HttpExchange> start(QObject* owner, const kit::HttpRequest& request,
+                                        std::chrono::milliseconds transferTimeout, HttpExchange::Notices notices) override
+    {
+        auto* manager = owner->findChild<QNetworkAccessManager*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!manager)
+            manager = new QNetworkAccessManager(owner);
+        QNetworkRequest networkRequest(request.url);
+        for (const auto& [name, value] : request.headers)
+            networkRequest.setRawHeader(name, value);
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        networkRequest.setTransferTimeout(int(transferTimeout.count()));
+        QNetworkReply* reply = nullptr;
+        if (request.method == "GET" && !request.body)
+            reply = manager->get(networkRequest);
+        else if (request.method == "POST")
+            reply = manager->post(networkRequest, request.body.value_or(QByteArray()));
+        else
+            reply = manager->sendCustomRequest(networkRequest, request.method, request.body.value_or(QByteArray()));
+        return std::make_unique<QtExchange>(reply, std::move(notices));
+    }
+
+    bool loadInformation(bool tryDefault, const QStringList& fallbacks) override
+    {
+        if (QNetworkInformation::instance())
+            return true;
+        if (tryDefault && QNetworkInformation::loadDefaultBackend())
+            return true;
+        for (const QString& name : fallbacks) {
+            if (QNetworkInformation::loadBackendByName(name))
+                return true;
+        }
+        return false;
+    }
+
+    void watchInformation(QObject* context, std::function<void()> changed) override
+    {
+        QNetworkInformation* info = QNetworkInformation::instance();
+        if (!info)
+            return;
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, context, changed);
+        QObject::connect(info, &QNetworkInformation::transportMediumChanged, context, changed);
+    }
+
+    Reachability::Status informationStatus() const override
+    {
+        const QNetworkInformation* info = QNetworkInformation::instance();
+        if (!info)
+            return Reachability::NotDetermined;
+        switch (info->reachability()) {
+        case QNetworkInformation::Reachability::Unknown:
+            return Reachability::NotDetermined;
+        case QNetworkInformation::Reachability::Disconnected:
+        case QNetworkInformation::Reachability::Local:
+            return Reachability::NotReachable;
+        case QNetworkInformation::Reachability::Site:
+        case QNetworkInformation::Reachability::Online:
+            break;
+        }
+        return info->transportMedium() == QNetworkInformation::TransportMedium::Cellular ? Reachability::ReachableViaWWAN
+                                                                                         : Reachability::ReachableViaWiFi;
+    }
+};
+
+} // namespace
+
+extern "C" KIT_PLUGIN_EXPORT void* kit_plugin_create_qtnetwork()
+{
+    return static_cast<kit::NetworkBackend*>(new QtNetworkBackend);
+}
