@@ -16,8 +16,9 @@ namespace {
 // Fonts take milliseconds to get ready (fontconfig's files and caches, then Qt's list of every
 // installed face), and the first screen needs them as soon as it lays out text. Both steps run on
 // another thread: the first while the application object is being made, the second while the
-// first screen is built (Qt's font database takes its own lock). fontconfig is in the process
-// already (Qt Gui links it), so it is looked up rather than linked.
+// first screen is built (Qt's font database takes its own lock, so whichever thread comes second
+// waits for the list rather than making it again). fontconfig is in the process already (Qt Gui
+// links it), so it is looked up rather than linked.
 class FontWarmUp final {
 public:
     ~FontWarmUp() { finish(); }
@@ -30,15 +31,13 @@ public:
             configuration = std::thread(init);
     }
 
+    // Waits for the configuration first: Qt would otherwise load one of its own, a second time.
     void listFaces()
     {
-        if (faces.joinable())
-            return;
-        faces = std::thread([this] {
-            if (configuration.joinable())
-                configuration.join();
-            (void)QFontDatabase::families();
-        });
+        if (configuration.joinable())
+            configuration.join();
+        if (!faces.joinable())
+            faces = std::thread([] { (void)QFontDatabase::families(); });
     }
 
     void finish()
@@ -51,7 +50,7 @@ public:
 
 private:
     std::thread configuration;
-    std::thread faces; // joins `configuration` first
+    std::thread faces;
 };
 
 FontWarmUp& fontWarmUp()
