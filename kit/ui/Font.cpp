@@ -1,5 +1,7 @@
 #include "kit/ui/Font.h"
 
+#include "kit/ui/FontWarmUp.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -138,6 +140,7 @@ Font Font::systemFont(double size, Weight weight)
 
 QFont Font::toQt() const
 {
+    FontWarmUp::beforeFirstFont();
     QFont font;
     // Emoji last: the colour font also has digits and "#", which the text fonts draw.
     font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),

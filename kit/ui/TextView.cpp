@@ -1,6 +1,7 @@
 #include "kit/ui/TextView.h"
 
 #include "kit/ui/Application.h"
+#include "kit/ui/FontWarmUp.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/TextChange.h"
 #include "kit/ui/Pasteboard.h"
@@ -104,6 +105,7 @@ TextView::TextView(View* parent)
     : View(parent)
 {
     (void)Application::shared(); // watches focus for the keyboard notifications
+    FontWarmUp::beforeFirstFont(); // the editor lays out its empty text at once
     editor = new TextViewEditor(this);
     editor->setFrameShape(QFrame::NoFrame);
     // Focus comes from a tap or from code, never from the window opening (no caret on the phone).
