@@ -71,7 +71,7 @@ public:
         const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
         if (!backend) {
             phase = Phase::Done;
-            state->connectionError({0, QStringLiteral("no network module")});
+            state->connectionError({0, NetworkBackend::missingError()});
             return;
         }
         const auto& config = state->config;

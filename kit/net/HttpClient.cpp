@@ -70,7 +70,7 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
     if (!backend) {
         HttpReply reply;
         reply.request = request;
-        reply.errorString = QStringLiteral("no network module");
+        reply.errorString = NetworkBackend::missingError();
         completion(reply);
         return;
     }

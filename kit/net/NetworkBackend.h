@@ -44,6 +44,8 @@ public:
 
     // The module's backend; null (logged once) when the module is missing.
     [[nodiscard]] static std::shared_ptr<NetworkBackend> shared();
+    // What a request or stream fails with when it is.
+    [[nodiscard]] static QString missingError() { return QStringLiteral("no network module"); }
 
     // Starts `request` on the calling thread through the network manager that is a child of
     // `owner` (made the first time), which lives on that thread. A body-less POST still says

@@ -9,8 +9,8 @@ class ApplicationDelegate;
 int ApplicationMain(ApplicationDelegate& delegate);
 
 // Call before the QApplication is made: sets what backends loaded later need from the start
-// (the web view's engine shares OpenGL contexts with the application), and starts loading the
-// font configuration on another thread; the launch waits for it before the first screen.
+// (the web view's engine shares OpenGL contexts with the application), and starts getting the
+// fonts ready on another thread (kit::FontWarmUp).
 void prepareApplication();
 
 } // namespace kit
