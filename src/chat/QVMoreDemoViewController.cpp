@@ -5,8 +5,8 @@
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
+#include "services/QVPresentedScreen.h"
 
-#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -49,22 +49,16 @@ void QVMoreDemoViewController::setUpUI()
     view()->addSubview(chatTabV);
 
     QPointer<QVMoreDemoViewController> self(this);
-    navigationItem()->setLeftBarButtonItem(kit::BarButtonItem::withImage(
-        kit::Image::named(QStringLiteral("guanbi")), kit::BarButtonItem::Style::Plain,
-        [self] {
-            if (self)
-                self->leftBarButtonItemClick();
-        },
-        kit::ImageRenderingMode::AlwaysOriginal));
+    addCloseButton(this, [self] {
+        if (self)
+            self->leftBarButtonItemClick();
+    });
 }
 
 // Inside its navigation controller the screen closes what was presented: the navigation controller.
 void QVMoreDemoViewController::leftBarButtonItemClick()
 {
-    if (kit::NavigationController* navigation = navigationController())
-        navigation->dismissViewControllerAnimated(true);
-    else
-        dismissViewControllerAnimated(true);
+    dismissPresentedScreen(this);
 }
 
 int QVMoreDemoViewController::numberOfRowsInSection(kit::TableView*, int)

@@ -3,12 +3,11 @@
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
+#include "services/QVPresentedScreen.h"
 #include "services/QVToast.h"
 #include "translator/QVLanguagesTableViewCell.h"
 
-#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/NavigationItem.h"
 #include "kit/ui/TableView.h"
 
 QVLanguagesViewController::QVLanguagesViewController(QObject* parent)
@@ -45,21 +44,15 @@ void QVLanguagesViewController::setUpUI()
     view()->addSubview(chatTabV);
 
     QPointer<QVLanguagesViewController> self(this);
-    navigationItem()->setLeftBarButtonItem(kit::BarButtonItem::withImage(
-        kit::Image::named(QStringLiteral("guanbi")), kit::BarButtonItem::Style::Plain,
-        [self] {
-            if (self)
-                self->leftBarButtonItemClick();
-        },
-        kit::ImageRenderingMode::AlwaysOriginal));
+    addCloseButton(this, [self] {
+        if (self)
+            self->leftBarButtonItemClick();
+    });
 }
 
 void QVLanguagesViewController::leftBarButtonItemClick()
 {
-    if (kit::NavigationController* navigation = navigationController())
-        navigation->dismissViewControllerAnimated(true);
-    else
-        dismissViewControllerAnimated(true);
+    dismissPresentedScreen(this);
 }
 
 int QVLanguagesViewController::numberOfRowsInSection(kit::TableView*, int) { return int(models.size()); }
