@@ -1,6 +1,7 @@
 #include "kit/ui/ApplicationMain.h"
 
 #include "kit/ui/ApplicationDelegate.h"
+#include "kit/ui/Font.h"
 #include "kit/ui/FontWarmUp.h"
 #include "kit/core/Log.h"
 #include "kit/ui/LaunchProbe.h"
@@ -27,6 +28,10 @@ int ApplicationMain(ApplicationDelegate& delegate)
             delegate.applicationDidBecomeActive();
     });
     FontWarmUp::applicationReady();
+    // Qt's own text (a text document's default font) in kit's families: no other face to open.
+    QFont font = QGuiApplication::font();
+    font.setFamilies(Font::families());
+    QGuiApplication::setFont(font);
     if (!delegate.didFinishLaunchingWithOptions(std::nullopt))
         return 1;
     LaunchProbe::mark("launched");

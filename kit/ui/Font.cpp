@@ -1,5 +1,6 @@
 #include "kit/ui/Font.h"
 
+#include "kit/core/Locale.h"
 #include "kit/ui/FontWarmUp.h"
 
 #include <QFontMetricsF>
@@ -130,6 +131,23 @@ LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLin
 }
 } // namespace
 
+QStringList Font::familiesFor(const QString& language)
+{
+    const bool cjkFirst = language.startsWith(QLatin1String("zh")) || language.startsWith(QLatin1String("ja")) ||
+                          language.startsWith(QLatin1String("ko"));
+    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    const QString latin = QStringLiteral("Open Sans");
+    // Emoji last: the colour font also has digits and "#", which the text fonts draw.
+    return {cjkFirst ? cjk : latin, cjkFirst ? latin : cjk, QStringLiteral("DejaVu Sans"),
+            QStringLiteral("Noto Color Emoji")};
+}
+
+const QStringList& Font::families()
+{
+    static const QStringList list = familiesFor(Locale::preferredLanguages().value(0));
+    return list;
+}
+
 Font Font::systemFont(double size, Weight weight)
 {
     Font font;
@@ -142,9 +160,7 @@ QFont Font::toQt() const
 {
     FontWarmUp::beforeFirstFont();
     QFont font;
-    // Emoji last: the colour font also has digits and "#", which the text fonts draw.
-    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Noto Color Emoji")});
+    font.setFamilies(families());
     // One point is one pixel of the phone-sized window.
     font.setPixelSize(std::max(1, int(std::lround(size))));
     switch (fontWeight) {

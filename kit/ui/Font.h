@@ -9,7 +9,7 @@ class QPainter;
 
 namespace kit {
 
-// The system font: a CJK-capable family at a size in points and a weight.
+// The system font: CJK and Latin families at a size in points and a weight.
 //   Font::systemFont(14), Font::systemFont(15, Font::Weight::Medium)
 //   font.boundingRect(text, {maxWidth, kUnlimited}) -> wrapped size, like the platform's
 //     bounding-rect measurement with line-fragment-origin layout. Touches no widget, so it may
@@ -30,6 +30,11 @@ public:
     [[nodiscard]] double pointSize() const { return size; }
     [[nodiscard]] Weight weight() const { return fontWeight; }
     [[nodiscard]] QFont toQt() const;
+    // The families text is drawn in, for the user's first preferred language (read once).
+    [[nodiscard]] static const QStringList& families();
+    // A CJK language's face first (its punctuation and glyph forms), else a Latin one: Latin text
+    // then never opens the CJK face, which takes milliseconds and a megabyte of memory to open.
+    [[nodiscard]] static QStringList familiesFor(const QString& language);
     [[nodiscard]] double lineHeight() const;
     // Distance from a line's top to its baseline.
     [[nodiscard]] double baseline() const;

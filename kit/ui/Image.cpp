@@ -54,12 +54,38 @@ public:
         return image;
     }
 
+    // The first time the picture is shown at a pixel size it is drawn straight onto the device,
+    // and false is returned from then on. Most pictures of a launch's first frame are painted
+    // once: pixels of their own (a megabyte for a full-screen one, each page of it mapped fresh)
+    // are kept only for one painted again.
+    bool drawFirstSight(QPainter& painter, const QRectF& target, QSize pixelSize, double ratio)
+    {
+        std::lock_guard lock(mutex);
+        const auto same = [&](const QImage& image) {
+            return image.size() == pixelSize && image.devicePixelRatio() == ratio;
+        };
+        const Sight sight{pixelSize, ratio};
+        if (std::any_of(drawn.begin(), drawn.end(), same) || std::find(seen.begin(), seen.end(), sight) != seen.end())
+            return false;
+        seen.insert(seen.begin(), sight);
+        if (seen.size() > kKept)
+            seen.pop_back();
+        renderer.render(&painter, target);
+        return true;
+    }
+
 private:
+    struct Sight {
+        QSize size;
+        double ratio = 1;
+        friend bool operator==(const Sight& a, const Sight& b) { return a.size == b.size && a.ratio == b.ratio; }
+    };
     // A picture is shown at one or two sizes; more are drawn again when asked for.
     static constexpr size_t kKept = 3;
     std::mutex mutex;
     QSvgRenderer renderer;
     std::vector<QImage> drawn;
+    std::vector<Sight> seen;
 };
 
 namespace {
@@ -184,7 +210,12 @@ void Image::draw(QPainter& painter, const QRectF& target) const
     // As many pixels as the target covers on the device (its pixel ratio and any scaling).
     const QSizeF covered = painter.deviceTransform().mapRect(target).size();
     const double ratio = covered.width() / target.width();
-    painter.drawImage(target, vector->pixels(QSize(qRound(covered.width()), qRound(covered.height())), ratio));
+    const QSize pixelSize(qRound(covered.width()), qRound(covered.height()));
+    // Drawn shapes by shape under a see-through painter, overlaps would show through each other.
+    const bool plain = painter.opacity() >= 1 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (plain && vector->drawFirstSight(painter, target, pixelSize, ratio))
+        return;
+    painter.drawImage(target, vector->pixels(pixelSize, ratio));
 }
 
 void Image::drawInRect(QPainter& painter, const QRectF& target) const

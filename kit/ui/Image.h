@@ -12,9 +12,10 @@ namespace kit {
 
 // A picture from the bundle, sized in points. Image::named("yuyin") looks the name up with
 // Bundle::imagePath (svg, png, gif, jpg); a missing picture is a null image, never an error.
-// Vector pictures are drawn when they are first painted, at the size they are shown and the
-// pixel ratio of the screen they are shown on, and the result is kept for the next paint (copies
-// of an image share it): a picture that is never shown costs no pixels.
+// Vector pictures are drawn when they are painted, at the size they are shown and the pixel
+// ratio of the screen they are shown on: straight onto the screen the first time, and from the
+// second paint at a size on into pixels kept for the next paints (copies of an image share
+// them): a picture that is never shown, or shown once, costs no pixels.
 // Cap insets (resizableImageWithCapInsets) make a picture stretch in slices: the corners keep
 // their size, the edges stretch along their length and the middle both ways, so rounded corners
 // and tails keep their shape at any size. A bundle picture gets the cap insets declared for its

@@ -46,6 +46,8 @@ void QVGuideViewController::setUpGuideView()
     navTopView->setViewHidden(true);
     navBottomView->setViewHidden(true);
     titleImgV->setViewHidden(true);
+    // The pages cover the whole screen: the background under them would be drawn for nothing.
+    chatImgV->setViewHidden(true);
 
     kit::CollectionViewFlowLayout layout;
     layout.itemSize = {W, H};

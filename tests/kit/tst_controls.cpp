@@ -172,23 +172,75 @@ private slots:
         QCOMPARE(picture.size(), (Size{20, 10}));
 
         const QSize pixels = QSize(90, 45) * ratio;
-        QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
-        shown.fill(Qt::transparent);
-        shown.setDevicePixelRatio(ratio);
-        QPainter painter(&shown);
-        picture.drawInRect(painter, QRectF(0, 0, 90, 45));
-        painter.end();
+        // The first paint draws straight onto the device, the next from pixels kept: both alike.
+        const auto paint = [&] {
+            QImage shown(pixels, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            shown.setDevicePixelRatio(ratio);
+            QPainter painter(&shown);
+            picture.drawInRect(painter, QRectF(0, 0, 90, 45));
+            return shown;
+        };
+        const QImage first = paint();
+        const QImage second = paint();
         QImage expected(pixels, QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
         QPainter direct(&expected);
         QSvgRenderer(path).render(&direct, QRectF(QPointF(), QSizeF(pixels)));
         direct.end();
         expected.setDevicePixelRatio(ratio);
-        QCOMPARE(shown, expected);
+        QCOMPARE(first, expected);
+        QCOMPARE(second, expected);
 
         // Kept, for copies of the image too.
         const Image copy = picture;
         QCOMPARE(copy.toQImage().cacheKey(), picture.toQImage().cacheKey());
+    }
+
+    // Under a see-through painter a picture is one layer: its shapes do not show through each other,
+    // whether it is painted for the first time or from pixels kept.
+    void vectorPictureSeeThroughIsOneLayer()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("overlap.svg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
+                   "<rect width='20' height='10' fill='#f00'/><rect x='10' width='10' height='10' fill='#00f'/></svg>");
+        file.close();
+        const Image picture = Image::fromFile(path);
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage shown(20, 10, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            QPainter painter(&shown);
+            painter.setOpacity(0.5);
+            picture.draw(painter, QRectF(0, 0, 20, 10));
+            painter.end();
+            const QColor overlap = shown.pixelColor(15, 5);
+            QCOMPARE(overlap.red(), 0);
+            QVERIFY(qAbs(overlap.alpha() - 128) <= 1);
+        }
+    }
+
+    void fontFamiliesFollowTheFirstLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Simplified Chinese") << QStringLiteral("zh-Hans-CN") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("Traditional Chinese") << QStringLiteral("zh-Hant-TW") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("Japanese") << QStringLiteral("ja-JP") << QStringLiteral("Noto Sans CJK SC");
+        QTest::newRow("English") << QStringLiteral("en-US") << QStringLiteral("Open Sans");
+        QTest::newRow("none") << QString() << QStringLiteral("Open Sans");
+    }
+    void fontFamiliesFollowTheFirstLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, first);
+        const QStringList families = Font::familiesFor(language);
+        QCOMPARE(families.value(0), first);
+        // Both scripts are drawn whatever the language; the colour emoji come last.
+        QVERIFY(families.contains(QStringLiteral("Noto Sans CJK SC")) && families.contains(QStringLiteral("Open Sans")));
+        QCOMPARE(families.constLast(), QStringLiteral("Noto Color Emoji"));
     }
 
     void labelFitsItsTextAndIgnoresTouches()
