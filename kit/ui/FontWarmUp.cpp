@@ -1,5 +1,6 @@
 #include "kit/ui/FontWarmUp.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QStringList>
 #include <atomic>
@@ -12,9 +13,15 @@ namespace kit {
 
 namespace {
 
+class Worker;
+Worker& worker();
+
 class Worker final {
 public:
-    ~Worker()
+    ~Worker() { finish(); }
+
+    // Qt's font database goes with the application object: the thread is done before it goes.
+    void finish()
     {
         {
             std::lock_guard lock(mutex);
@@ -23,6 +30,12 @@ public:
         changed.notify_all();
         if (thread.joinable())
             thread.join();
+    }
+
+    [[nodiscard]] bool isDone()
+    {
+        std::lock_guard lock(mutex);
+        return !started || done;
     }
 
     // fontconfig is in the process already (Qt Gui links it), so it is looked up, not linked.
@@ -41,11 +54,13 @@ public:
             ready.store(true);
             changed.notify_all();
             changed.wait(lock, [this] { return appReady || quitting; });
-            if (quitting)
-                return;
-            lock.unlock();
-            // Qt's font database takes its own lock: a font asked for meanwhile waits for the list.
-            (void)QFontDatabase::families();
+            if (!quitting) {
+                lock.unlock();
+                // Qt's font database takes its own lock: a font asked for meanwhile waits for the list.
+                (void)QFontDatabase::families();
+                lock.lock();
+            }
+            done = true;
         });
     }
 
@@ -53,8 +68,13 @@ public:
     {
         {
             std::lock_guard lock(mutex);
+            if (!started || appReady)
+                return;
             appReady = true;
         }
+        // Run first thing when the application object is destroyed, so also by a launch that
+        // quits before its first text has waited for the warm-up.
+        qAddPostRoutine([] { worker().finish(); });
         changed.notify_all();
     }
 
@@ -75,6 +95,7 @@ private:
     bool configured = false;
     bool appReady = false;
     bool quitting = false;
+    bool done = false;
     std::atomic<bool> ready{false};
 };
 
@@ -91,5 +112,7 @@ void FontWarmUp::start() { worker().start(); }
 void FontWarmUp::applicationReady() { worker().applicationReady(); }
 
 void FontWarmUp::beforeFirstFont() { worker().beforeFirstFont(); }
+
+bool FontWarmUp::isDone() { return worker().isDone(); }
 
 } // namespace kit

@@ -14,6 +14,9 @@ public:
     static void applicationReady();
     // Waits until the configuration is loaded (at once when no warm-up was started).
     static void beforeFirstFont();
+    // Whether the thread has ended (true when none was started). It ends before the application
+    // object is destroyed, however early that is.
+    [[nodiscard]] static bool isDone();
 };
 
 } // namespace kit
