@@ -1,6 +1,7 @@
 // The launch benchmark's reference: a bare Qt window with one label, linking Qt Widgets alone.
 // It exits right after its first frame, and reports its phases as talqo does with
 // TALQO_LAUNCH_PHASES (kit::LaunchProbe).
+//   bare_label [TEXT]    the label's text, "Talqo" when none is given
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -43,7 +44,7 @@ int main(int argc, char* argv[])
     mark("application");
     FirstFrame probe;
     app.installEventFilter(&probe);
-    QLabel label(QStringLiteral("Talqo"));
+    QLabel label(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Talqo"));
     label.resize(375, 812);
     label.show();
     mark("launched");

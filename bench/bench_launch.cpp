@@ -5,6 +5,9 @@
 // them alike, and the medians are compared. Target: both ratios <= 1.5.
 // Then where the time goes: each program marks its phases (TALQO_LAUNCH_PHASES, see
 // kit::LaunchProbe), and the median of each phase is printed with its share of the launch.
+// talqo runs in the interface language the environment selects (TALQO_LANGUAGES, LANGUAGE, LANG),
+// and the bare window's label shows a word of that language: a Chinese one opens a CJK face too.
+#include "kit/core/Locale.h"
 #include "kit/core/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -177,8 +180,10 @@ int main(int argc, char* argv[])
     const QString folder = QCoreApplication::applicationDirPath();
     const QString talqo = QDir(folder).filePath(QStringLiteral("../src/talqo"));
     const QStringList firstFrame{QStringLiteral("--first-frame")};
-    programs = {{QStringLiteral("bare label"), QStringLiteral("bare label"),
-                 QDir(folder).filePath(QStringLiteral("bare_label")), {}, false, {}, {}},
+    const bool chinese = kit::Locale::preferredLanguages().value(0).startsWith(QLatin1String("zh"));
+    const QString word = chinese ? QStringLiteral("对话") : QStringLiteral("Talqo");
+    programs = {{QStringLiteral("bare label (%1)").arg(word), QStringLiteral("bare label"),
+                 QDir(folder).filePath(QStringLiteral("bare_label")), {word}, false, {}, {}},
                 {QStringLiteral("talqo, first launch (guide)"), QStringLiteral("first launch"), talqo, firstFrame,
                  true, {}, {}},
                 {QStringLiteral("talqo, later launch (chat)"), QStringLiteral("later launch"), talqo, firstFrame,
