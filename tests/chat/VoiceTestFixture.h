@@ -33,7 +33,7 @@ using kit::SpeechAuthorizationStatus;
 using kit::testing::ScriptedAudioBackend;
 using kit::testing::ScriptedSpeechBackend;
 
-namespace {
+namespace voicefixture {
 
 // The smallest host: an input bar like the AI chat's, a clear button that gates the hold, and a
 // send that only records what it was given.
@@ -113,7 +113,9 @@ kit::Button* buttonTitled(QWidget* window, const QString& title)
     return nullptr;
 }
 
-} // namespace
+} // namespace voicefixture
+
+using namespace voicefixture;
 
 // Installs the scripted backends and a fresh data root for each case; helpers drive a person's holds.
 class VoiceTestBase : public QObject {

@@ -110,7 +110,7 @@ public:
     {
         // The forms check the user on showing: a reply still on its way when the process ends
         // leaves Qt's network objects behind.
-        QTest::qWaitFor([] { return !QVUserInfo::isRegistering(); });
+        (void)QTest::qWaitFor([] { return !QVUserInfo::isRegistering(); });
         delete navigation.data();
         QThreadPool::globalInstance()->waitForDone();
     }
@@ -119,7 +119,7 @@ public:
     [[nodiscard]] bool push(QVFormRoadViewController* form)
     {
         navigation->pushViewController(form, false);
-        form->view();
+        (void)form->view();
         return QTest::qWaitFor([form] { return form->isAppeared(); });
     }
 
