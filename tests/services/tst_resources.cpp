@@ -1,6 +1,7 @@
 // The application package: string tables and pictures that the screens load by name.
 #include "kit/core/Bundle.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
@@ -253,6 +254,24 @@ private slots:
             if (path.endsWith(QLatin1String(".gif")))
                 QVERIFY2(reader.supportsAnimation() && reader.imageCount() > 1, "the waiting row's picture is animated");
         }
+    }
+
+    // Words in pictures are outlines (tools/outline-text): drawing a picture opens no font.
+    void picturesHoldNoWords()
+    {
+        const QDir images(kit::Bundle::mainBundle().resourcePath() + QStringLiteral("/images"));
+        const QStringList svgs = images.entryList({QStringLiteral("*.svg")}, QDir::Files);
+        QVERIFY(!svgs.isEmpty());
+        QStringList withWords;
+        for (const QString& name : svgs) {
+            QFile file(images.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+                    withWords << name;
+        }
+        QVERIFY2(withWords.isEmpty(), qPrintable(withWords.join(u' ')));
     }
 };
 
