@@ -2,12 +2,14 @@
 
 #include "kit/core/Log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <QWaitCondition>
 #include <algorithm>
 #include <memory>
 
@@ -18,6 +20,8 @@ struct FileState {
     QMutex writing;             // one writer per file
     quint64 reserved = 0;       // guarded by the registry lock
     quint64 committed = 0;      // guarded by `writing`
+    quint64 settled = 0;        // the newest place written or dropped; guarded by `writing`
+    QWaitCondition settledChanged;
 };
 
 // Never destroyed: user defaults may still be written while the process exits.
@@ -72,17 +76,44 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
         state = stateFor(ticket.path);
     }
     QMutexLocker writing(&state->writing);
+    const auto settle = [&](Result result) {
+        state->settled = std::max(state->settled, ticket.sequence);
+        state->settledChanged.wakeAll();
+        return result;
+    };
     if (ticket.sequence < state->committed)
-        return Result::Superseded;
+        return settle(Result::Superseded);
 
     removeStaleTemporaries(ticket.path);
     QSaveFile file(ticket.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCDebug(lcKit) << "could not write" << QFileInfo(ticket.path).fileName() << file.errorString();
-        return Result::Failed;
+        return settle(Result::Failed);
     }
     state->committed = ticket.sequence;
-    return Result::Written;
+    return settle(Result::Written);
+}
+
+bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
+{
+    std::shared_ptr<FileState> state;
+    quint64 newest = 0;
+    {
+        QMutexLocker lock(&registryLock);
+        const auto found = registry().constFind(canonical(path));
+        if (found == registry().constEnd())
+            return true;
+        state = *found;
+        newest = state->reserved;
+    }
+    // A later place settles the earlier ones: they are dropped when they come.
+    const QDeadlineTimer deadline(timeoutMs);
+    QMutexLocker writing(&state->writing);
+    while (state->settled < newest) {
+        if (!state->settledChanged.wait(&state->writing, deadline))
+            return state->settled >= newest;
+    }
+    return true;
 }
 
 bool AtomicFile::moveAside(const QString& path)

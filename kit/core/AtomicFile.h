@@ -22,6 +22,10 @@ public:
     // Write the bytes for a reserved place (any thread). On failure the file keeps what it held.
     static Result commit(const Ticket& ticket, const QByteArray& bytes);
     static Result write(const QString& path, const QByteArray& bytes) { return commit(reserve(path), bytes); }
+    // Waits until every place reserved for the file so far has been written or dropped, so a read
+    // sees what was saved before it even when the write runs on another thread. False when
+    // `timeoutMs` passed first.
+    static bool waitForReserved(const QString& path, int timeoutMs);
 
     // Keeps a file that could not be read: renames it to NAME.damaged, first moving an earlier
     // NAME.damaged to NAME.damaged.1, so the file is never written over. False when it stays.

@@ -5,6 +5,14 @@
 #include "kit/core/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcArchive, "talqo.archive")
+// A save is a few milliseconds of work; one not done by then is stuck behind a busy machine.
+constexpr int kSaveWaitMs = 2000;
+} // namespace
 
 QString QVChatArchive::pathForName(const QString& name)
 {
@@ -13,6 +21,9 @@ QString QVChatArchive::pathForName(const QString& name)
 
 std::optional<QVChatModels> QVChatArchive::readModels(const QString& path, const std::atomic<bool>* stop)
 {
+    // A screen saves on a worker as it is left; opened again at once, it reads what it saved.
+    if (!kit::AtomicFile::waitForReserved(path, kSaveWaitMs))
+        qCWarning(lcArchive) << "a save of" << QFileInfo(path).fileName() << "is still pending; reading the file as it is";
     QFile file(path);
     if (!file.exists())
         return std::nullopt;

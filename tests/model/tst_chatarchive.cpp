@@ -1,3 +1,4 @@
+#include "kit/core/AtomicFile.h"
 #include "kit/core/Dispatch.h"
 #include "kit/core/KeyedArchive.h"
 #include "model/QVChatArchive.h"
@@ -12,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <atomic>
+#include <thread>
 
 namespace {
 std::shared_ptr<QVChatModel> fullRecord()
@@ -143,6 +145,32 @@ private slots:
         record->content = QStringLiteral("changed after the last save");
         QTRY_COMPARE(done.load(), kWrites);
         QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QString::number(kWrites - 1));
+    }
+
+    // A screen saves on a worker as it is left and reads again when opened at once: the read sees
+    // the save, and a save reserved but not written yet holds reads back until it is.
+    void readWaitsForASaveAlreadyPrepared()
+    {
+        TempHome home;
+        const QString path = home.path() + QStringLiteral("/waiting.plist");
+        const kit::AtomicFile::Ticket ticket = kit::AtomicFile::reserve(path);
+        QVERIFY(!kit::AtomicFile::waitForReserved(path, 0));
+        QCOMPARE(kit::AtomicFile::commit(ticket, "x"), kit::AtomicFile::Result::Written);
+        QVERIFY(kit::AtomicFile::waitForReserved(path, 0));
+        // A later place settles an earlier one, which is dropped when it comes.
+        const kit::AtomicFile::Ticket early = kit::AtomicFile::reserve(path);
+        QCOMPARE(kit::AtomicFile::commit(kit::AtomicFile::reserve(path), "z"), kit::AtomicFile::Result::Written);
+        QVERIFY(kit::AtomicFile::waitForReserved(path, 0));
+        QCOMPARE(kit::AtomicFile::commit(early, "y"), kit::AtomicFile::Result::Superseded);
+
+        QVSaveReadChatTool::saveModels({withContent("old")});
+        auto save = QVSaveReadChatTool::saveModelsTask({withContent("new")});
+        std::optional<QVChatModels> read;
+        std::thread reader([&read] { read = QVSaveReadChatTool::readModels(); });
+        save();
+        reader.join();
+        QVERIFY(read && read->size() == 1);
+        QCOMPARE(read->front()->content, QStringLiteral("new"));
     }
 
     void damagedOrForeignFileReadsAsNoArrayAndIsKeptAside_data()
