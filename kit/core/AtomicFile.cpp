@@ -2,26 +2,27 @@
 
 #include "kit/core/Log.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
-#include <QWaitCondition>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace kit {
 
 namespace {
 struct FileState {
-    QMutex writing;             // one writer per file
+    std::mutex writing;         // one writer per file
     quint64 reserved = 0;       // guarded by the registry lock
     quint64 committed = 0;      // guarded by `writing`
     quint64 settled = 0;        // the newest place written or dropped; guarded by `writing`
-    QWaitCondition settledChanged;
+    std::condition_variable settledChanged;
 };
 
 // Never destroyed: user defaults may still be written while the process exits.
@@ -75,10 +76,10 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
         QMutexLocker lock(&registryLock);
         state = stateFor(ticket.path);
     }
-    QMutexLocker writing(&state->writing);
+    std::lock_guard writing(state->writing);
     const auto settle = [&](Result result) {
         state->settled = std::max(state->settled, ticket.sequence);
-        state->settledChanged.wakeAll();
+        state->settledChanged.notify_all();
         return result;
     };
     if (ticket.sequence < state->committed)
@@ -107,13 +108,9 @@ bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
         newest = state->reserved;
     }
     // A later place settles the earlier ones: they are dropped when they come.
-    const QDeadlineTimer deadline(timeoutMs);
-    QMutexLocker writing(&state->writing);
-    while (state->settled < newest) {
-        if (!state->settledChanged.wait(&state->writing, deadline))
-            return state->settled >= newest;
-    }
-    return true;
+    std::unique_lock writing(state->writing);
+    return state->settledChanged.wait_for(writing, std::chrono::milliseconds(timeoutMs),
+                                          [&] { return state->settled >= newest; });
 }
 
 bool AtomicFile::moveAside(const QString& path)
