@@ -36,8 +36,9 @@ public:
         constexpr int kLargestSide = 8192;
         pixelSize = pixelSize.boundedTo({kLargestSide, kLargestSide}).expandedTo({1, 1});
         std::lock_guard lock(mutex);
+        const Sight sight{pixelSize, ratio};
         for (auto it = drawn.begin(); it != drawn.end(); ++it) {
-            if (it->size() == pixelSize && it->devicePixelRatio() == ratio) {
+            if (Sight::of(*it) == sight) {
                 std::rotate(drawn.begin(), it, it + 1);
                 return drawn.front();
             }
@@ -61,11 +62,9 @@ public:
     bool drawFirstSight(QPainter& painter, const QRectF& target, QSize pixelSize, double ratio)
     {
         std::lock_guard lock(mutex);
-        const auto same = [&](const QImage& image) {
-            return image.size() == pixelSize && image.devicePixelRatio() == ratio;
-        };
         const Sight sight{pixelSize, ratio};
-        if (std::any_of(drawn.begin(), drawn.end(), same) || std::find(seen.begin(), seen.end(), sight) != seen.end())
+        const auto kept = [&](const QImage& image) { return Sight::of(image) == sight; };
+        if (std::any_of(drawn.begin(), drawn.end(), kept) || std::find(seen.begin(), seen.end(), sight) != seen.end())
             return false;
         seen.insert(seen.begin(), sight);
         if (seen.size() > kKept)
@@ -75,9 +74,11 @@ public:
     }
 
 private:
+    // A pixel size at a pixel ratio: what the picture is drawn at.
     struct Sight {
         QSize size;
         double ratio = 1;
+        static Sight of(const QImage& image) { return {image.size(), image.devicePixelRatio()}; }
         friend bool operator==(const Sight& a, const Sight& b) { return a.size == b.size && a.ratio == b.ratio; }
     };
     // A picture is shown at one or two sizes; more are drawn again when asked for.

@@ -305,16 +305,17 @@ void QVChatVoiceInput::handleRecognitionResult(quint64 turn, const std::optional
         return;
     if (result && !result->isFinal && !error) {
         voiceText = result->bestTranscription;
-        chatVoiceV()->chatTextV->setText(voiceText);
+        QVChatVoiceRecordView* view = chatVoiceV();
+        view->chatTextV->setText(voiceText);
         if (voiceText.isEmpty())
             return;
-        overlay->chatAnimateImageV1->stopAnimating();
-        overlay->chatAnimateImageV1->setViewHidden(true);
-        overlay->chatAnimateImageV2->startAnimating();
-        overlay->chatAnimateImageV2->setViewHidden(false);
-        overlay->chatShowImageV->setViewHidden(false);
-        overlay->chatTextButton->setViewHidden(false);
-        overlay->fitBubbleGrowing();
+        view->chatAnimateImageV1->stopAnimating();
+        view->chatAnimateImageV1->setViewHidden(true);
+        view->chatAnimateImageV2->startAnimating();
+        view->chatAnimateImageV2->setViewHidden(false);
+        view->chatShowImageV->setViewHidden(false);
+        view->chatTextButton->setViewHidden(false);
+        view->fitBubbleGrowing();
         return;
     }
     // A final result or an error ends the capture; the overlay waits for the release step.
