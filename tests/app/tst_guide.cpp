@@ -1,14 +1,18 @@
 #include "support/TempHome.h"
+#include "support/Touch.h"
+#include "support/Windows.h"
 
 #include "app/QVGuidePicCollectionViewCell.h"
 #include "app/QVGuideViewController.h"
 #include "app/QVNavigationController.h"
+#include "app/QVTabBarController.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Window.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -89,6 +93,41 @@ private slots:
         auto* second = qobject_cast<QVGuidePicCollectionViewCell*>(pages->cellForItemAtIndexPath(kit::IndexPath::forItem(1, 0)));
         QVERIFY(second);
         QCOMPARE(second->chatImg, kit::Image::named(QStringLiteral("guide2XEn")));
+    }
+
+    // A person drags the first page aside, turns back with a drag, then presses the button
+    // through to the last page and on into the tabs.
+    void dragsAndTheButton()
+    {
+        kit::View::setAnimationsEnabled(true);
+        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        auto* guide = makeGuide();
+        kit::CollectionView* pages = guide->guideCollectionView;
+        const auto drag = [&](int from, int to) {
+            touch::press(pages, QPoint(from, 300));
+            for (int step = 1; step <= 5; ++step)
+                touch::move(pages, QPoint(from + (to - from) * step / 5, 300));
+            touch::release(pages, QPoint(to, 300));
+        };
+        drag(300, 60);
+        QTRY_COMPARE(pages->contentOffset().x, 375.0);
+        QCOMPARE(guide->scrollRow, 1);
+        drag(60, 300);
+        QTRY_COMPARE(pages->contentOffset().x, 0.0);
+        QCOMPARE(guide->scrollRow, 0);
+
+        const QPoint button = guide->guideButton->rect().center();
+        touch::tap(guide->guideButton, button);
+        QTRY_COMPARE(pages->contentOffset().x, 375.0);
+        touch::tap(guide->guideButton, button);
+        QTRY_COMPARE(pages->contentOffset().x, 750.0);
+        QCOMPARE(guide->scrollRow, 2);
+        touch::tap(guide->guideButton, button);
+        auto* tabs = dynamic_cast<QVTabBarController*>(window->rootViewController());
+        QVERIFY(tabs);
+        QCOMPARE(tabs->selectedIndex(), 2);
+        QVERIFY(kit::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("guideView")));
+        QCOMPARE(strayWindows(), QStringList());
     }
 
     void cleanup() { window.reset(); home.reset(); }

@@ -1,5 +1,7 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/Touch.h"
+#include "support/Windows.h"
 
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
@@ -13,6 +15,7 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Window.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -79,6 +82,26 @@ private slots:
         tabBar->setSelectedIndex(index);
         QCoreApplication::processEvents();
         saveSnapshot(window.get(), QStringLiteral("tabbar-%1").arg(index));
+    }
+
+    // A person clicks each tab's button in the bar: the tab's root is the one shown.
+    void clickingTabs()
+    {
+        kit::View::setAnimationsEnabled(true);
+        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        kit::TabBar* bar = tabBar->tabBar();
+        for (int index : {0, 1, 3, 2}) {
+            const kit::Rect item = bar->itemFrame(index);
+            touch::tap(bar, QPoint(int(item.midX()), int(item.midY())));
+            QTRY_COMPARE(tabBar->selectedIndex(), index);
+            QCOMPARE(bar->selectedIndex(), index);
+            kit::ViewController* shown = tabBar->viewControllers()[size_t(index)];
+            QTRY_VERIFY(shown->view()->isVisible());
+            for (int other = 0; other < 4; ++other)
+                if (other != index && tabBar->viewControllers()[size_t(other)]->isViewLoaded())
+                    QVERIFY(!tabBar->viewControllers()[size_t(other)]->view()->isVisible());
+        }
+        QCOMPARE(strayWindows(), QStringList());
     }
 
     void backingView_data()

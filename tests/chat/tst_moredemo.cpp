@@ -4,9 +4,13 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
+#include "support/Touch.h"
+#include "support/Windows.h"
 
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/TableView.h"
 #include "kit/core/UserDefaults.h"
@@ -112,14 +116,20 @@ private slots:
         tapTableRow(f.picker->chatTabV, 2);
         QTRY_VERIFY(!f.navigation);
         QCOMPARE(chosen, withBlock ? QStringList{"Explain artificial intelligence in simple words"} : QStringList());
+        QCOMPARE(strayWindows(), QStringList());
     }
 
+    // The close button in the bar, tapped where a person sees it, with the dismissal animated.
     void closeButtonDismisses()
     {
+        kit::View::setAnimationsEnabled(true);
         PickerFixture f;
         QTRY_VERIFY(f.picker->isAppeared());
-        f.picker->navigationItem()->leftBarButtonItem()->trigger();
+        kit::Button* close = f.navigation->navigationBar()->leftButton();
+        QVERIFY(close && close->isVisible());
+        touch::tap(close, close->rect().center());
         QTRY_VERIFY(!f.navigation);
+        QCOMPARE(strayWindows(), QStringList());
     }
 };
 

@@ -25,10 +25,13 @@
 #include "support/ChatRecords.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -71,6 +74,40 @@ private slots:
     {
         closeScreen();
         home.reset();
+    }
+
+    // A person's road: a click into the input, typed words, Return, the answer typed out from the
+    // service; the toggle to voice input and back; the clear button. Animations on, as a person sees it.
+    void personPath()
+    {
+        kit::View::setAnimationsEnabled(true);
+        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        server.setReply(kChatPath, answer(QStringLiteral("Hello back")));
+        openScreen();
+        touch::tap(screen->chatTextV, screen->chatTextV->rect().center());
+        QTRY_VERIFY(screen->chatTextV->isFirstResponder());
+        keys::type(window.get(), QStringLiteral("Hi there"));
+        QCOMPARE(screen->chatTextV->text(), QStringLiteral("Hi there"));
+        QVERIFY(screen->chatLabel->isViewHidden());
+        keys::press(window.get(), Qt::Key_Return);
+        QCOMPARE(screen->chatTextV->text(), QString());
+        waitIdle();
+        QCOMPARE(describe(rows()), (QStringList{"q:Hi there", "a:Hello back"}));
+        QCOMPARE(server.requests(kChatPath).size(), 1);
+        saveSnapshot(window.get(), QStringLiteral("chat-person-answered"));
+
+        touch::tap(screen->chatBtn, screen->chatBtn->rect().center());
+        QTRY_VERIFY(!screen->chatVoiceBtn->isViewHidden());
+        QVERIFY(screen->chatTextV->isViewHidden());
+        saveSnapshot(window.get(), QStringLiteral("chat-person-voice-mode"));
+        touch::tap(screen->chatBtn, screen->chatBtn->rect().center());
+        QTRY_VERIFY(screen->chatVoiceBtn->isViewHidden());
+        QVERIFY(!screen->chatTextV->isViewHidden());
+
+        touch::tap(screen->rightButton, screen->rightButton->rect().center());
+        QTRY_VERIFY(screen->sendFrameModels.empty());
+        QVERIFY(screen->rightButton->isViewHidden());
+        QCOMPARE(strayWindows(), QStringList());
     }
 
     // Questions asked one after another on one screen: what each chat request carries.

@@ -9,7 +9,9 @@
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
+#include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/Windows.h"
 #include "toolbox/QVToolBoxModel.h"
 #include "toolbox/QVToolboxChatViewController.h"
 #include "toolbox/QVToolboxViewController.h"
@@ -22,6 +24,7 @@
 #include "kit/security/FileKeychain.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/security/Keychain.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextView.h"
@@ -32,6 +35,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -143,6 +147,46 @@ private slots:
         const QJsonArray second = server.requests(kChatPath).last().json[QLatin1String("messages")].toArray();
         QCOMPARE(second.size(), 1);
         QCOMPARE(second[0][QLatin1String("content")].toString(), kPrompt + "def");
+    }
+
+    // A person's road from the toolbox: an entry tapped, a click into the input, typed words,
+    // Return, the answer typed out; the clear button and the back button in the bar.
+    void personPath()
+    {
+        kit::View::setAnimationsEnabled(true);
+        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        server.setReply(kChatPath, answer(QStringLiteral("Outline")));
+        auto* toolbox = new QVToolboxViewController;
+        navigation->pushViewController(toolbox, false);
+        QTRY_VERIFY(toolbox->isAppeared());
+        openFrom(toolbox, 1, 8);
+        QCOMPARE(chat->plistName, QStringLiteral("boxPPT"));
+
+        touch::tap(chat->chatTextV, chat->chatTextV->rect().center());
+        QTRY_VERIFY(chat->chatTextV->isFirstResponder());
+        keys::type(window.get(), QStringLiteral("solar power"));
+        QCOMPARE(chat->chatTextV->text(), QStringLiteral("solar power"));
+        keys::press(window.get(), Qt::Key_Return);
+        QCOMPARE(chat->chatTextV->text(), QString());
+        waitIdle();
+        QCOMPARE(rows(), (QStringList{"a:" + kTips, "q:solar power", "a:Outline"}));
+        QCOMPARE(server.requests(kChatPath).size(), 1);
+        saveSnapshot(window.get(), QStringLiteral("toolbox-chat-person-answered"));
+        QEXPECT_FAIL("", "the clear button shows as a window of its own until its parenting is fixed", Continue);
+        QCOMPARE(strayWindows(), QStringList());
+
+        kit::Button* clear = navigation->navigationBar()->rightButton();
+        QVERIFY(clear && clear->isVisible());
+        touch::tap(clear, clear->rect().center());
+        QTRY_COMPARE(rows(), QStringList{"a:" + kTips});
+        QTRY_COMPARE(stored("boxPPT"), QStringList{"a:" + kTips});
+
+        QPointer<QVToolboxChatViewController> leaving(chat);
+        kit::Button* backButton = navigation->navigationBar()->leftButton();
+        touch::tap(backButton, backButton->rect().center());
+        QTRY_VERIFY(!leaving);
+        QCOMPARE(navigation->topViewController(), toolbox);
+        QCOMPARE(strayWindows(), QStringList());
     }
 
     // Clear keeps the greeting, hides the button and stores the greeting; reopening shows it alone.

@@ -1,7 +1,9 @@
 #include "TranslatorFixture.h"
 
 #include "support/TableTouch.h"
+#include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/Windows.h"
 #include "translator/QVLanguagesViewController.h"
 #include "translator/QVTranslatorTableViewCell.h"
 
@@ -11,11 +13,13 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 
 #include <QClipboard>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 using namespace translatortest;
 
@@ -307,10 +311,54 @@ private slots:
         QCOMPARE(screen->languageStr_zh, QString("英语"));
     }
 
+    // A person's road: a click into the input, typed words, Return, the answer streamed in from
+    // the service; the pair swapped with its button; the picker opened from a language, a
+    // language chosen by a tap, and the picker closed again with its close button.
+    void personPath()
+    {
+        kit::View::setAnimationsEnabled(true);
+        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        open();
+        touch::tap(screen->chatTextV, screen->chatTextV->rect().center());
+        QTRY_VERIFY(screen->chatTextV->isFirstResponder());
+        keys::type(window.get(), QStringLiteral("good morning"));
+        QCOMPARE(screen->chatTextV->text(), QStringLiteral("good morning"));
+        keys::press(window.get(), Qt::Key_Return);
+        QCOMPARE(screen->chatTextV->text(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && rows().size() == 4, 10000);
+        const QStringList asked{"q:good morning", "a:[" + screen->languageStr_zh + "] good morning"};
+        QCOMPARE(rows(), welcome() + asked);
+        saveSnapshot(window.get(), QStringLiteral("translator-person-answered"));
+
+        const QString source = screen->languageCNBtn->currentTitle();
+        const QString target = screen->languageENBtn->currentTitle();
+        touch::tap(screen->languageBtn, screen->languageBtn->rect().center());
+        QCOMPARE(screen->languageCNBtn->currentTitle(), target);
+        QCOMPARE(screen->languageENBtn->currentTitle(), source);
+        touch::tap(screen->languageBtn, screen->languageBtn->rect().center());
+        QCOMPARE(screen->languageENBtn->currentTitle(), target);
+
+        QPointer<QVLanguagesViewController> picker = openPicker(screen->languageENBtn);
+        saveSnapshot(window.get(), QStringLiteral("translator-person-picker"));
+        tapTableRow(picker->chatTabV, 2); // Japanese
+        QTRY_VERIFY(!screen->presentedViewController());
+        QTRY_VERIFY(!picker); // slid away
+        QCOMPARE(screen->languageENBtn->currentTitle(), L("translatorLanguageJa"));
+
+        picker = openPicker(screen->languageCNBtn);
+        auto* navigation = qobject_cast<kit::NavigationController*>(screen->presentedViewController());
+        kit::Button* close = navigation->navigationBar()->leftButton();
+        QVERIFY(close && close->isVisible());
+        touch::tap(close, close->rect().center());
+        QTRY_VERIFY(!screen->presentedViewController());
+        QCOMPARE(screen->languageCNBtn->currentTitle(), source);
+        QCOMPARE(strayWindows(), QStringList());
+    }
+
 private:
     QVLanguagesViewController* openPicker(kit::Button* button)
     {
-        touch::tap(button, QPoint(60, 22));
+        touch::tap(button, button->rect().center());
         [&] { QTRY_VERIFY(screen->presentedViewController()); }();
         auto* navigation = qobject_cast<kit::NavigationController*>(screen->presentedViewController());
         auto* picker = navigation ? qobject_cast<QVLanguagesViewController*>(navigation->topViewController()) : nullptr;

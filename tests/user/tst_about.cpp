@@ -8,17 +8,21 @@
 #include "support/Touch.h"
 #include "support/UserRecord.h"
 #include "support/WebEngineSetup.h"
+#include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVAboutAPPViewController.h"
 #include "user/QVAgreeViewController.h"
 
 #include "kit/core/UserDefaults.h"
 #include "kit/security/Keychain.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -30,6 +34,8 @@ const bool webEnginePrepared = (prepareWebEngineForTests(), true);
 // The about screen pushed over a root screen, as the user tab pushes it.
 struct AboutScreen : PushedScreen<QVAboutAPPViewController> {
     void tap(kit::View* view) { touch::tap(view, QPoint(int(view->frame().width / 2), int(view->frame().height / 2))); }
+
+    void tapBack() { tap(navigation->navigationBar()->leftButton()); }
 
     QPointer<QVAboutAPPViewController>& about = screen;
 };
@@ -60,6 +66,7 @@ private slots:
     void nameVersionAndUserNumber();
     void agreementPagesRender_data();
     void agreementPagesRender();
+    void personPath();
     void slowPageIsGivenUp();
     void addressThatDoesNotParseLeavesAWhitePage_data();
     void addressThatDoesNotParseLeavesAWhitePage();
@@ -166,6 +173,34 @@ void AboutTest::agreementPagesRender()
     }()), 20000);
     QTRY_VERIFY(!page->webView->isLoading());
     saveSnapshot(&s.window, QStringLiteral("user-agreement-") + (privacy ? "privacy" : "protocol"));
+}
+
+// A person opens each agreement page from its row and comes back with the back button, then
+// leaves the about screen the same way.
+void AboutTest::personPath()
+{
+    kit::View::setAnimationsEnabled(true);
+    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    AboutScreen s;
+    QTRY_VERIFY(s.about->isAppeared());
+    const auto top = [&] { return s.navigation->topViewController(); };
+    for (kit::View* row : {s.about->yinsiV, s.about->yonghuV}) {
+        s.tap(row);
+        QTRY_COMPARE(s.navigation->viewControllers().size(), size_t(3));
+        auto* page = qobject_cast<QVAgreeViewController*>(top());
+        QVERIFY(page);
+        QTRY_VERIFY(page->isAppeared());
+        QVERIFY(page->webView->isVisible());
+        QPointer<QVAgreeViewController> leaving(page);
+        s.tapBack();
+        QTRY_COMPARE(top(), static_cast<kit::ViewController*>(s.about));
+        QTRY_VERIFY(!leaving);
+        QTRY_VERIFY(s.about->isAppeared());
+    }
+    s.tapBack();
+    QTRY_COMPARE(s.navigation->viewControllers().size(), size_t(1));
+    QTRY_VERIFY(!s.about);
+    QCOMPARE(strayWindows(), QStringList());
 }
 
 // A page that takes longer than the request's time-out is stopped and reported as failed.

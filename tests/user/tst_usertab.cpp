@@ -8,6 +8,7 @@
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/UserRecord.h"
+#include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVAboutAPPViewController.h"
 #include "user/QVFeedbackViewController.h"
@@ -25,11 +26,13 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -64,6 +67,7 @@ struct UserTab {
         QVERIFY(button);
         touch::tap(button, QPoint(int(button->frame().width / 2), int(button->frame().height / 2)));
     }
+    void tapBack() { tapButton(navigation->navigationBar()->leftButton()); }
     template <class T> T* presented() const { return window.findChild<T*>(); }
 
     kit::Window window;
@@ -124,6 +128,7 @@ private slots:
     void footerReportsTheTappedButton();
     void tabInEachLanguage_data();
     void tabInEachLanguage();
+    void personPath();
 
 private:
     devserver::DevServer server;
@@ -473,6 +478,54 @@ void UserTabTest::tabInEachLanguage()
     QCOMPARE(tab.presented<kit::ActivityViewController>()->buttonForActivity(QStringLiteral("copy"))->title(),
              language == QLatin1String("en") ? QStringLiteral("Copy") : language == QLatin1String("zh-Hans") ? QStringLiteral("拷贝") : QStringLiteral("拷貝"));
     qputenv("TALQO_LANGUAGES", languages);
+}
+
+// A person goes down the rows: each does its thing, the pushed pages come back with their back
+// button, the sheets and alerts close with their own buttons, and no window is left behind.
+void UserTabTest::personPath()
+{
+    kit::View::setAnimationsEnabled(true);
+    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    UserTab tab;
+    QTRY_VERIFY(tab.user->isAppeared());
+    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    const auto top = [&] { return tab.navigation->topViewController(); };
+    const auto pushedAndBack = [&](int row, const char* screen) {
+        tab.tapRow(row);
+        QTRY_COMPARE(tab.navigation->viewControllers().size(), size_t(2));
+        QCOMPARE(top()->metaObject()->className(), screen);
+        QTRY_VERIFY(top()->isAppeared());
+        tab.tapBack();
+        QTRY_COMPARE(top(), static_cast<kit::ViewController*>(tab.user));
+        QTRY_VERIFY(tab.user->isAppeared());
+    };
+
+    tab.tapRow(0);
+    QTRY_COMPARE(opened, QList<QUrl>{QUrl(server.url("/app/id1875320964?action=write-review"))});
+    pushedAndBack(1, "QVFeedbackViewController");
+
+    tab.tapRow(2);
+    QTRY_VERIFY(tab.presented<kit::AlertController>() && tab.presented<kit::AlertController>()->isAppeared());
+    kit::Button* copy = nullptr;
+    for (auto* candidate : tab.presented<kit::AlertController>()->view()->findChildren<kit::Button*>())
+        if (candidate->title() == QLatin1String("Copy"))
+            copy = candidate;
+    tab.tapButton(copy);
+    QTRY_COMPARE(kit::Pasteboard::general().string(), QVUserViewController::kServiceContact);
+    QTRY_VERIFY(!tab.presented<kit::AlertController>());
+    QTRY_VERIFY(!currentOverlay());
+
+    tab.tapRow(3);
+    QTRY_VERIFY(tab.presented<kit::ActivityViewController>() && tab.presented<kit::ActivityViewController>()->isAppeared());
+    tab.tapButton(tab.presented<kit::ActivityViewController>()->view()->findChild<kit::Button*>(QStringLiteral("cancel")));
+    QTRY_VERIFY(!tab.presented<kit::ActivityViewController>());
+
+    tab.tapRow(4);
+    QTRY_COMPARE(currentOverlay() ? currentOverlay()->label()->text() : QString(), QStringLiteral("Cache cleared"));
+    QTRY_VERIFY(!currentOverlay());
+
+    pushedAndBack(5, "QVAboutAPPViewController");
+    QCOMPARE(strayWindows(), QStringList());
 }
 
 QTEST_MAIN(UserTabTest)

@@ -1,9 +1,16 @@
 #include "app/QVNavigationController.h"
 #include "services/QVLocalization.h"
+#include "services/QVToast.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/TableTouch.h"
 #include "support/Touch.h"
+#include "support/Windows.h"
+#include "widgets/RZPopMenu.h"
 #include "writing/QVArticleViewController.h"
+#include "writing/QVCategoryHIstoryViewController.h"
+#include "writing/QVCategorySaveReadTool.h"
+#include "writing/QVHIstoryDetailViewController.h"
 #include "writing/QVCategoryCollectionViewCell.h"
 #include "writing/QVCategoryViewController.h"
 #include "writing/QVEmailViewController.h"
@@ -21,8 +28,11 @@
 #include "kit/ui/CollectionView.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -49,6 +59,25 @@ struct CatalogFixture {
         kit::CollectionViewCell* cell = catalog->colV->cellForItemAtIndexPath({section, item});
         QVERIFY(cell);
         touch::tap(cell, QPoint(int(cell->frame().width / 2), int(cell->frame().height / 2)));
+    }
+
+    // A finger on a button of the navigation bar.
+    void tapBar(bool left)
+    {
+        kit::Button* button = left ? navigation->navigationBar()->leftButton() : navigation->navigationBar()->rightButton();
+        QVERIFY(button && button->isVisible());
+        touch::tap(button, button->rect().center());
+    }
+    // The top screen's "more" menu, opened by its bar button, and its row tapped.
+    void tapMoreRow(int row)
+    {
+        auto* form = qobject_cast<QVBaseCategoryViewController*>(navigation->topViewController());
+        QVERIFY(form);
+        tapBar(false);
+        QPointer<RZPopMenu> menu = form->menuV;
+        QTRY_VERIFY(menu && menu->isShow());
+        tapTableRow(menu->menuView(), row);
+        QTRY_VERIFY(!menu);
     }
 
     kit::Window window;
@@ -137,6 +166,7 @@ private slots:
     void everyTileOpensItsForm_data();
     void everyTileOpensItsForm();
     void storeReviewOncePerFlag();
+    void personPath();
 };
 
 void CatalogTest::layoutAndLook_data()
@@ -272,6 +302,62 @@ void CatalogTest::storeReviewOncePerFlag()
     f.navigation->popViewControllerAnimated(false);
     QTRY_VERIFY(f.catalog->isAppeared());
     QCOMPARE(kit::StoreReviewController::requestCount(), before + 1);
+}
+
+// A person's road through the tab: a tile opens its form; the form's "more" menu pins the tool,
+// which then shows in the commonly-used section and opens the same form from there; the menu
+// opens the history, a row its detail; the back buttons lead home.
+void CatalogTest::personPath()
+{
+    kit::View::setAnimationsEnabled(true);
+    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    QVChatModels stories;
+    for (const QString& title : {QStringLiteral("the sea"), QStringLiteral("a fox")}) {
+        stories.push_back(std::make_shared<QVChatModel>());
+        stories.back()->title = title;
+        stories.back()->content = QStringLiteral("Once upon a time, ") + title;
+    }
+    QVCategorySaveReadTool::saveModels(stories, QStringLiteral("story"));
+    CatalogFixture f(QStringLiteral("en"));
+    QTRY_VERIFY(f.catalog->isAppeared());
+    const int sections = f.catalog->colV->numberOfSections();
+    const auto top = [&] { return f.navigation->topViewController(); };
+
+    f.tapTile(0, 2);
+    QTRY_VERIFY(qobject_cast<QVStoryViewController*>(top()) && top()->isAppeared());
+    QCOMPARE(top()->title(), localizedString("categoryBigTitle1-3"));
+    f.tapMoreRow(0); // pin
+    QVERIFY(defaults().boolForKey(QStringLiteral("haveSetStory")));
+    QTRY_VERIFY(!currentOverlay()); // the toast takes every touch while it shows
+    f.tapBar(true);
+    QTRY_COMPARE(top(), static_cast<kit::ViewController*>(f.catalog));
+    QTRY_VERIFY(f.catalog->isAppeared());
+    QCOMPARE(f.catalog->colV->numberOfSections(), sections + 1);
+    QCOMPARE(f.catalog->colV->numberOfItemsInSection(0), 1);
+    saveSnapshot(&f.window, QStringLiteral("writing-person-pinned"));
+
+    f.tapTile(0, 0);
+    auto* form = qobject_cast<QVStoryViewController*>(top());
+    QTRY_VERIFY(form && form->isAppeared());
+    QVERIFY(form->normalOrCategory);
+    f.tapMoreRow(1); // history
+    auto* history = qobject_cast<QVCategoryHIstoryViewController*>(top());
+    QTRY_VERIFY(history && history->isAppeared());
+    QCOMPARE(history->type, QStringLiteral("story"));
+    QTRY_COMPARE(history->chatTabV->numberOfRowsInSection(0), 2);
+    tapTableRow(history->chatTabV, 0);
+    auto* detail = qobject_cast<QVHIstoryDetailViewController*>(top());
+    QTRY_VERIFY(detail && detail->isAppeared());
+    QCOMPARE(detail->model->title, QStringLiteral("the sea"));
+
+    for (kit::ViewController* expected : {static_cast<kit::ViewController*>(history),
+                                          static_cast<kit::ViewController*>(form),
+                                          static_cast<kit::ViewController*>(f.catalog)}) {
+        f.tapBar(true);
+        QTRY_COMPARE(top(), expected);
+        QTRY_VERIFY(expected->isAppeared());
+    }
+    QCOMPARE(strayWindows(), QStringList());
 }
 
 QTEST_MAIN(CatalogTest)
