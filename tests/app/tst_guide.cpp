@@ -1,3 +1,4 @@
+#include "support/AnimationsOn.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/Windows.h"
@@ -12,7 +13,6 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Window.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -99,8 +99,7 @@ private slots:
     // through to the last page and on into the tabs.
     void dragsAndTheButton()
     {
-        kit::View::setAnimationsEnabled(true);
-        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        const AnimationsOn animations;
         auto* guide = makeGuide();
         kit::CollectionView* pages = guide->guideCollectionView;
         const auto drag = [&](int from, int to) {

@@ -1,3 +1,4 @@
+#include "support/AnimationsOn.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
@@ -15,7 +16,6 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Window.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -87,8 +87,7 @@ private slots:
     // A person clicks each tab's button in the bar: the tab's root is the one shown.
     void clickingTabs()
     {
-        kit::View::setAnimationsEnabled(true);
-        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        const AnimationsOn animations;
         kit::TabBar* bar = tabBar->tabBar();
         for (int index : {0, 1, 3, 2}) {
             const kit::Rect item = bar->itemFrame(index);

@@ -1,6 +1,7 @@
 #include "app/QVNavigationController.h"
 #include "chat/QVMoreDemoTableViewCell.h"
 #include "chat/QVMoreDemoViewController.h"
+#include "support/AnimationsOn.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
@@ -122,7 +123,7 @@ private slots:
     // The close button in the bar, tapped where a person sees it, with the dismissal animated.
     void closeButtonDismisses()
     {
-        kit::View::setAnimationsEnabled(true);
+        const AnimationsOn animations;
         PickerFixture f;
         QTRY_VERIFY(f.picker->isAppeared());
         kit::Button* close = f.navigation->navigationBar()->leftButton();

@@ -21,6 +21,7 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
+#include "support/AnimationsOn.h"
 #include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
 #include "support/Snapshot.h"
@@ -31,7 +32,6 @@
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
-#include <QScopeGuard>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -80,13 +80,10 @@ private slots:
     // service; the toggle to voice input and back; the clear button. Animations on, as a person sees it.
     void personPath()
     {
-        kit::View::setAnimationsEnabled(true);
-        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        const AnimationsOn animations;
         server.setReply(kChatPath, answer(QStringLiteral("Hello back")));
         openScreen();
-        touch::tap(screen->chatTextV, screen->chatTextV->rect().center());
-        QTRY_VERIFY(screen->chatTextV->isFirstResponder());
-        keys::type(window.get(), QStringLiteral("Hi there"));
+        QVERIFY(keys::clickAndType(screen->chatTextV, QStringLiteral("Hi there")));
         QCOMPARE(screen->chatTextV->text(), QStringLiteral("Hi there"));
         QVERIFY(screen->chatLabel->isViewHidden());
         keys::press(window.get(), Qt::Key_Return);

@@ -1,5 +1,9 @@
 #include "Keys.h"
 
+#include "Touch.h"
+
+#include "kit/ui/TextView.h"
+
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +24,15 @@ void type(QWidget* widget, const QString& text)
 void press(QWidget* widget, Qt::Key key)
 {
     QTest::keyClick(widget->window()->windowHandle(), key);
+}
+
+bool clickAndType(kit::TextView* input, const QString& text)
+{
+    touch::tap(input, input->rect().center());
+    if (!QTest::qWaitFor([input] { return input->isFirstResponder(); }))
+        return false;
+    type(input, text);
+    return true;
 }
 
 } // namespace keys

@@ -4,6 +4,7 @@
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
+#include "support/AnimationsOn.h"
 #include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
 #include "support/Snapshot.h"
@@ -35,7 +36,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -153,8 +153,7 @@ private slots:
     // Return, the answer typed out; the clear button and the back button in the bar.
     void personPath()
     {
-        kit::View::setAnimationsEnabled(true);
-        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        const AnimationsOn animations;
         server.setReply(kChatPath, answer(QStringLiteral("Outline")));
         auto* toolbox = new QVToolboxViewController;
         navigation->pushViewController(toolbox, false);
@@ -162,9 +161,7 @@ private slots:
         openFrom(toolbox, 1, 8);
         QCOMPARE(chat->plistName, QStringLiteral("boxPPT"));
 
-        touch::tap(chat->chatTextV, chat->chatTextV->rect().center());
-        QTRY_VERIFY(chat->chatTextV->isFirstResponder());
-        keys::type(window.get(), QStringLiteral("solar power"));
+        QVERIFY(keys::clickAndType(chat->chatTextV, QStringLiteral("solar power")));
         QCOMPARE(chat->chatTextV->text(), QStringLiteral("solar power"));
         keys::press(window.get(), Qt::Key_Return);
         QCOMPARE(chat->chatTextV->text(), QString());

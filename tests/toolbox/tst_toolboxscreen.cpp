@@ -2,6 +2,7 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
+#include "support/Windows.h"
 #include "toolbox/QVLeftToolBoxTableViewCell.h"
 #include "toolbox/QVRightToolBoxTableViewCell.h"
 #include "toolbox/QVToolBoxModel.h"
@@ -180,6 +181,7 @@ void TestToolboxScreen::choosingAnEntryPushesItsChat()
     QCOMPARE(chat->title(), title);
     QCOMPARE(chat->toolBoxContentPrefix, entry->des);
     QCOMPARE(chat->toolBoxContentTips, entry->tips);
+    QCOMPARE(strayWindows(), QStringList());
 }
 
 QTEST_MAIN(TestToolboxScreen)

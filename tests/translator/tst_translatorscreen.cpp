@@ -1,5 +1,6 @@
 #include "TranslatorFixture.h"
 
+#include "support/AnimationsOn.h"
 #include "support/TableTouch.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
@@ -19,7 +20,6 @@
 
 #include <QClipboard>
 #include <QJsonObject>
-#include <QScopeGuard>
 
 using namespace translatortest;
 
@@ -316,12 +316,9 @@ private slots:
     // language chosen by a tap, and the picker closed again with its close button.
     void personPath()
     {
-        kit::View::setAnimationsEnabled(true);
-        const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+        const AnimationsOn animations;
         open();
-        touch::tap(screen->chatTextV, screen->chatTextV->rect().center());
-        QTRY_VERIFY(screen->chatTextV->isFirstResponder());
-        keys::type(window.get(), QStringLiteral("good morning"));
+        QVERIFY(keys::clickAndType(screen->chatTextV, QStringLiteral("good morning")));
         QCOMPARE(screen->chatTextV->text(), QStringLiteral("good morning"));
         keys::press(window.get(), Qt::Key_Return);
         QCOMPARE(screen->chatTextV->text(), QString());

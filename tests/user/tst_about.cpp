@@ -1,6 +1,7 @@
 #include "app/QVNavigationController.h"
 #include "services/QVLocalization.h"
 #include "services/QVUserInfo.h"
+#include "support/AnimationsOn.h"
 #include "support/PushedScreen.h"
 #include "support/ServiceSettings.h"
 #include "support/Snapshot.h"
@@ -22,7 +23,6 @@
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -179,8 +179,7 @@ void AboutTest::agreementPagesRender()
 // leaves the about screen the same way.
 void AboutTest::personPath()
 {
-    kit::View::setAnimationsEnabled(true);
-    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    const AnimationsOn animations;
     AboutScreen s;
     QTRY_VERIFY(s.about->isAppeared());
     const auto top = [&] { return s.navigation->topViewController(); };

@@ -2,6 +2,7 @@
 #include "services/QVLocalization.h"
 #include "services/QVToast.h"
 #include "services/QVUserInfo.h"
+#include "support/AnimationsOn.h"
 #include "support/ServiceSettings.h"
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
@@ -32,7 +33,6 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -484,8 +484,7 @@ void UserTabTest::tabInEachLanguage()
 // button, the sheets and alerts close with their own buttons, and no window is left behind.
 void UserTabTest::personPath()
 {
-    kit::View::setAnimationsEnabled(true);
-    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    const AnimationsOn animations;
     UserTab tab;
     QTRY_VERIFY(tab.user->isAppeared());
     QTRY_VERIFY(!QVUserInfo::isRegistering());

@@ -1,6 +1,7 @@
 #include "app/QVNavigationController.h"
 #include "services/QVLocalization.h"
 #include "services/QVToast.h"
+#include "support/AnimationsOn.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
@@ -32,7 +33,6 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
-#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 
@@ -309,8 +309,7 @@ void CatalogTest::storeReviewOncePerFlag()
 // opens the history, a row its detail; the back buttons lead home.
 void CatalogTest::personPath()
 {
-    kit::View::setAnimationsEnabled(true);
-    const auto animationsOff = qScopeGuard([] { kit::View::setAnimationsEnabled(false); });
+    const AnimationsOn animations;
     QVChatModels stories;
     for (const QString& title : {QStringLiteral("the sea"), QStringLiteral("a fox")}) {
         stories.push_back(std::make_shared<QVChatModel>());
