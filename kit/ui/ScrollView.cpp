@@ -1,9 +1,13 @@
 #include "kit/ui/ScrollView.h"
 
+#include "kit/ui/Button.h"
+
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -42,9 +46,118 @@ protected:
 };
 } // namespace
 
+// On the phone a finger that lands on a control or a text inside a scroll view and then drags
+// moves the content; here those widgets take the mouse press and would keep the whole drag.
+// Watching every press beside the widgets' own handling, the innermost scroll view that can move
+// along the drag takes the touch over once it passes the drag distance: the control lets go
+// (no action), and the rest of the drag is the scroll view's. A text being edited keeps its
+// drags, which select.
+class ContentDragWatcher final : public QObject {
+public:
+    static ContentDragWatcher& shared()
+    {
+        static QPointer<ContentDragWatcher> instance;
+        if (!instance) {
+            instance = new ContentDragWatcher;
+            QCoreApplication::instance()->installEventFilter(instance);
+        }
+        return *instance;
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (handingOver || !receiver->isWidgetType())
+            return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            // Qt hands an ignored press on to the parents; the first widget is the touched one.
+            if (touched && mouse->timestamp() == pressStamp)
+                return false;
+            touched = nullptr;
+            if (mouse->button() != Qt::LeftButton || keepsItsDrags(static_cast<QWidget*>(receiver)))
+                return false;
+            touched = static_cast<QWidget*>(receiver);
+            start = mouse->globalPosition();
+            pressStamp = mouse->timestamp();
+            return false;
+        }
+        if (type == QEvent::MouseButtonRelease) {
+            touched = nullptr;
+            return false;
+        }
+        if (type != QEvent::MouseMove || !touched || receiver != touched)
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            touched = nullptr;
+            return false;
+        }
+        const QPointF delta = mouse->globalPosition() - start;
+        if (delta.manhattanLength() < QApplication::startDragDistance())
+            return false;
+        const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+        ScrollView* scroll = scrollerOf(touched, horizontal);
+        QPointer<QWidget> content = touched;
+        touched = nullptr;
+        if (!scroll)
+            return false;
+        handingOver = true;
+        if (auto* button = qobject_cast<Button*>(content))
+            button->cancelTracking();
+        else if (content) // a text ends its selection where it is
+            sendRelease(content, mouse);
+        scroll->takeOverDrag(start, *mouse);
+        handingOver = false;
+        return true;
+    }
+
+private:
+    // The scroll view, among the touched widget's ancestors, that takes a drag along that axis.
+    static ScrollView* scrollerOf(QWidget* widget, bool horizontal)
+    {
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+            auto* scroll = qobject_cast<ScrollView*>(w);
+            if (!scroll || !scroll->isScrollEnabled() || scroll->pressed)
+                continue;
+            const Point low = scroll->minimumContentOffset();
+            const Point high = scroll->maximumContentOffset();
+            if (horizontal ? high.x > low.x : high.y > low.y)
+                return scroll;
+        }
+        return nullptr;
+    }
+    // A scroll view's own press, and a press into a text being edited, are left alone.
+    static bool keepsItsDrags(QWidget* widget)
+    {
+        for (QWidget* w = widget; w; w = w->parentWidget()) {
+            if (qobject_cast<ScrollView*>(w))
+                return w == widget;
+            if (auto* text = qobject_cast<QTextEdit*>(w); text && !text->isReadOnly())
+                return true;
+            if (auto* line = qobject_cast<QLineEdit*>(w); line && !line->isReadOnly())
+                return true;
+        }
+        return true; // inside no scroll view
+    }
+    static void sendRelease(QWidget* widget, const QMouseEvent* move)
+    {
+        const QPointF at = widget->mapFromGlobal(move->globalPosition());
+        QMouseEvent release(QEvent::MouseButtonRelease, at, move->scenePosition(), move->globalPosition(), Qt::LeftButton,
+                            Qt::NoButton, move->modifiers());
+        QCoreApplication::sendEvent(widget, &release);
+    }
+
+    QPointer<QWidget> touched;
+    QPointF start;
+    quint64 pressStamp = 0;
+    bool handingOver = false;
+};
+
 ScrollView::ScrollView(View* parent)
     : View(parent)
 {
+    (void)ContentDragWatcher::shared();
     verticalIndicator = new Indicator(this);
     horizontalIndicator = new Indicator(this);
     indicatorFade = new QTimer(this);
@@ -281,10 +394,28 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event)
         applyOffset(target);
 }
 
+void ScrollView::takeOverDrag(QPointF globalStart, const QMouseEvent& move)
+{
+    stopAnimation();
+    grabMouse();
+    grabbedDrag = true;
+    pressed = true;
+    dragging = false;
+    pressPos = mapFromGlobal(globalStart);
+    pressOffset = offset;
+    QMouseEvent moved(QEvent::MouseMove, mapFromGlobal(move.globalPosition()), move.scenePosition(), move.globalPosition(),
+                      Qt::NoButton, move.buttons(), move.modifiers());
+    mouseMoveEvent(&moved);
+}
+
 void ScrollView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!pressed || event->button() != Qt::LeftButton)
         return;
+    if (grabbedDrag) {
+        grabbedDrag = false;
+        releaseMouse();
+    }
     pressed = false;
     if (!dragging) {
         tapAt({event->position().x() + offset.x, event->position().y() + offset.y});

@@ -23,7 +23,8 @@ public:
 };
 
 // A view whose bounds origin is the content offset: subviews are placed in content coordinates
-// and shown shifted by the offset. Scrolls with the wheel and with a mouse drag; with paging it
+// and shown shifted by the offset. Scrolls with the wheel and with a mouse drag, also one that
+// begins on a control or a shown text inside it (not on a text being edited); with paging it
 // settles on whole pages (drag, wheel notch or arrow key). No bouncing and no momentum: the
 // offset always stays inside the content (plus its insets).
 class ScrollView : public View {
@@ -87,6 +88,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class ContentDragWatcher;
+    // A drag that began on content keeping the touch (a control, a text) becomes this view's.
+    void takeOverDrag(QPointF globalStart, const QMouseEvent& move);
+
     [[nodiscard]] Point clamped(Point p) const;
     [[nodiscard]] Point pageAligned(Point p, int stepX, int stepY) const;
     [[nodiscard]] bool scrollsHorizontally() const;
@@ -106,6 +111,7 @@ private:
 
     bool pressed = false;
     bool dragging = false;
+    bool grabbedDrag = false; // the mouse is grabbed for a drag taken over from content
     QPointF pressPos;
     Point pressOffset;
     double wheelAccumulated = 0;

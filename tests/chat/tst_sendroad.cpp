@@ -493,6 +493,29 @@ private slots:
         QTRY_VERIFY(!screen->chatTextV->isFirstResponder());
     }
 
+    // A long conversation moves under a finger that drags from a bubble, as from the space
+    // between them; the bubble does not count it as a tap.
+    void dragFromABubbleScrolls()
+    {
+        QVChatModels many;
+        for (int i = 0; i < 40; ++i)
+            many.push_back(records({i % 2 ? "a:answer " + QString::number(i) : "q:question " + QString::number(i)})[0]);
+        QVSaveReadChatTool::saveModels(many);
+        openScreen();
+        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(40));
+        QVERIFY(screen->chatTextV->becomeFirstResponder());
+        auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 38}));
+        QVERIFY(cell);
+        const double before = screen->chatTabV->contentOffset().y;
+        const QPoint at = cell->contentButton->mapTo(screen->chatTabV, cell->contentButton->rect().center());
+        touch::press(screen->chatTabV, at);
+        for (int d = 20; d <= 200; d += 20)
+            touch::move(screen->chatTabV, at + QPoint(0, d));
+        touch::release(screen->chatTabV, at + QPoint(0, 200));
+        QCOMPARE(screen->chatTabV->contentOffset().y, before - 200);
+        QVERIFY(screen->chatTextV->isFirstResponder()); // no tap on the bubble
+    }
+
     // Destroyed while its input has focus (the window closing): nothing of it hears the keyboard go.
     void destroyedWhileEditing()
     {

@@ -3,6 +3,8 @@
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
+#include "support/Touch.h"
+#include "support/Windows.h"
 #include "writing/QVCategoryHIstoryViewController.h"
 #include "writing/QVCategorySaveReadTool.h"
 #include "writing/QVHIstoryDetailViewController.h"
@@ -210,6 +212,7 @@ void HistoryTest::rowOpensDetail()
     f.navigation->popViewControllerAnimated(false);
     f.navigation->popViewControllerAnimated(false);
     QTRY_COMPARE(f.disappearances, 2);
+    QCOMPARE(strayWindows(), QStringList());
 }
 
 // The header holds icon, title, rule and text as laid out for the screen's width; a long text
@@ -237,6 +240,14 @@ void HistoryTest::detailOfALongResultScrolls()
     QVERIFY(detail->chatTabV->contentSize().height >= detail->headV->frame().height);
     QVERIFY(!detail->headContentL->isEditable());
     saveSnapshot(&window, "writing-history-detail");
+
+    // A finger drags the text up: the table follows it.
+    touch::press(detail->chatTabV, QPoint(187, 500));
+    for (int y = 450; y >= 200; y -= 50)
+        touch::move(detail->chatTabV, QPoint(187, y));
+    touch::release(detail->chatTabV, QPoint(187, 200));
+    QVERIFY2(detail->chatTabV->contentOffset().y >= 250, qPrintable(QString::number(detail->chatTabV->contentOffset().y)));
+    QCOMPARE(strayWindows(), QStringList());
     navigation.popViewControllerAnimated(false);
 }
 
