@@ -204,7 +204,11 @@ QStringList Font::familiesFor(const QString& language)
 {
     const bool cjkFirst = language.startsWith(QLatin1String("zh")) || language.startsWith(QLatin1String("ja")) ||
                           language.startsWith(QLatin1String("ko"));
-    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    // Traditional Chinese as the interface language is told from Simplified (its punctuation sits
+    // centred in the TC face); the two are faces of one font file, so either opens at the same cost.
+    const bool traditional =
+        !language.contains(QLatin1String("zh-Hans")) && language.contains(QLatin1String("zh-Hant"));
+    const QString cjk = traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC");
     const QString latin = QStringLiteral("Open Sans");
     // Emoji last: the colour font also has digits and "#", which the text fonts draw.
     return {cjkFirst ? cjk : latin, cjkFirst ? latin : cjk, QStringLiteral("DejaVu Sans"),

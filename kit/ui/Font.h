@@ -32,8 +32,9 @@ public:
     [[nodiscard]] QFont toQt() const;
     // The families text is drawn in, for the user's first preferred language (read once).
     [[nodiscard]] static const QStringList& families();
-    // A CJK language's face first (its punctuation and glyph forms), else a Latin one: Latin text
-    // then never opens the CJK face, which takes milliseconds and a megabyte of memory to open.
+    // A CJK language's face first (its punctuation and glyph forms: TC for Traditional Chinese,
+    // SC otherwise), else a Latin one: Latin text then never opens the CJK face, which takes
+    // milliseconds and a megabyte of memory to open.
     [[nodiscard]] static QStringList familiesFor(const QString& language);
     [[nodiscard]] double lineHeight() const;
     // Distance from a line's top to its baseline.
