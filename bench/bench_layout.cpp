@@ -1,12 +1,12 @@
 // Text layout of a megabyte: a text without spaces (one long word, as a pasted identifier or a
 // run of digits) and a Chinese text against the same prose with spaces, each measured as a bubble
 // measures its text (14 points, wrapped at 265, any number of lines). Target: within 2x of prose.
+#include "RatioReporter.h"
 #include "kit/ui/Font.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -40,35 +40,14 @@ void BM_Layout(benchmark::State& state)
 
 BENCHMARK(BM_Layout)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration to print the ratios at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto prose = reporter.times.find("BM_Layout/kind:0");
-    for (const auto& [name, label] : {std::pair("BM_Layout/kind:1", "without spaces"), std::pair("BM_Layout/kind:2", "Chinese")}) {
-        const auto other = reporter.times.find(name);
-        if (prose != reporter.times.end() && other != reporter.times.end() && prose->second > 0)
-            std::printf("1 MB %s / 1 MB with spaces = %.2f (target <= 2)\n", label, other->second / prose->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        for (const auto& [name, label] :
+             {std::pair("BM_Layout/kind:1", "without spaces"), std::pair("BM_Layout/kind:2", "Chinese")})
+            if (const auto ratio = reporter.ratio(name, "BM_Layout/kind:0"))
+                std::printf("1 MB %s / 1 MB with spaces = %.2f (target <= 2)\n", label, *ratio);
+    });
 }
