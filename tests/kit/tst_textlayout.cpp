@@ -129,7 +129,9 @@ void TextLayoutTest::oneLineLabelBreaksWhatItShows()
         shot = label.grab().toImage();
     });
     QVERIFY2(broken < 10'000, qPrintable(QString::number(broken)));
-    QVERIFY(!shot.isNull());
+    // What follows the shown line only decides that it ends in an ellipsis.
+    label.setText(text.left(400));
+    QCOMPARE(label.grab().toImage(), shot);
 }
 
 // A megabyte without a space is given to Qt's breaker in short pieces, each character about once:
