@@ -135,8 +135,12 @@ void AboutTest::nameVersionAndUserNumber()
     QCOMPARE(s.about->yonghuL->text(), localizedString(QStringLiteral("mineAboutAPPAgreement")));
     QCOMPARE(s.about->label->text(), shown ? QStringLiteral("No. ") + identifier.toString() : QString());
     QTRY_COMPARE(s.about->NumberL->text(), QStringLiteral("DEV-00000000"));
+    const QString number = identifier.toString();
     saveSnapshot(&s.window, QStringLiteral("user-about-") + language
-                                + (identifier.isValid() ? (shown ? QString() : QStringLiteral("-number-too-long")) : QStringLiteral("-no-number")));
+                                + (!identifier.isValid() ? QStringLiteral("-no-number")
+                                   : !shown             ? QStringLiteral("-number-too-long")
+                                   : number.size() > 5  ? QStringLiteral("-longest-number")
+                                                        : QString()));
 
     s.tap(s.about->label);
     QTRY_COMPARE(kit::Pasteboard::general().string(), shown ? identifier.toString() : QStringLiteral("before"));
