@@ -1,6 +1,7 @@
 // Save + load of a 10,000-record conversation through the chat archive, against a bare libplist
 // write + parse of the same property list (with the same plain file write and read). Prints the
 // ratio; the target is at most 1.3.
+#include "RatioReporter.h"
 #include "kit/core/PropertyList.h"
 #include "model/QVChatArchive.h"
 #include "support/TempHome.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 constexpr int kRecords = 10000;
@@ -74,16 +74,6 @@ void BM_BarePlistWriteParse(benchmark::State& state)
 BENCHMARK(BM_ArchiveSaveLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePlistWriteParse)->Unit(benchmark::kMillisecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,10 +82,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.perIteration["BM_ArchiveSaveLoad"];
-    const double bare = reporter.perIteration["BM_BarePlistWriteParse"];
-    if (ours > 0 && bare > 0)
-        std::printf("archive / bare libplist ratio: %.2f (target <= 1.3)\n", ours / bare);
+    if (const auto ratio = reporter.ratio("BM_ArchiveSaveLoad", "BM_BarePlistWriteParse"))
+        std::printf("archive / bare libplist ratio: %.2f (target <= 1.3)\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

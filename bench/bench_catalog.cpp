@@ -2,6 +2,7 @@
 // against the catalog with none: time to build and paint it. Target: ratio <= 1.5. Then, on the
 // tab bar as the application shows it, the time from choosing the writing tab to its first
 // painted frame. Target: <= 16 ms.
+#include "RatioReporter.h"
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
 #include "support/TempHome.h"
@@ -16,7 +17,6 @@
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -56,17 +56,6 @@ void BM_BuildAndShow(benchmark::State& state)
 
 BENCHMARK(BM_BuildAndShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 // Choosing the writing tab of a tab bar opened on the AI chat: the catalog loads and the window
 // paints. The best of a few fresh tab bars.
@@ -99,19 +88,11 @@ double tabFirstFrameMs()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The language the stored lists were built in, so the catalog keeps them.
     qputenv("TALQO_LANGUAGES", "zh-Hans-CN");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto none = reporter.times.find("BM_BuildAndShow/0");
-    const auto all = reporter.times.find("BM_BuildAndShow/1");
-    if (none != reporter.times.end() && all != reporter.times.end() && none->second > 0)
-        std::printf("catalog: every tool pinned / none pinned = %.2f (target <= 1.5)\n", all->second / none->second);
-    std::printf("writing tab chosen to first painted frame: %.1f ms (target <= 16)\n", tabFirstFrameMs());
-    benchmark::Shutdown();
-    return 0;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        if (const auto ratio = reporter.ratio("BM_BuildAndShow/1", "BM_BuildAndShow/0"))
+            std::printf("catalog: every tool pinned / none pinned = %.2f (target <= 1.5)\n", *ratio);
+        std::printf("writing tab chosen to first painted frame: %.1f ms (target <= 16)\n", tabFirstFrameMs());
+    });
 }

@@ -1,5 +1,6 @@
 // A table of 10,000 rows with automatic heights against one of 10, in the same run: time to the
 // first painted frame and to a painted frame scrolled to the bottom. Target: ratio <= 2.
+#include "RatioReporter.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 
@@ -7,7 +8,6 @@
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
@@ -84,35 +84,13 @@ void BM_ScrollToBottom(benchmark::State& state)
 BENCHMARK(BM_FirstFrame)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollToBottom)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration to print the large-to-small ratios at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_FirstFrame", "BM_ScrollToBottom"}) {
-        const auto small = reporter.times.find(std::string(name) + "/10");
-        const auto large = reporter.times.find(std::string(name) + "/10000");
-        if (small != reporter.times.end() && large != reporter.times.end() && small->second > 0)
-            std::printf("%s: 10000 rows / 10 rows = %.2f (target <= 2)\n", name, large->second / small->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        for (const char* name : {"BM_FirstFrame", "BM_ScrollToBottom"})
+            if (const auto ratio = reporter.ratio(std::string(name) + "/10000", std::string(name) + "/10"))
+                std::printf("%s: 10000 rows / 10 rows = %.2f (target <= 2)\n", name, *ratio);
+    });
 }

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace kit {
@@ -42,92 +43,160 @@ QString normalised(const QString& text)
     return s;
 }
 
-// Lines of `text` from `from` on, broken at `width` (no height or line limit).
-void breakLines(const QFont& font, const QString& text, qsizetype from, double width, double h, double ascent,
-                std::vector<LaidLine>& lines)
+thread_local Font::BreakStats breakStats;
+
+// The line breaker is given a text a piece at a time. Qt's breaker, looking for the end of a word,
+// reads on to the end of what it was given, line after line: on a whole text without spaces that
+// is quadratic. A piece holds a few lines; its last line, which may end only because the piece
+// does, is broken again at the start of the next piece, so the breaks are those of the whole text.
+constexpr int kPieceLines = 4;
+constexpr double kNarrowestGlyph = 0.25; // of the size: "i", "l", a thin space
+constexpr qsizetype kShortestPiece = 128;
+constexpr qsizetype kLongestFirstPiece = 4096; // a piece with a single line in it is doubled
+
+qsizetype firstPieceLength(double width, double size)
 {
-    QTextLayout layout(text.mid(from), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(0.0, width));
-        lines.push_back({from + line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
-    }
-    layout.endLayout();
+    const double perLine = width / std::max(1.0, size * kNarrowestGlyph);
+    return qsizetype(std::clamp(perLine * kPieceLines, double(kShortestPiece), double(kLongestFirstPiece)));
 }
 
-// The last texts broken on this thread, by font and width. A text that grows at its end (a
-// streamed answer) keeps the lines before its last two and breaks only the rest again, so its
-// cost follows the added text, not the whole; the same text again costs nothing.
+// One text broken at one width, as far as it has been asked for.
 struct BrokenText {
     QString fontKey;
     double width = 0;
     QString text;
     std::vector<LaidLine> lines;
+    qsizetype next = 0; // where the next line starts
+    bool done = false;  // every line is in `lines`
 };
+
+// Breaks the next piece of `entry` into lines and keeps those that the rest cannot change.
+void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    const double h = kitFont.lineHeight();
+    const double ascent = kitFont.baseline();
+    const qsizetype from = entry.next;
+    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    std::vector<LaidLine> found;
+    for (;;) {
+        const bool last = length >= text.size() - from;
+        const qsizetype end = last ? text.size() : from + length;
+        breakStats.characters += end - from;
+        breakStats.longestPiece = std::max(breakStats.longestPiece, end - from);
+        QTextLayout layout(text.mid(from, end - from), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        found.clear();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(0.0, entry.width));
+            found.push_back({from + line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
+        }
+        layout.endLayout();
+        if (last) {
+            entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+            entry.next = text.size();
+            entry.done = true;
+            return;
+        }
+        if (found.size() >= 2) {
+            entry.lines.insert(entry.lines.end(), found.begin(), found.end() - 1);
+            entry.next = found.back().start;
+            return;
+        }
+        length *= 2;
+    }
+}
+
+// The last texts broken on this thread, by font and width. A text that grows at its end (a
+// streamed answer) keeps the lines before its last two and breaks only the rest again, so its
+// cost follows the added text, not the whole; the same text again costs nothing.
 constexpr std::size_t kBrokenTexts = 6;
 constexpr qsizetype kShortText = 256;
 
-const std::vector<LaidLine>& brokenLines(const Font& kitFont, const QString& text, double width)
+BrokenText& brokenText(const QString& key, const QString& text, double width)
 {
     thread_local std::vector<BrokenText> cache;
-    const QFont font = kitFont.toQt();
-    const QString key = font.key();
-    const double h = kitFont.lineHeight();
-    const double ascent = kitFont.baseline();
     BrokenText* grown = nullptr;
     for (BrokenText& entry : cache) {
         if (entry.fontKey != key)
             continue;
         // Broken at a larger width with every line fitting this one: the same breaks.
-        if (entry.width > width && entry.text == text
+        if (entry.done && entry.width > width && entry.text == text
             && std::all_of(entry.lines.begin(), entry.lines.end(), [width](const LaidLine& l) { return l.width <= width; }))
-            return entry.lines;
+            return entry;
         if (entry.width != width)
             continue;
         if (entry.text == text)
-            return entry.lines;
-        if (text.size() > kShortText && entry.lines.size() > 2 && text.startsWith(entry.text))
+            return entry;
+        if (text.size() > kShortText && text.startsWith(entry.text) && (!entry.done || entry.lines.size() > 2))
             grown = &entry;
     }
     if (grown) {
-        grown->lines.resize(grown->lines.size() - 2);
-        const qsizetype from = grown->lines.back().start + grown->lines.back().length;
-        breakLines(font, text, from, width, h, ascent, grown->lines);
+        // Lines of an unfinished entry stop short of where its text ended.
+        if (grown->done) {
+            grown->lines.resize(grown->lines.size() - 2);
+            grown->next = grown->lines.back().start + grown->lines.back().length;
+            grown->done = false;
+        }
         grown->text = text;
-        return grown->lines;
+        return *grown;
     }
     if (cache.size() >= kBrokenTexts)
         cache.erase(cache.begin());
-    cache.push_back({key, width, text, {}});
-    breakLines(font, text, 0, width, h, ascent, cache.back().lines);
-    return cache.back().lines;
+    cache.push_back({key, width, text, {}, 0, false});
+    return cache.back();
 }
 
-// One layout pass shared by measuring and painting, so both agree on every line break.
+// Line `index` of the text, breaking only as far as it; none past the last line.
+const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry, std::size_t index)
+{
+    while (entry.lines.size() <= index && !entry.done)
+        breakPiece(font, kitFont, entry);
+    return index < entry.lines.size() ? &entry.lines[index] : nullptr;
+}
+
+// One layout pass shared by measuring and painting, so both agree on every line break. Lines are
+// broken only as far as the limits let them be shown, plus one to tell whether the text was cut.
 LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
 {
     LaidText result;
     if (text.isEmpty())
         return result;
+    const QFont font = kitFont.toQt();
     const double h = kitFont.lineHeight();
-    for (const LaidLine& line : brokenLines(kitFont, text, std::max(0.0, limit.width))) {
+    BrokenText& entry = brokenText(font.key(), text, std::max(0.0, limit.width));
+    for (std::size_t i = 0;; ++i) {
+        const LaidLine* line = lineAt(font, kitFont, entry, i);
+        if (!line)
+            break;
         const bool full = maxLines > 0 && int(result.lines.size()) >= maxLines;
         if (full || (!result.lines.empty() && result.height + h > limit.height + 0.001)) {
             result.cut = true;
             break;
         }
-        result.lines.push_back(line);
-        result.width = std::max(result.width, line.width);
+        result.lines.push_back(*line);
+        result.width = std::max(result.width, line->width);
         result.height += h;
     }
     return result;
+}
+
+// The last line of a cut text: the rest of the text from that line on, on one line, elided at
+// `width`. Only as much of the rest as can reach past the width is elided, however long it is.
+QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width)
+{
+    qsizetype length = line.length + kShortestPiece;
+    for (;;) {
+        QString rest = text.mid(line.start, length).replace(QChar::LineSeparator, QLatin1Char(' '));
+        const bool whole = line.start + length >= text.size();
+        if (whole || metrics.horizontalAdvance(rest) > width)
+            return metrics.elidedText(rest, Qt::ElideRight, width);
+        length *= 2;
+    }
 }
 } // namespace
 
@@ -135,7 +204,11 @@ QStringList Font::familiesFor(const QString& language)
 {
     const bool cjkFirst = language.startsWith(QLatin1String("zh")) || language.startsWith(QLatin1String("ja")) ||
                           language.startsWith(QLatin1String("ko"));
-    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    // Traditional Chinese as the interface language is told from Simplified (its punctuation sits
+    // centred in the TC face); the two are faces of one font file, so either opens at the same cost.
+    const bool traditional =
+        !language.contains(QLatin1String("zh-Hans")) && language.contains(QLatin1String("zh-Hant"));
+    const QString cjk = traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC");
     const QString latin = QStringLiteral("Open Sans");
     // Emoji last: the colour font also has digits and "#", which the text fonts draw.
     return {cjkFirst ? cjk : latin, cjkFirst ? latin : cjk, QStringLiteral("DejaVu Sans"),
@@ -176,6 +249,8 @@ double Font::lineHeight() const { return std::max(1.0, double(std::lround(size))
 
 double Font::baseline() const { return lineHeight() * kBaselineShare; }
 
+Font::BreakStats Font::breakStatsOfThisThread() { return breakStats; }
+
 Rect Font::boundingRect(const QString& text, Size limit, int maxLines) const
 {
     const LaidText laid = layOut(*this, normalised(text), limit, maxLines);
@@ -195,22 +270,25 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
     painter.setFont(font);
     painter.setPen(color);
     double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
+    // Only the lines the painter can show are drawn: a long text's others cost nothing.
+    const std::optional<QRectF> visible = painter.hasClipping() ? std::optional(painter.clipBoundingRect()) : std::nullopt;
     for (size_t i = 0; i < laid.lines.size(); ++i) {
         const LaidLine& line = laid.lines[i];
-        QString shown = s.mid(line.start, line.length);
-        if (laid.cut && i + 1 == laid.lines.size())
-            shown = metrics.elidedText(s.mid(line.start).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                       Qt::ElideRight, area.width);
-        while (shown.endsWith(QChar::LineSeparator))
-            shown.chop(1);
-        const double w = std::min(metrics.horizontalAdvance(shown), area.width);
+        const double top = y;
+        y += line.height;
+        if (visible && (y < visible->top() || top > visible->bottom()))
+            continue;
+        QString piece = laid.cut && i + 1 == laid.lines.size() ? elidedRest(metrics, s, line, area.width)
+                                                               : s.mid(line.start, line.length);
+        while (piece.endsWith(QChar::LineSeparator))
+            piece.chop(1);
+        const double w = std::min(metrics.horizontalAdvance(piece), area.width);
         double x = area.x;
         if (alignment & Qt::AlignHCenter)
             x += (area.width - w) / 2;
         else if (alignment & Qt::AlignRight)
             x += area.width - w;
-        painter.drawText(QPointF(x, y + line.ascent), shown);
-        y += line.height;
+        painter.drawText(QPointF(x, top + line.ascent), piece);
     }
     painter.restore();
 }

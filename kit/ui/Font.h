@@ -32,22 +32,34 @@ public:
     [[nodiscard]] QFont toQt() const;
     // The families text is drawn in, for the user's first preferred language (read once).
     [[nodiscard]] static const QStringList& families();
-    // A CJK language's face first (its punctuation and glyph forms), else a Latin one: Latin text
-    // then never opens the CJK face, which takes milliseconds and a megabyte of memory to open.
+    // A CJK language's face first (its punctuation and glyph forms: TC for Traditional Chinese,
+    // SC otherwise), else a Latin one: Latin text then never opens the CJK face, which takes
+    // milliseconds and a megabyte of memory to open.
     [[nodiscard]] static QStringList familiesFor(const QString& language);
     [[nodiscard]] double lineHeight() const;
     // Distance from a line's top to its baseline.
     [[nodiscard]] double baseline() const;
 
     // Size of `text` wrapped at `limit.width` (words, then characters), at most `maxLines` lines
-    // (0: any number) and no taller than `limit.height`. Origin is (0, 0).
+    // (0: any number) and no taller than `limit.height`. Origin is (0, 0). Costs about linearly in
+    // the lines it returns, whatever the text: a one-line measure of a long text breaks one line.
     [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines = 0) const;
 
     // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically
     // (at the top with Qt::AlignTop),
-    // and a text cut by `maxLines` or by the area's height ends in an ellipsis.
+    // and a text cut by `maxLines` or by the area's height ends in an ellipsis. Lines outside the
+    // painter's clip are not drawn.
     void drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
                   int maxLines, const QColor& color) const;
+
+    // What the line breaker has been given on this thread: characters in all, and the most at once.
+    // Breaking costs about as much as the characters given, and a piece's cost grows with its
+    // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
+    struct BreakStats {
+        qint64 characters = 0;
+        qsizetype longestPiece = 0;
+    };
+    [[nodiscard]] static BreakStats breakStatsOfThisThread();
 
     friend bool operator==(const Font& a, const Font& b) { return a.size == b.size && a.fontWeight == b.fontWeight; }
 

@@ -115,6 +115,8 @@ void Label::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // What needs painting: a long text draws the lines in it, not all of them.
+    painter.setClipRect(event->rect());
     applyTransform(painter);
     if (!attributed.runs.empty()) {
         drawAttributed(painter);

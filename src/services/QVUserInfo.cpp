@@ -88,6 +88,14 @@ std::optional<QString> QVUserInfo::storedIdentifier()
     return kit::Keychain::passwordForService(keychainService(), kUserUUID);
 }
 
+std::optional<QString> QVUserInfo::shownIdentifier()
+{
+    std::optional<QString> identifier = storedIdentifier();
+    if (!identifier || identifier->isEmpty() || identifier->size() > QVUserReply::kLongestShown)
+        return std::nullopt;
+    return identifier;
+}
+
 std::optional<QString> QVUserInfo::storedKind()
 {
     return kit::Keychain::passwordForService(keychainService(), kUserType);

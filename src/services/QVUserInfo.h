@@ -27,6 +27,9 @@ public:
     // The keychain's "userUUID" and "userType" (none when absent).
     [[nodiscard]] static std::optional<QString> storedIdentifier();
     [[nodiscard]] static std::optional<QString> storedKind();
+    // The user number the screens show and copy: the stored identifier when it is not empty and
+    // no longer than QVUserReply::kLongestShown; none otherwise.
+    [[nodiscard]] static std::optional<QString> shownIdentifier();
 
     // The keychain service: the bundle identifier, or "com.veltrum.Talqo.project" without one.
     [[nodiscard]] static QString keychainService();

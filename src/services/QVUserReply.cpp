@@ -53,6 +53,17 @@ std::optional<QString> QVUserReply::registeredIdentifier(const QJsonObject& repl
     return QString::number(*id);
 }
 
+std::optional<QString> QVUserReply::filingNumber(const QJsonObject& reply)
+{
+    if (!hasSuccessCode(reply))
+        return std::nullopt;
+    const QJsonValue info = reply.value(QLatin1String("data"));
+    const QJsonValue number = info.isObject() ? info.toObject().value(QLatin1String("filing_num")) : QJsonValue();
+    if (!number.isString() || number.toString().size() > kLongestShown)
+        return std::nullopt;
+    return number.toString();
+}
+
 QString QVUserReply::lookedUpPhone(const QJsonObject& reply)
 {
     const QJsonValue phone = reply.value(QLatin1String("data")).toObject().value(QLatin1String("phone"));

@@ -10,6 +10,9 @@ class QVUserReply final {
 public:
     QVUserReply() = delete;
 
+    // The most characters of a received value that a screen shows (a filing number, a user number).
+    static constexpr qsizetype kLongestShown = 256;
+
     enum class Kind { Failed, NotJson, NotObject, Object };
     struct Parsed {
         Kind kind = Kind::Failed;
@@ -21,6 +24,9 @@ public:
     [[nodiscard]] static bool hasSuccessCode(const QJsonObject& reply);
     // The decimal text of "data"."id" of a successful registration reply; none otherwise.
     [[nodiscard]] static std::optional<QString> registeredIdentifier(const QJsonObject& reply);
+    // The filing number: "data"."filing_num" of a successful reply when it is a text no longer than
+    // kLongestShown (a longer one, from a faulty or hostile service, counts as none).
+    [[nodiscard]] static std::optional<QString> filingNumber(const QJsonObject& reply);
     // "data"."phone" when it is a text, else the empty text.
     [[nodiscard]] static QString lookedUpPhone(const QJsonObject& reply);
 

@@ -94,9 +94,9 @@ void QVAboutAPPViewController::viewDidLoad()
     }
     if (NumberL)
         NumberL->setTextColor(initWithColor(QStringLiteral("999999")));
-    const std::optional<QString> identifier = QVUserInfo::storedIdentifier();
+    const std::optional<QString> identifier = QVUserInfo::shownIdentifier();
     if (label) {
-        if (identifier && !identifier->isEmpty())
+        if (identifier)
             label->setText(QStringLiteral("No. ") + *identifier);
         label->setUserInteractionEnabled(true);
         label->addGestureRecognizer(new kit::TapGestureRecognizer([this](kit::GestureRecognizer*) { labelTap(); }));
@@ -115,20 +115,14 @@ void QVAboutAPPViewController::handleApplyInfoReply(const std::optional<QByteArr
     if (!NumberL)
         return;
     const QVUserReply::Parsed reply = QVUserReply::read(data, success);
-    QString filing;
-    if (reply.kind == QVUserReply::Kind::Object && QVUserReply::hasSuccessCode(reply.object)) {
-        const QJsonValue info = reply.object.value(QLatin1String("data"));
-        const QJsonValue number = info.isObject() ? info.toObject().value(QLatin1String("filing_num")) : QJsonValue();
-        if (number.isString())
-            filing = number.toString();
-    }
-    NumberL->setText(filing);
+    const std::optional<QString> filing =
+        reply.kind == QVUserReply::Kind::Object ? QVUserReply::filingNumber(reply.object) : std::nullopt;
+    NumberL->setText(filing.value_or(QString()));
 }
 
 void QVAboutAPPViewController::labelTap()
 {
-    const std::optional<QString> identifier = QVUserInfo::storedIdentifier();
-    if (identifier && !identifier->isEmpty())
+    if (const std::optional<QString> identifier = QVUserInfo::shownIdentifier())
         kit::Pasteboard::general().setString(*identifier);
 }
 

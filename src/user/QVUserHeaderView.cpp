@@ -20,14 +20,12 @@ QVUserHeaderView::QVUserHeaderView(const kit::Rect& frame)
     label->addGestureRecognizer(new kit::TapGestureRecognizer([this](kit::GestureRecognizer*) { labelTap(); }));
     addSubview(label);
 
-    const std::optional<QString> identifier = QVUserInfo::storedIdentifier();
-    if (identifier && !identifier->isEmpty())
+    if (const std::optional<QString> identifier = QVUserInfo::shownIdentifier())
         label->setText(QStringLiteral("No. ") + *identifier);
 }
 
 void QVUserHeaderView::labelTap()
 {
-    const std::optional<QString> identifier = QVUserInfo::storedIdentifier();
-    if (identifier && !identifier->isEmpty())
+    if (const std::optional<QString> identifier = QVUserInfo::shownIdentifier())
         kit::Pasteboard::general().setString(*identifier);
 }

@@ -6,6 +6,7 @@
 #include "support/Touch.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -226,20 +227,29 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("first");
-        QTest::newRow("Simplified Chinese") << QStringLiteral("zh-Hans-CN") << QStringLiteral("Noto Sans CJK SC");
-        QTest::newRow("Traditional Chinese") << QStringLiteral("zh-Hant-TW") << QStringLiteral("Noto Sans CJK SC");
-        QTest::newRow("Japanese") << QStringLiteral("ja-JP") << QStringLiteral("Noto Sans CJK SC");
-        QTest::newRow("English") << QStringLiteral("en-US") << QStringLiteral("Open Sans");
-        QTest::newRow("none") << QString() << QStringLiteral("Open Sans");
+        QTest::addColumn<QString>("cjk");
+        const QString sc = QStringLiteral("Noto Sans CJK SC");
+        const QString tc = QStringLiteral("Noto Sans CJK TC");
+        const QString latin = QStringLiteral("Open Sans");
+        QTest::newRow("Simplified Chinese") << QStringLiteral("zh-Hans-CN") << sc << sc;
+        QTest::newRow("Traditional Chinese") << QStringLiteral("zh-Hant-TW") << tc << tc;
+        QTest::newRow("Traditional Chinese, no region") << QStringLiteral("zh-Hant") << tc << tc;
+        QTest::newRow("Chinese, no script") << QStringLiteral("zh-HK") << sc << sc;
+        QTest::newRow("Japanese") << QStringLiteral("ja-JP") << sc << sc;
+        QTest::newRow("English") << QStringLiteral("en-US") << latin << sc;
+        QTest::newRow("none") << QString() << latin << sc;
     }
     void fontFamiliesFollowTheFirstLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, first);
+        QFETCH(QString, cjk);
         const QStringList families = Font::familiesFor(language);
         QCOMPARE(families.value(0), first);
-        // Both scripts are drawn whatever the language; the colour emoji come last.
-        QVERIFY(families.contains(QStringLiteral("Noto Sans CJK SC")) && families.contains(QStringLiteral("Open Sans")));
+        // Both scripts are drawn whatever the language, in one CJK face; the colour emoji come last.
+        QVERIFY(families.contains(cjk) && families.contains(QStringLiteral("Open Sans")));
+        QCOMPARE(families.filter(QStringLiteral("CJK")).size(), 1);
+        QVERIFY2(QFontDatabase::families().contains(cjk), qPrintable(cjk)); // installed: the name is right
         QCOMPARE(families.constLast(), QStringLiteral("Noto Color Emoji"));
     }
 

@@ -87,6 +87,14 @@ void AboutTest::filingNumber_data()
     QTest::newRow("code 500") << 200 << QByteArray(R"({"code":500,"data":{"filing_num":"A-1"}})") << "";
     QTest::newRow("status 500") << 500 << QByteArray(R"({"code":200,"data":{"filing_num":"A-1"}})") << "";
     QTest::newRow("not JSON") << 200 << QByteArray("A-1") << "";
+    // A number longer than any real one is a faulty or hostile reply, not something to show.
+    const QByteArray longest(256, '7');
+    QTest::newRow("256 characters") << 200 << QByteArray(R"({"code":200,"data":{"filing_num":")" + longest + R"("}})")
+                                    << QString::fromLatin1(longest);
+    QTest::newRow("257 characters") << 200 << QByteArray(R"({"code":200,"data":{"filing_num":")" + longest + R"(7"}})") << "";
+    QTest::newRow("a megabyte") << 200
+                                << QByteArray(R"({"code":200,"data":{"filing_num":")" + QByteArray(1 << 20, '7') + R"("}})")
+                                << "";
 }
 
 void AboutTest::filingNumber()
@@ -107,16 +115,20 @@ void AboutTest::nameVersionAndUserNumber_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QVariant>("identifier");
-    QTest::newRow("zh-Hans") << "zh-Hans" << QVariant("10086");
-    QTest::newRow("zh-Hant") << "zh-Hant" << QVariant("10086");
-    QTest::newRow("en") << "en" << QVariant("10086");
-    QTest::newRow("no identifier") << "en" << QVariant();
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("zh-Hans") << "zh-Hans" << QVariant("10086") << true;
+    QTest::newRow("zh-Hant") << "zh-Hant" << QVariant("10086") << true;
+    QTest::newRow("en") << "en" << QVariant("10086") << true;
+    QTest::newRow("no identifier") << "en" << QVariant() << false;
+    QTest::newRow("256 characters") << "en" << QVariant(QString(256, u'9')) << true;
+    QTest::newRow("257 characters: none") << "en" << QVariant(QString(257, u'9')) << false;
 }
 
 void AboutTest::nameVersionAndUserNumber()
 {
     QFETCH(QString, language);
     QFETCH(QVariant, identifier);
+    QFETCH(bool, shown);
     kit::UserDefaults::standardUserDefaults().setObject(language, QStringLiteral("configurationLanguage"));
     if (identifier.isValid())
         userrecord::store(QStringLiteral("userUUID"), identifier);
@@ -128,12 +140,17 @@ void AboutTest::nameVersionAndUserNumber()
     QCOMPARE(s.about->versionL->text(), QStringLiteral("V 1.0.0"));
     QCOMPARE(s.about->yinsiL->text(), localizedString(QStringLiteral("mineAboutAPPPrivacy")));
     QCOMPARE(s.about->yonghuL->text(), localizedString(QStringLiteral("mineAboutAPPAgreement")));
-    QCOMPARE(s.about->label->text(), identifier.isValid() ? QStringLiteral("No. 10086") : QString());
+    QCOMPARE(s.about->label->text(), shown ? QStringLiteral("No. ") + identifier.toString() : QString());
     QTRY_COMPARE(s.about->NumberL->text(), QStringLiteral("DEV-00000000"));
-    saveSnapshot(&s.window, QStringLiteral("user-about-") + language + (identifier.isValid() ? "" : "-no-number"));
+    const QString number = identifier.toString();
+    saveSnapshot(&s.window, QStringLiteral("user-about-") + language
+                                + (!identifier.isValid() ? QStringLiteral("-no-number")
+                                   : !shown             ? QStringLiteral("-number-too-long")
+                                   : number.size() > 5  ? QStringLiteral("-longest-number")
+                                                        : QString()));
 
     s.tap(s.about->label);
-    QTRY_COMPARE(kit::Pasteboard::general().string(), identifier.isValid() ? QStringLiteral("10086") : QStringLiteral("before"));
+    QTRY_COMPARE(kit::Pasteboard::general().string(), shown ? identifier.toString() : QStringLiteral("before"));
 }
 
 void AboutTest::agreementPagesRender_data()

@@ -220,14 +220,19 @@ void UserTabTest::userNumberReadOnceAndCopiedBare_data()
 {
     QTest::addColumn<QVariant>("atCreation");
     QTest::addColumn<QString>("label");
-    QTest::newRow("stored before") << QVariant("57") << "No. 57";
-    QTest::newRow("registered while shown") << QVariant() << "";
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("stored before") << QVariant("57") << "No. 57" << true;
+    QTest::newRow("registered while shown") << QVariant() << "" << true;
+    // Longer than any real number: shown and copied as none.
+    QTest::newRow("257 characters") << QVariant(QString(257, u'5')) << "" << false;
+    QTest::newRow("a megabyte") << QVariant(QString(1 << 20, u'5')) << "" << false;
 }
 
 void UserTabTest::userNumberReadOnceAndCopiedBare()
 {
     QFETCH(QVariant, atCreation);
     QFETCH(QString, label);
+    QFETCH(bool, copied);
     store(kUserUUID, atCreation);
     store(kUserType, QStringLiteral("newUser21"));
     kit::Pasteboard::general().setString(QStringLiteral("before"));
@@ -238,7 +243,9 @@ void UserTabTest::userNumberReadOnceAndCopiedBare()
 
     kit::Label* number = tab.user->headV->label;
     touch::tap(number, QPoint(int(number->frame().width) - 5, 22));
-    QTRY_COMPARE(kit::Pasteboard::general().string(), *stored(kUserUUID));
+    if (copied)
+        QTRY_COMPARE(kit::Pasteboard::general().string(), *stored(kUserUUID));
+    QCOMPARE(kit::Pasteboard::general().string(), copied ? *stored(kUserUUID) : QStringLiteral("before"));
     QVERIFY(!currentOverlay());
 
     QCOMPARE(tab.user->headV->frame().height, 44 + 44 + (375.0 - 40) / 345 * 98 + 10);

@@ -1,0 +1,154 @@
+#include "kit/ui/Font.h"
+#include "kit/ui/Label.h"
+
+#include <QTextLayout>
+#include <QtTest>
+#include <thread>
+
+using namespace kit;
+
+namespace {
+
+// The translator's and chat's bubble text: 14 points wrapped at 265 on a 375-point screen.
+const Font kBubbleFont = Font::systemFont(14);
+constexpr double kBubbleWidth = 265;
+
+QString repeatedTo(const QString& unit, qsizetype length) { return unit.repeated(length / unit.size() + 1).left(length); }
+
+struct Breaks {
+    int lines = 0;
+    double widest = 0;
+};
+
+// Qt's breaking of the whole text at once, as the reference.
+Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(s, font.toQt());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    Breaks breaks;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++breaks.lines;
+        breaks.widest = std::max(breaks.widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return breaks;
+}
+
+qint64 charactersBrokenBy(const std::function<void()>& work)
+{
+    const qint64 before = Font::breakStatsOfThisThread().characters;
+    work();
+    return Font::breakStatsOfThisThread().characters - before;
+}
+
+// Runs `work` on a thread of its own: nothing broken before, and its own statistics.
+template <class Work> auto onNewThread(Work work)
+{
+    decltype(work()) result;
+    std::thread thread([&] { result = work(); });
+    thread.join();
+    return result;
+}
+
+} // namespace
+
+class TextLayoutTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesMatchTheWholeText_data();
+    void linesMatchTheWholeText();
+    void oneLineLabelBreaksWhatItShows_data();
+    void oneLineLabelBreaksWhatItShows();
+    void longRunBreaksInBoundedPieces();
+};
+
+void TextLayoutTest::linesMatchTheWholeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    // Each several pieces long, so that breaks fall where one piece meets the next.
+    QTest::newRow("prose") << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 6000)
+                           << kBubbleWidth;
+    QTest::newRow("run without spaces") << repeatedTo(QStringLiteral("abcdefghij"), 6000) << kBubbleWidth;
+    QTest::newRow("narrow letters") << repeatedTo(QStringLiteral("il1|"), 6000) << kBubbleWidth;
+    QTest::newRow("Chinese with punctuation")
+        << repeatedTo(QStringLiteral("床前明月光，疑是地上霜。「舉頭望明月」，低頭思故鄉！"), 6000) << kBubbleWidth;
+    QTest::newRow("long words among short")
+        << repeatedTo(QStringLiteral("a ") + QString(QLatin1Char('x')).repeated(700) + QStringLiteral(" b c "), 6000)
+        << kBubbleWidth;
+    QTest::newRow("paragraphs") << repeatedTo(QStringLiteral("Line one\n\nsecond, longer line of text here\n"), 6000)
+                                << kBubbleWidth;
+    QTest::newRow("emoji and accents") << repeatedTo(QStringLiteral("e\u0301\U0001F44D\U0001F3FD好"), 6000) << kBubbleWidth;
+    QTest::newRow("narrow column") << repeatedTo(QStringLiteral("word "), 3000) << 20.0;
+    QTest::newRow("unlimited width") << repeatedTo(QStringLiteral("no break at all "), 6000) << Font::kUnlimited;
+}
+
+// Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
+void TextLayoutTest::linesMatchTheWholeText()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    const Breaks expected = wholeTextBreaks(kBubbleFont, text, width);
+    const Rect grown = [&] {
+        for (qsizetype length = 300; length < text.size(); length += 997)
+            (void)kBubbleFont.boundingRect(text.left(length), {width, Font::kUnlimited});
+        return kBubbleFont.boundingRect(text, {width, Font::kUnlimited});
+    }();
+    const Rect fresh = onNewThread([&] { return kBubbleFont.boundingRect(text, {width, Font::kUnlimited}); });
+    for (const Rect& r : {grown, fresh}) {
+        QCOMPARE(qRound(r.height / kBubbleFont.lineHeight()), expected.lines);
+        QCOMPARE(r.width, expected.widest);
+    }
+}
+
+void TextLayoutTest::oneLineLabelBreaksWhatItShows_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("prose") << repeatedTo(QStringLiteral("The number is long "), 100'000);
+    QTest::newRow("digits") << repeatedTo(QStringLiteral("0123456789"), 100'000);
+    QTest::newRow("Chinese") << repeatedTo(QStringLiteral("備案號碼"), 100'000);
+}
+
+// A label that shows one line (a user or filing number) lays out about that line, not the text.
+void TextLayoutTest::oneLineLabelBreaksWhatItShows()
+{
+    QFETCH(QString, text);
+    Label label(Rect{0, 0, 335, 44});
+    label.setFont(Font::systemFont(14));
+    label.setText(text);
+    QImage shot;
+    const qint64 broken = charactersBrokenBy([&] {
+        QCOMPARE(label.sizeThatFits({335, 44}).height, std::ceil(Font::systemFont(14).lineHeight()));
+        shot = label.grab().toImage();
+    });
+    QVERIFY2(broken < 10'000, qPrintable(QString::number(broken)));
+    // What follows the shown line only decides that it ends in an ellipsis.
+    label.setText(text.left(400));
+    QCOMPARE(label.grab().toImage(), shot);
+}
+
+// A megabyte without a space is given to Qt's breaker in short pieces, each character about once:
+// Qt's own breaking of such a run costs its length squared.
+void TextLayoutTest::longRunBreaksInBoundedPieces()
+{
+    const QString text = repeatedTo(QStringLiteral("0123456789abcdef"), 1 << 20);
+    const auto [r, stats] = onNewThread([&] {
+        const Rect measured = kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
+        return std::pair(measured, Font::breakStatsOfThisThread());
+    });
+    QVERIFY2(stats.characters < text.size() * 3 / 2, qPrintable(QString::number(stats.characters)));
+    QVERIFY2(stats.longestPiece <= 8192, qPrintable(QString::number(stats.longestPiece)));
+    const int lines = qRound(r.height / kBubbleFont.lineHeight());
+    QVERIFY(lines > text.size() / 60 && lines < text.size() / 20); // 30-odd characters a line
+    QVERIFY(r.width <= kBubbleWidth);
+}
+
+QTEST_MAIN(TextLayoutTest)
+#include "tst_textlayout.moc"
