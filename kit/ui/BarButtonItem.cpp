@@ -1,5 +1,7 @@
 #include "kit/ui/BarButtonItem.h"
 
+#include "kit/ui/View.h"
+
 #include <QPainter>
 
 namespace kit {
@@ -34,5 +36,15 @@ std::shared_ptr<BarButtonItem> BarButtonItem::withTitle(const QString& title, St
     item->action = std::move(action);
     return item;
 }
+
+std::shared_ptr<BarButtonItem> BarButtonItem::withCustomView(View* view, Action action)
+{
+    auto item = std::make_shared<BarButtonItem>();
+    item->custom = view;
+    item->action = std::move(action);
+    return item;
+}
+
+View* BarButtonItem::customView() const { return custom.data(); }
 
 } // namespace kit

@@ -1,6 +1,8 @@
 #include "kit/ui/GestureRecognizer.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 
 #include <QApplication>
@@ -99,8 +101,9 @@ private:
             for (auto* r : v->findChildren<GestureRecognizer*>(Qt::FindDirectChildrenOnly)) {
                 if (!r->enabled || r->attached != v)
                     continue;
-                // A tap on a button inside the view belongs to the button.
-                if (qobject_cast<TapGestureRecognizer*>(r) && v != touched && buttonBetween(touched, v))
+                // A tap on a button or a text input inside the view belongs to that control: the
+                // input keeps the focus its press gave it.
+                if (qobject_cast<TapGestureRecognizer*>(r) && v != touched && ownsItsTaps(touched, v))
                     continue;
                 if (r->recognizerDelegate && !r->recognizerDelegate->shouldReceiveTouch(r, touch))
                     continue;
@@ -116,11 +119,15 @@ private:
         });
     }
 
-    static bool buttonBetween(View* touched, View* ancestor)
+    // A button or an editable text input between the touched view and the recogniser's view.
+    static bool ownsItsTaps(View* touched, View* ancestor)
     {
-        for (View* v = touched; v && v != ancestor; v = v->superview())
-            if (qobject_cast<Button*>(v))
+        for (View* v = touched; v && v != ancestor; v = v->superview()) {
+            if (qobject_cast<Button*>(v) || qobject_cast<TextField*>(v))
                 return true;
+            if (auto* text = qobject_cast<TextView*>(v); text && text->isEditable())
+                return true;
+        }
         return false;
     }
 

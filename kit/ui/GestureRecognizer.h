@@ -33,7 +33,8 @@ public:
 // Watches the touches that land on its view or anything inside it, beside the views' own
 // handling. view->addGestureRecognizer(new TapGestureRecognizer([this](auto*) { ... })).
 // Actions run for Began, Changed, Ended (a tap's recognition) and Cancelled, not for Failed.
-// As on the platform, a tap on a button inside the view is the button's, not the recogniser's;
+// As on the platform, a tap on a button or an editable text input inside the view is that
+// control's, not the recogniser's (a tap into a field keeps the focus it gave);
 // a long press that begins cancels the touch of a button under it (TouchCancel).
 class GestureRecognizer : public QObject {
     Q_OBJECT

@@ -38,6 +38,22 @@ NavigationBar::NavigationBar(View* parent)
     refresh();
 }
 
+NavigationBar::~NavigationBar()
+{
+    // Custom views go back to their screens rather than down with the bar.
+    showCustomView(leftCustom, nullptr);
+    showCustomView(rightCustom, nullptr);
+}
+
+void NavigationBar::showCustomView(QPointer<View>& shown, View* wanted)
+{
+    if (shown && shown != wanted && shown->superview() == this)
+        shown->removeFromSuperview();
+    shown = wanted;
+    if (wanted && wanted->superview() != this)
+        addSubview(wanted);
+}
+
 void NavigationBar::setTranslucent(bool value)
 {
     if (value == translucent)
@@ -91,7 +107,11 @@ void NavigationBar::fill(Button* button, bool isLeft)
     std::shared_ptr<BarButtonItem> barItem = item ? (isLeft ? item->leftBarButtonItem() : item->rightBarButtonItem()) : nullptr;
     button->setTitle({});
     button->setImage({});
-    if (barItem) {
+    View* custom = barItem ? barItem->customView() : nullptr;
+    showCustomView(isLeft ? leftCustom : rightCustom, custom);
+    if (custom) {
+        button->setViewHidden(true);
+    } else if (barItem) {
         const QColor color = barItem->tintColor().isValid() ? barItem->tintColor() : tint;
         button->setImage(renderBarImage(barItem->image(), barItem->renderingMode(), color));
         button->setTitle(barItem->title());
@@ -136,8 +156,23 @@ void NavigationBar::layoutSubviews()
     };
     place(left, true);
     place(right, false);
-    const double side = std::max(left->isViewHidden() ? 0 : left->frame().maxX(),
-                                 right->isViewHidden() ? 0 : w - right->frame().x);
+    // A custom view keeps its size, centred on the bar's height.
+    const auto placeCustom = [&](View* view, bool isLeft) {
+        const Size size = view->frame().size();
+        view->setFrame({isLeft ? kButtonMargin : w - kButtonMargin - size.width, top + (kBarHeight - size.height) / 2,
+                        size.width, size.height});
+    };
+    double leftEdge = left->isViewHidden() ? 0 : left->frame().maxX();
+    double rightEdge = right->isViewHidden() ? 0 : w - right->frame().x;
+    if (leftCustom) {
+        placeCustom(leftCustom, true);
+        leftEdge = leftCustom->frame().maxX();
+    }
+    if (rightCustom) {
+        placeCustom(rightCustom, false);
+        rightEdge = w - rightCustom->frame().x;
+    }
+    const double side = std::max(leftEdge, rightEdge);
     title->setFrame({std::max(side, w / 6), top, w - 2 * std::max(side, w / 6), kBarHeight});
 }
 

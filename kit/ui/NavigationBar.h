@@ -33,6 +33,7 @@ public:
     static constexpr double kBarHeight = 44;
 
     explicit NavigationBar(View* parent = nullptr);
+    ~NavigationBar() override;
 
     // A translucent bar lets the screen under it start at the top; an opaque one pushes it below.
     [[nodiscard]] bool isTranslucent() const { return translucent; }
@@ -68,6 +69,8 @@ protected:
 private:
     void refresh();
     void fill(Button* button, bool isLeft);
+    // Shows the item's custom view in a side's place, giving back the one shown before.
+    void showCustomView(QPointer<View>& shown, View* wanted);
 
     bool translucent = true;
     QColor barTint;
@@ -79,6 +82,9 @@ private:
     Label* title = nullptr;
     Button* left = nullptr;
     Button* right = nullptr;
+    // The items' custom views shown now; they belong to their screens.
+    QPointer<View> leftCustom;
+    QPointer<View> rightCustom;
     NavigationItem* item = nullptr;
     std::function<void()> backAction;
     QMetaObject::Connection itemChanged;

@@ -1,7 +1,9 @@
 #include "kit/ui/View.h"
 
+#include "kit/core/Log.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ViewAccessible.h"
+#include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -127,8 +129,18 @@ void View::setBackgroundColor(const QColor& color)
 void View::setViewHidden(bool hidden)
 {
     hiddenFlag = hidden;
-    if (parentWidget() || isWindow())
+    if (parentWidget()) {
         setVisible(!hidden);
+        return;
+    }
+    // Without a superview a widget would become a window of its own; only a Window is one. Any
+    // other view shows once it is added to a superview.
+    if (!hidden && !qobject_cast<Window*>(this)) {
+        qCWarning(lcKit) << "a view without a superview was made visible; it stays off screen:"
+                         << metaObject()->className() << objectName();
+        return;
+    }
+    setVisible(!hidden);
 }
 
 void View::setAlpha(double alpha)

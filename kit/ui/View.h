@@ -19,7 +19,9 @@ enum class AccessibilityRole { Container, StaticText, Button, Tab, TabList, List
 //
 // Differences from the phone: a widget always clips its subviews to its bounds (clipsToBounds only
 // decides whether the view's own rounded corners clip its painting), and a view removed from its
-// superview is hidden and parentless: whoever keeps a pointer to it owns it.
+// superview is hidden and parentless: whoever keeps a pointer to it owns it. A view without a
+// superview is never a window of its own (only Window is): unhiding one is logged as a fault and it
+// stays off screen until it is added to a superview.
 class View : public QWidget {
     Q_OBJECT
 public:

@@ -38,7 +38,7 @@ QVToolboxChatViewController::~QVToolboxChatViewController()
         tableGuard->setDataSource(nullptr);
         tableGuard->setDelegate(nullptr);
     }
-    delete rightButton; // never in the view tree: the navigation bar shows an item made from it
+    delete rightButton; // the navigation bar only shows it
 }
 
 // ---- loading ------------------------------------------------------------------------------------
@@ -59,13 +59,13 @@ void QVToolboxChatViewController::setUpUI()
     kit::View* root = view();
     root->setBackgroundColor(initWithColor(kBackground));
 
-    // The clear button lives in the navigation bar; this button keeps its state (shown, taking
-    // touches) and the bar item follows it.
+    // The clear button is the custom view of the navigation bar's right item, shown there while
+    // it is not hidden.
     rightButton = new kit::Button;
     rightButton->setImage(kit::Image::named(L("mavroCleanImage")));
     rightButton->sizeToFit();
     rightButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { clearClick(); });
-    showClearItem();
+    showClearItem(true);
 
     setUpChatTable(root, kit::Rect{0, 0, W, H - (S + 44) - 50 - B}, initWithColor(kBackground));
     tableGuard = chatTabV;
@@ -127,8 +127,12 @@ void QVToolboxChatViewController::addToolboxGreeting()
 
 void QVToolboxChatViewController::setClearHidden(bool hidden)
 {
-    rightButton->setViewHidden(hidden);
-    showClearItem();
+    // Shown: into the bar first, so that it is never unhidden without a place.
+    if (hidden)
+        rightButton->setViewHidden(true);
+    showClearItem(!hidden);
+    if (!hidden)
+        rightButton->setViewHidden(false);
 }
 
 void QVToolboxChatViewController::setClearEnabled(bool enabled)
@@ -136,21 +140,18 @@ void QVToolboxChatViewController::setClearEnabled(bool enabled)
     rightButton->setUserInteractionEnabled(enabled);
 }
 
-void QVToolboxChatViewController::showClearItem()
+void QVToolboxChatViewController::showClearItem(bool shown)
 {
-    if (rightButton->isViewHidden()) {
+    if (!shown) {
         navigationItem()->setRightBarButtonItem(nullptr);
         return;
     }
     QPointer<QVToolboxChatViewController> weak(this);
-    navigationItem()->setRightBarButtonItem(kit::BarButtonItem::withImage(
-        rightButton->currentImage(), kit::BarButtonItem::Style::Plain,
-        [weak] {
-            // While an answer is under way the button takes no touches.
-            if (weak && weak->rightButton->isUserInteractionEnabled() && !weak->rightButton->isViewHidden())
-                weak->rightButton->sendActionsForControlEvents(kit::Button::TouchUpInside);
-        },
-        kit::ImageRenderingMode::AlwaysOriginal));
+    navigationItem()->setRightBarButtonItem(kit::BarButtonItem::withCustomView(rightButton, [weak] {
+        // While an answer is under way the button takes no touches.
+        if (weak && weak->rightButton->isUserInteractionEnabled() && !weak->rightButton->isViewHidden())
+            weak->rightButton->sendActionsForControlEvents(kit::Button::TouchUpInside);
+    }));
 }
 
 // ---- keyboard -----------------------------------------------------------------------------------

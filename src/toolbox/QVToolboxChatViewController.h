@@ -32,8 +32,8 @@ public:
     // The table, input bar, rows, answer record and reveal state are QVChatRoadScreen's.
     // Hold-to-talk: the shared voice input drives the toggle, the talk button and the overlay.
     QVChatVoiceInput* voiceInput = nullptr;
-    // The clear button; the navigation bar shows it while it is not hidden and lets it clear
-    // while it takes touches.
+    // The clear button, the custom view of the navigation bar's right item while it is not
+    // hidden; the screen owns it (the bar only shows it).
     kit::Button* rightButton = nullptr;
     kit::View* safeBottomView = nullptr;
 
@@ -60,7 +60,7 @@ protected:
 
 private:
     void setClearEnabled(bool enabled);
-    void showClearItem();
+    void showClearItem(bool shown);
 
     // The token reply goes on to the chat request even when the screen has gone meanwhile; only
     // the chat reply is then dropped.

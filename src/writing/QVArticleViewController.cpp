@@ -36,7 +36,7 @@ QStringList typeTexts()
 } // namespace
 
 QVArticleViewController::QVArticleViewController(QObject* parent)
-    : QVFormRoadViewController(parent)
+    : QVTitleFieldViewController(parent)
     , articles(typeTexts())
     , schoolStr(L("articleWritingSchoolJunior"))
     , lengthStr(L("articleWritingMiddle"))
@@ -47,7 +47,7 @@ QVArticleViewController::~QVArticleViewController() = default;
 
 void QVArticleViewController::setUpUI()
 {
-    QVFormRoadViewController::setUpUI();
+    QVTitleFieldViewController::setUpUI();
     setUpMenuTexts();
     setTitle(L("categoryBigTitle1-2"));
     baseDelegate = this;
@@ -55,9 +55,8 @@ void QVArticleViewController::setUpUI()
     const double W = kScreenWidth();
     const double titleBottom = setUpTopImageAndTitle(topImgV, titleL, QStringLiteral("articleWritingImage"),
                                                      QStringLiteral("articleWritingTitle"));
-    titleTF = addFieldBox(normalV, cleanBtn, titleBottom + 12, 50, Qt::transparent, QStringLiteral("articleWritingPlace"),
-                          QStringLiteral("articleWritingInput"), this);
-    cleanBtn->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { cleanBtnClick(); });
+    setUpTitleField(titleBottom + 12, 50, Qt::transparent, QStringLiteral("articleWritingPlace"),
+                    QStringLiteral("articleWritingInput"));
 
     // The essay type.
     articleL = addHeading(L("articleWritingTypeTitle"), {20, normalV->frame().maxY() + 10, W - 40, 20});
@@ -160,14 +159,6 @@ std::optional<QString> QVArticleViewController::refusedInputKey() const
     return std::nullopt;
 }
 
-void QVArticleViewController::setFormControlsLocked(bool locked)
-{
-    cleanBtn->setUserInteractionEnabled(!locked);
-    titleTF->setUserInteractionEnabled(!locked);
-}
-
-QString QVArticleViewController::historyTitle() const { return titleTF->text(); }
-
 QString QVArticleViewController::prompt() const
 {
     return QStringLiteral("按照以下要求写一篇作文:以") + titleTF->text() + QStringLiteral("为写作题目，作文类型为")
@@ -180,7 +171,3 @@ void QVArticleViewController::cleanBtnClick()
     titleTF->setText(QString());
     disableGenerateAfterClean(true);
 }
-
-void QVArticleViewController::viewTap() { titleTF->resignFirstResponder(); }
-
-void QVArticleViewController::textFieldDidChangeSelection(kit::TextField* field) { followInput(!field->text().isEmpty()); }

@@ -1,12 +1,10 @@
 #pragma once
-#include "writing/QVFormRoadViewController.h"
-
-#include "kit/ui/TextField.h"
+#include "writing/QVTitleFieldViewController.h"
 
 class QVArticleView;
 
 // The essay form: a title, the essay type from a drop-down, the school level and the length.
-class QVArticleViewController final : public QVFormRoadViewController, private kit::TextFieldDelegate {
+class QVArticleViewController final : public QVTitleFieldViewController {
     Q_OBJECT
 public:
     explicit QVArticleViewController(QObject* parent = nullptr);
@@ -14,9 +12,6 @@ public:
 
     kit::ImageView* topImgV = nullptr;
     kit::Label* titleL = nullptr;
-    kit::View* normalV = nullptr;
-    kit::TextField* titleTF = nullptr;
-    kit::Button* cleanBtn = nullptr;
     kit::Label* articleL = nullptr;
     kit::View* articleV = nullptr;
     kit::Button* chooseBtn = nullptr;
@@ -37,7 +32,7 @@ public:
     QString lengthStr;
     QString lengthStr_zh = QStringLiteral("适中");
 
-    void cleanBtnClick();
+    void cleanBtnClick() override;
     void articleVTap();
     void chooseArticleType(const QString& text, int index);
     void primaryBtnClickWithSender(kit::Button* sender);
@@ -46,15 +41,11 @@ public:
     void briefBtnClickWithSender(kit::Button* sender);
     void moderateBtnClickWithSender(kit::Button* sender);
     void longerBtnClickWithSender(kit::Button* sender);
-    void viewTap() override;
-    void textFieldDidChangeSelection(kit::TextField* field) override;
 
 protected:
     void setUpUI() override;
     GenerateEndsEditing generateEndsEditing() const override { return GenerateEndsEditing::Never; }
     std::optional<QString> refusedInputKey() const override;
-    void setFormControlsLocked(bool locked) override;
-    QString historyTitle() const override;
     QString prompt() const override;
     const QVToolItem* formTool() const override { return toolForForm(QVToolForm::Article); }
     bool menuEndsEditing() const override { return true; }

@@ -10,6 +10,7 @@ class QVCategorySaveReadTool final {
 public:
     // Replaces the file atomically; a failed write is not reported.
     static void saveModels(const QVChatModels& models, const QString& key);
-    // None when there is no file, or it is damaged or foreign (it then stays until the next save).
+    // None when there is no file, or it is damaged or foreign (that file is then moved aside, so
+    // the next save does not write over it).
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& key);
 };

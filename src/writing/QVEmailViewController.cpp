@@ -8,7 +8,7 @@
 #include "kit/ui/Label.h"
 
 QVEmailViewController::QVEmailViewController(QObject* parent)
-    : QVFormRoadViewController(parent)
+    : QVTitleFieldViewController(parent)
 {
 }
 
@@ -16,7 +16,7 @@ QVEmailViewController::~QVEmailViewController() = default;
 
 void QVEmailViewController::setUpUI()
 {
-    QVFormRoadViewController::setUpUI();
+    QVTitleFieldViewController::setUpUI();
     setTitle(localizedString(QStringLiteral("categoryBigTitle2-3")));
     setUpMenuTexts();
     baseDelegate = this;
@@ -24,9 +24,8 @@ void QVEmailViewController::setUpUI()
     const double W = kScreenWidth();
     const double titleBottom =
         setUpTopImageAndTitle(topImgV, titleL, QStringLiteral("emaileImage"), QStringLiteral("emaileTitle"));
-    titleTF = addFieldBox(normalV, cleanBtn, titleBottom + 12, 54, Qt::black, QStringLiteral("emaileRecipientPlace"),
-                          QStringLiteral("emaileRecipientInput"), this);
-    cleanBtn->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { cleanBtnClick(); });
+    setUpTitleField(titleBottom + 12, 54, Qt::black, QStringLiteral("emaileRecipientPlace"),
+                    QStringLiteral("emaileRecipientInput"));
     themeL = addHeading(localizedString(QStringLiteral("emaileTheme")), {20, normalV->frame().maxY() + 10, W - 40, 20});
     themeInputTextV = addTextBox(themeV, themeCleanBtn, themeL->frame().maxY() + 10, Qt::black,
                                  QStringLiteral("emailePlace"), QStringLiteral("emaileInput"), this);

@@ -1,15 +1,12 @@
 #pragma once
-#include "writing/QVFormRoadViewController.h"
+#include "writing/QVTitleFieldViewController.h"
 
-#include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
 class QVTextView;
 
 // The e-mail form: a recipient in one line and the subject (theme) in a text view.
-class QVEmailViewController final : public QVFormRoadViewController,
-                                    private kit::TextFieldDelegate,
-                                    private kit::TextViewDelegate {
+class QVEmailViewController final : public QVTitleFieldViewController, private kit::TextViewDelegate {
     Q_OBJECT
 public:
     explicit QVEmailViewController(QObject* parent = nullptr);
@@ -17,15 +14,12 @@ public:
 
     kit::ImageView* topImgV = nullptr;
     kit::Label* titleL = nullptr;
-    kit::View* normalV = nullptr;
-    kit::TextField* titleTF = nullptr;
-    kit::Button* cleanBtn = nullptr;
     kit::Label* themeL = nullptr;
     kit::View* themeV = nullptr;
     QVTextView* themeInputTextV = nullptr;
     kit::Button* themeCleanBtn = nullptr;
 
-    void cleanBtnClick();
+    void cleanBtnClick() override;
     void themeCleanBtnClick();
     void viewTap() override;
     void textFieldDidChangeSelection(kit::TextField* field) override;

@@ -8,7 +8,8 @@ class QVTextView;
 // The free-text form of ten tools, picked by `type` (0 to 9): general writing, thesis, summary,
 // poem, reply to the leader, title generation, dream analysis, worry relief, tarot, praise. The
 // catalog sets `type` and the title before the push. Tarot (8) has texts but no prompt, history
-// or catalog item: its form shows and edits, and its generate and menu rows only end editing.
+// or catalog item: its form shows and edits, its generate does nothing and its menu rows only end
+// editing.
 class QVNormalContentViewController final : public QVFormRoadViewController, private kit::TextViewDelegate {
     Q_OBJECT
 public:

@@ -1,8 +1,11 @@
 #include "support/TempHome.h"
 
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationBar.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/NavigationItem.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/Window.h"
 
@@ -59,6 +62,34 @@ private slots:
     void initTestCase() { kit::View::setAnimationsEnabled(false); }
     void init() { home = std::make_unique<TempHome>(); }
     void cleanup() { home.reset(); }
+
+    // A bar item's custom view shows in the bar while its screen is on top and goes back to the
+    // screen (parentless, alive) when another item shows or the bar goes; its screen owns it.
+    void customBarViewStaysTheScreens()
+    {
+        auto window = std::make_unique<kit::Window>();
+        auto* first = new Screen;
+        auto* navigation = new kit::NavigationController(first);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        auto* second = new Screen;
+        navigation->pushViewController(second, false);
+        auto custom = std::make_unique<kit::Button>(kit::Rect{0, 0, 68, 28});
+        second->navigationItem()->setRightBarButtonItem(kit::BarButtonItem::withCustomView(custom.get()));
+        kit::NavigationBar* bar = navigation->navigationBar();
+        QCOMPARE(custom->superview(), bar);
+        QVERIFY(custom->isVisible());
+        QVERIFY(bar->rightButton()->isViewHidden());
+        QCOMPARE(custom->frame(), (kit::Rect{375 - 8 - 68, bar->statusBarHeight() + 8, 68, 28}));
+        navigation->popViewControllerAnimated(false);
+        QCOMPARE(custom->superview(), nullptr);
+        QVERIFY(!custom->isVisible());
+        navigation->pushViewController(second = new Screen, false);
+        second->navigationItem()->setRightBarButtonItem(kit::BarButtonItem::withCustomView(custom.get()));
+        QCOMPARE(custom->superview(), bar);
+        window.reset(); // the bar goes first; the view is still its owner's
+        QCOMPARE(custom->superview(), nullptr);
+    }
 
     // Deleting a loaded tree, by its root or with the window, leaves nothing behind and touches
     // nothing already gone (run under valgrind or ASan to see the difference).

@@ -1,8 +1,11 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/GestureRecognizer.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 #include "support/Touch.h"
 
+#include <QApplication>
 #include <QtTest>
 
 using namespace kit;
@@ -78,6 +81,69 @@ private slots:
         touch::release(&root, releaseAt);
         QCOMPARE(tapped, taps);
         QCOMPARE(clicked, buttonTaps);
+    }
+
+    // A screen's tap that ends editing: a touch that begins in a text input is the input's (the
+    // focus its press gave stays, typing arrives); anywhere else the tap ends editing.
+    void tapsInTextInputsKeepTheFocus_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QPoint>("pressAt");
+        QTest::addColumn<QPoint>("releaseAt");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<bool>("selects");
+        QTest::newRow("tap in a field") << "field" << QPoint(60, 22) << QPoint(60, 22) << true << 0 << false;
+        QTest::newRow("tap in a text view") << "text" << QPoint(60, 90) << QPoint(60, 90) << true << 0 << false;
+        QTest::newRow("drag in a field selects") << "field" << QPoint(12, 22) << QPoint(150, 22) << true << 0 << true;
+        QTest::newRow("drag in a text view selects") << "text" << QPoint(12, 70) << QPoint(150, 70) << true << 0 << true;
+        QTest::newRow("tap in a read-only text view ends editing") << "readonly" << QPoint(60, 160) << QPoint(60, 160) << false << 1 << false;
+        QTest::newRow("tap elsewhere ends editing") << "field" << QPoint(100, 250) << QPoint(100, 250) << false << 1 << false;
+    }
+    void tapsInTextInputsKeepTheFocus()
+    {
+        QFETCH(QString, input);
+        QFETCH(QPoint, pressAt);
+        QFETCH(QPoint, releaseAt);
+        QFETCH(bool, focused);
+        QFETCH(int, taps);
+        QFETCH(bool, selects);
+        View root(Rect{0, 0, 300, 300});
+        auto* box = new View(Rect{0, 0, 300, 200}, &root); // the field sits in a box, as on a form
+        auto* field = new TextField(Rect{0, 0, 300, 44}, box);
+        field->setText(QStringLiteral("one two three four five six"));
+        auto* text = new TextView(Rect{0, 50, 300, 80}, box);
+        text->setText(QStringLiteral("one two three four five six"));
+        auto* readOnly = new TextView(Rect{0, 140, 300, 50}, box);
+        readOnly->setText(QStringLiteral("an answer"));
+        readOnly->setEditable(false);
+        int tapped = 0;
+        root.addGestureRecognizer(new TapGestureRecognizer([&](GestureRecognizer*) {
+            ++tapped;
+            field->resignFirstResponder();
+            text->resignFirstResponder();
+        }));
+        root.show();
+        root.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&root));
+        if (input == QLatin1String("readonly") || !focused) {
+            // Editing under way, to be ended by the tap.
+            QVERIFY(field->becomeFirstResponder());
+            QTRY_VERIFY(field->isFirstResponder());
+        }
+        touch::press(&root, pressAt);
+        touch::move(&root, releaseAt);
+        touch::release(&root, releaseAt);
+        QCOMPARE(tapped, taps);
+        const auto isFirst = [&] { return input == QLatin1String("text") ? text->isFirstResponder() : field->isFirstResponder(); };
+        QCOMPARE(isFirst(), focused);
+        const Range selected = input == QLatin1String("text") ? text->selectedRange() : field->selectedRange();
+        QCOMPARE(selected.length > 0, selects);
+        if (!focused)
+            return;
+        // What the person types next arrives in the input.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Z"));
+        QVERIFY((input == QLatin1String("text") ? text->text() : field->text()).contains(QLatin1Char('Z')));
     }
 
     void longPressStates_data()

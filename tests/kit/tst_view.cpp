@@ -1,5 +1,9 @@
+#include "kit/ui/Button.h"
 #include "kit/ui/View.h"
+#include "kit/ui/Window.h"
+#include "support/Windows.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using kit::Rect;
@@ -65,6 +69,26 @@ private slots:
         QVERIFY(!child->isVisible());
         child->setViewHidden(false);
         QVERIFY(child->isVisible());
+    }
+
+    // A view that never found its superview is not a window of its own: unhiding it is logged and
+    // it stays off screen until it is placed; the application's window is one by design.
+    void noWindowFromAParentlessView()
+    {
+        auto* button = new kit::Button(Rect{0, 0, 68, 28});
+        button->setViewHidden(true);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("without a superview.*kit::Button"));
+        button->setViewHidden(false);
+        QVERIFY(!button->isVisible());
+        QVERIFY(!button->isViewHidden()); // the state is kept for when it is placed
+        QVERIFY2(strayWindows().isEmpty(), qPrintable(strayWindows().join('\n')));
+        kit::Window window;
+        window.makeKeyAndVisible();
+        QVERIFY(window.isVisible());
+        window.addSubview(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(!button->isWindow());
+        QVERIFY2(strayWindows().isEmpty(), qPrintable(strayWindows().join('\n')));
     }
 
     void animateReachesEndAndCompletes()

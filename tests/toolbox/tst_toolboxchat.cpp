@@ -204,6 +204,44 @@ private slots:
         QVERIFY(chat->rightButton->isViewHidden());
     }
 
+    // The clear button sits in the navigation bar of the application's window, never in a window
+    // of its own: shown after the first answer and on opening a stored conversation, it clears
+    // with a click at its place and is gone from the bar once hidden.
+    void clearButtonLivesInTheBar_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("after the first answer") << false;
+        QTest::newRow("on opening a stored conversation") << true;
+    }
+    void clearButtonLivesInTheBar()
+    {
+        QFETCH(bool, stored);
+        server.setReply(kChatPath, answer(QStringLiteral("Outline")));
+        if (stored)
+            QVSaveReadToolboxTool::saveModels(chatrecords::make({"a:" + kTips, "q:old", "a:old answer"}), "boxPPT");
+        open();
+        if (stored) {
+            QTRY_COMPARE(rows().size(), 3);
+        } else {
+            ask(QStringLiteral("abc"));
+            waitIdle();
+        }
+        kit::Button* clear = chat->rightButton;
+        QVERIFY(clear->isVisible());
+        QCOMPARE(clear->window(), static_cast<QWidget*>(window.get()));
+        QVERIFY2(strayWindows().isEmpty(), qPrintable(strayWindows().join('\n')));
+        // At the right end of the bar, below the status-bar strip.
+        const QRect place(clear->mapTo(window.get(), QPoint(0, 0)), clear->size());
+        QVERIFY2(place.right() < 375 && place.left() > 375 - 100 && place.top() >= 44 && place.bottom() < 88,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+        saveSnapshot(window.get(), QStringLiteral("toolbox-chat-clear-%1").arg(stored ? "stored" : "answered"));
+        touch::tap(window.get(), place.center());
+        QCOMPARE(rows(), QStringList{"a:" + kTips});
+        QVERIFY(chat->rightButton->isViewHidden());
+        QVERIFY(!clear->isVisible());
+        QVERIFY2(strayWindows().isEmpty(), qPrintable(strayWindows().join('\n')));
+    }
+
     // The same key from "popular", from its home category and in another language: one conversation,
     // whose greeting keeps the language it was made in.
     void sameKeyOpensTheSameConversation()

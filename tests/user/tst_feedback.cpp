@@ -7,7 +7,9 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
+#include "support/Typing.h"
 #include "support/UserRecord.h"
+#include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVFeedbackViewController.h"
 #include "user/QVPicModel.h"
@@ -27,7 +29,6 @@
 #include <memory>
 
 namespace {
-
 const auto kUserUUID = QStringLiteral("userUUID");
 const auto kUserType = QStringLiteral("userType");
 
@@ -77,10 +78,13 @@ private slots:
     }
     void cleanup()
     {
+        // No screen made a window of its own.
+        QVERIFY2(strayWindows().isEmpty(), qPrintable(strayWindows().join('\n')));
         kit::FileDialog::setBackend(nullptr);
         home.reset();
     }
 
+    void typedFeedbackAndContactAreSubmitted();
     void submitRoads_data();
     void submitRoads();
     void failedContactThenSubmitAgainSendsOnlyTheContact();
@@ -95,6 +99,44 @@ private:
     std::unique_ptr<TempHome> home;
     std::shared_ptr<kit::testing::ScriptedFileDialog> files;
 };
+
+// A person's way through the form: click the feedback text, type (a line break and a Chinese
+// character among it), click the contact field, type, click submit; the contact handle reaches
+// the user record as typed.
+void FeedbackTest::typedFeedbackAndContactAreSubmitted()
+{
+    store(kUserUUID, QStringLiteral("57"));
+    store(kUserType, QStringLiteral("newUser21"));
+    FeedbackForm f;
+    QTRY_VERIFY(f.form->isAppeared());
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    const auto centreOf = [&f](kit::View* view) { return view->mapTo(&f.window, view->rect().center()); };
+
+    touch::tap(&f.window, centreOf(f.form->textView));
+    QTRY_COMPARE(QApplication::focusWidget(), f.form->textView->inputWidget());
+    typing::type(QApplication::focusWidget(), QStringLiteral("Slow start\n慢"));
+    QCOMPARE(f.form->textView->text(), QStringLiteral("Slow start\n慢"));
+
+    touch::tap(&f.window, centreOf(f.form->connectTextF));
+    QTRY_COMPARE(QApplication::focusWidget(), f.form->connectTextF->inputWidget());
+    typing::type(QApplication::focusWidget(), QStringLiteral("a b@c.d 号"));
+    QCOMPARE(f.form->connectTextF->text(), QStringLiteral("a b@c.d 号"));
+    QVERIFY(!f.form->textView->isFirstResponder());
+    saveSnapshot(&f.window, QStringLiteral("feedback-typed"));
+
+    // A tap beside the fields ends editing.
+    const int below = int(f.form->submitBtn->frame().maxY()) + 40;
+    touch::tap(&f.window, f.form->view()->mapTo(&f.window, QPoint(f.form->view()->width() / 2, below)));
+    QVERIFY(!f.form->connectTextF->isFirstResponder());
+
+    touch::tap(&f.window, centreOf(f.form->submitBtn));
+    QTRY_COMPARE(toastText(), localizedString(QStringLiteral("mineFeedbackSubmitSuccess")));
+    QTRY_VERIFY(!f.isOpen());
+    const auto sent = server.requests(QStringLiteral("/api/editUserInfo"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.front().json,
+             QJsonValue(QJsonObject{{"uid", "57"}, {"phone", "a b@c.d 号"}, {"app_id", "1875320964"}}));
+}
 
 void FeedbackTest::submitRoads_data()
 {
