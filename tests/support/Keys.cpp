@@ -14,6 +14,10 @@ void type(QWidget* widget, const QString& text)
 {
     QWindow* window = widget->window()->windowHandle();
     for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(window, Qt::Key_Return);
+            continue;
+        }
         const Qt::Key key = c.isLetterOrNumber() && c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode())
                             : c == QLatin1Char(' ')                     ? Qt::Key_Space
                                                                          : Qt::Key_unknown;

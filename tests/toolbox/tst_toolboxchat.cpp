@@ -169,10 +169,9 @@ private slots:
         QCOMPARE(rows(), (QStringList{"a:" + kTips, "q:solar power", "a:Outline"}));
         QCOMPARE(server.requests(kChatPath).size(), 1);
         saveSnapshot(window.get(), QStringLiteral("toolbox-chat-person-answered"));
-        QEXPECT_FAIL("", "the clear button shows as a window of its own until its parenting is fixed", Continue);
         QCOMPARE(strayWindows(), QStringList());
 
-        kit::Button* clear = navigation->navigationBar()->rightButton();
+        kit::Button* clear = chat->rightButton;
         QVERIFY(clear && clear->isVisible());
         touch::tap(clear, clear->rect().center());
         QTRY_COMPARE(rows(), QStringList{"a:" + kTips});

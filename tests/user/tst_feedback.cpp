@@ -7,7 +7,7 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
-#include "support/Typing.h"
+#include "support/Keys.h"
 #include "support/UserRecord.h"
 #include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
@@ -114,12 +114,12 @@ void FeedbackTest::typedFeedbackAndContactAreSubmitted()
 
     touch::tap(&f.window, centreOf(f.form->textView));
     QTRY_COMPARE(QApplication::focusWidget(), f.form->textView->inputWidget());
-    typing::type(QApplication::focusWidget(), QStringLiteral("Slow start\n慢"));
+    keys::type(QApplication::focusWidget(), QStringLiteral("Slow start\n慢"));
     QCOMPARE(f.form->textView->text(), QStringLiteral("Slow start\n慢"));
 
     touch::tap(&f.window, centreOf(f.form->connectTextF));
     QTRY_COMPARE(QApplication::focusWidget(), f.form->connectTextF->inputWidget());
-    typing::type(QApplication::focusWidget(), QStringLiteral("a b@c.d 号"));
+    keys::type(QApplication::focusWidget(), QStringLiteral("a b@c.d 号"));
     QCOMPARE(f.form->connectTextF->text(), QStringLiteral("a b@c.d 号"));
     QVERIFY(!f.form->textView->isFirstResponder());
     saveSnapshot(&f.window, QStringLiteral("feedback-typed"));

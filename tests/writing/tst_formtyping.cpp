@@ -4,7 +4,7 @@
 
 #include "support/Snapshot.h"
 #include "support/Touch.h"
-#include "support/Typing.h"
+#include "support/Keys.h"
 #include "support/Windows.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleViewController.h"
@@ -124,7 +124,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         // A single-line field takes no line break.
         const QString typed = lines ? QStringLiteral("ab c\n中") : QStringLiteral("ab c中");
-        typing::type(QApplication::focusWidget(), typed);
+        keys::type(QApplication::focusWidget(), typed);
         QCOMPARE(textOf(target), typed);
         saveSnapshot(&world.window, QStringLiteral("form-typed-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 
