@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
+#include <future>
+#include <thread>
 
 using namespace translatortest;
 using kit::SpeechAuthorizationStatus;
@@ -190,11 +192,31 @@ private slots:
     {
         kit::SpeechSynthesisBackend::install(nullptr);
         const auto engine = kit::SpeechSynthesisBackend::current();
-        if (engine->engineName().isEmpty())
+        // Asked off the main thread, as a synthesiser asks: a speech server that hangs (one can,
+        // on a machine without sound) skips this instead of holding the run.
+        struct Voices {
+            QString engineName;
+            bool english = false;
+            bool chinese = false;
+        };
+        auto asking = std::make_shared<std::promise<Voices>>();
+        std::future<Voices> answer = asking->get_future();
+        std::thread([engine, asking] {
+            Voices voices{engine->engineName()};
+            if (!voices.engineName.isEmpty()) {
+                voices.english = engine->hasVoice(QStringLiteral("en-US"));
+                voices.chinese = engine->hasVoice(QStringLiteral("zh-CN"));
+            }
+            asking->set_value(voices);
+        }).detach();
+        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            QSKIP("the speech server does not answer");
+        const Voices voices = answer.get();
+        if (voices.engineName.isEmpty())
             QSKIP("no speech engine loads on this machine (speech-dispatcher or flite)");
-        qInfo() << "speech engine:" << engine->engineName();
-        QVERIFY(engine->hasVoice(QStringLiteral("en-US")));
-        QVERIFY2(engine->hasVoice(QStringLiteral("zh-CN")), "the engine has no Chinese voice (speech-dispatcher with espeak-ng has)");
+        qInfo() << "speech engine:" << voices.engineName;
+        QVERIFY(voices.english);
+        QVERIFY2(voices.chinese, "the engine has no Chinese voice (speech-dispatcher with espeak-ng has)");
         QVERIFY(kit::SpeechSynthesisVoice::voiceWithLanguage(QStringLiteral("zh-CN")).has_value());
     }
 
