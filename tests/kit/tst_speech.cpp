@@ -6,6 +6,7 @@
 #include "kit/testing/ScriptedSpeechBackend.h"
 #include "kit/testing/ScriptedSpeechSynthesisBackend.h"
 #include "support/SpokenAudio.h"
+#include "support/SynthesisReports.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -62,18 +63,6 @@ void feedInTapBuffers(SpeechAudioBufferRecognitionRequest& request, const AudioP
                                                                                       all.begin() + qsizetype(end))));
     }
 }
-
-// What a synthesiser told its delegate.
-struct Told final : kit::SpeechSynthesizerDelegate {
-    int finished = 0;
-    QList<SpeechSynthesisFailure> failures;
-
-    void didFinishSpeechUtterance(SpeechSynthesizer*, const std::shared_ptr<SpeechUtterance>&) override { ++finished; }
-    void didFailSpeechUtterance(SpeechSynthesizer*, const std::shared_ptr<SpeechUtterance>&, SpeechSynthesisFailure failure) override
-    {
-        failures << failure;
-    }
-};
 
 constexpr int inMs(std::chrono::milliseconds span) { return int(span.count()); }
 
@@ -184,7 +173,7 @@ private slots:
         engine->setFailing(true);
         SpeechSynthesisBackend::install(engine);
         SpeechSynthesizer synthesizer;
-        Told told;
+        SynthesisReports told;
         synthesizer.setDelegate(&told);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the engine failed: scripted engine error"));
         synthesizer.speakUtterance(std::make_shared<SpeechUtterance>(QStringLiteral("hello")));
@@ -217,7 +206,7 @@ private slots:
         engine->stopAnsweringAfter(answered);
         SpeechSynthesisBackend::install(engine);
         auto synthesizer = std::make_unique<SpeechSynthesizer>();
-        Told told;
+        SynthesisReports told;
         synthesizer->setDelegate(&told);
         const auto utterance = std::make_shared<SpeechUtterance>(QStringLiteral("hello"));
         for (int call = 0; call < answered; call += 2) {
@@ -255,17 +244,17 @@ private slots:
 
         // While that thread still waits, a new synthesiser sends no other thread into the engine.
         SpeechSynthesizer next;
-        Told nextTold;
-        next.setDelegate(&nextTold);
+        SynthesisReports nextReports;
+        next.setDelegate(&nextReports);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has not answered"));
         next.speakUtterance(utterance);
-        QTRY_COMPARE(nextTold.failures, QList{SpeechSynthesisFailure::EngineNotAnswering});
+        QTRY_COMPARE(nextReports.failures, QList{SpeechSynthesisFailure::EngineNotAnswering});
 
         engine->releaseBlockedCalls();
         QTRY_COMPARE(kit::SpeechEngineThread::leftBehind(), 0);
         next.speakUtterance(utterance);
         QTRY_VERIFY(engine->speaking());
-        QCOMPARE(nextTold.failures.size(), 1);
+        QCOMPARE(nextReports.failures.size(), 1);
     }
 
     // The real recogniser knows US English only.

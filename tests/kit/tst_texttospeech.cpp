@@ -2,27 +2,13 @@
 // (tests/kit/ttsengine) instead of the desktop's: what the engine reports reaches the delegate.
 #include "kit/media/SpeechSynthesisBackend.h"
 #include "kit/media/SpeechSynthesizer.h"
+#include "support/SynthesisReports.h"
 
 #include <QtTest>
 
 using kit::SpeechSynthesisFailure;
 using kit::SpeechSynthesizer;
 using kit::SpeechUtterance;
-
-namespace {
-
-struct Told final : kit::SpeechSynthesizerDelegate {
-    int finished = 0;
-    QList<SpeechSynthesisFailure> failures;
-
-    void didFinishSpeechUtterance(SpeechSynthesizer*, const std::shared_ptr<SpeechUtterance>&) override { ++finished; }
-    void didFailSpeechUtterance(SpeechSynthesizer*, const std::shared_ptr<SpeechUtterance>&, SpeechSynthesisFailure failure) override
-    {
-        failures << failure;
-    }
-};
-
-} // namespace
 
 class TextToSpeechTest final : public QObject {
     Q_OBJECT
@@ -51,7 +37,7 @@ private slots:
         QFETCH(int, finished);
         QFETCH(QList<SpeechSynthesisFailure>, failures);
         SpeechSynthesizer synthesizer;
-        Told told;
+        SynthesisReports told;
         synthesizer.setDelegate(&told);
         for (const QString& step : steps) {
             qputenv("TALQO_TEST_TTS", step.toUtf8());
