@@ -92,6 +92,12 @@ std::optional<QVoice> unlistedVoice(QTextToSpeech* engine, const QString& langua
 class QtTextToSpeechChannel final : public kit::SpeechSynthesisChannel {
 public:
     explicit QtTextToSpeechChannel(QString engineName) : engineName(std::move(engineName)) {}
+    // The engine goes first: what it reports while it closes finds the rest still there.
+    ~QtTextToSpeechChannel() override
+    {
+        pending = {};
+        engine.reset();
+    }
 
     void speak(const kit::SpeechSynthesisRequest& request, kit::SpeechSynthesisEvents events) override
     {
