@@ -1,9 +1,10 @@
 #include "kit/core/Dispatch.h"
 
+#include "kit/core/BlockQueue.h"
+#include "kit/core/HandOff.h"
 #include "kit/core/Log.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
 #include <QRunnable>
 #include <QThread>
@@ -12,37 +13,9 @@
 #include <cmath>
 #include <mutex>
 
-#if defined(__SANITIZE_THREAD__)
-#define KIT_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KIT_THREAD_SANITIZER 1
-#endif
-#endif
-#ifdef KIT_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-#endif
-
 namespace kit {
 
 namespace {
-
-// Qt passes a block to the pool or to the main loop under its own locks, which the thread
-// sanitizer cannot see (Qt is not built with it). These two tell it that everything done before
-// the hand-off happens before the block runs: without them every queued block is a false race.
-void handOver([[maybe_unused]] void* parcel)
-{
-#ifdef KIT_THREAD_SANITIZER
-    __tsan_release(parcel);
-#endif
-}
-
-void takeOver([[maybe_unused]] void* parcel)
-{
-#ifdef KIT_THREAD_SANITIZER
-    __tsan_acquire(parcel);
-#endif
-}
 
 class PoolBlock final : public QRunnable {
 public:
@@ -57,42 +30,17 @@ private:
     Dispatch::Block block;
 };
 
-QEvent::Type blockEventType()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-class BlockEvent final : public QEvent {
-public:
-    explicit BlockEvent(Dispatch::Block block) : QEvent(blockEventType()), block(std::move(block)) {}
-    Dispatch::Block block;
-};
-
-// Lives on the main thread and runs the blocks posted to it there.
-class MainQueue final : public QObject {
-public:
-    bool event(QEvent* event) override
-    {
-        takeOver(event);
-        if (event->type() != blockEventType())
-            return QObject::event(event);
-        static_cast<BlockEvent*>(event)->block();
-        return true;
-    }
-};
-
 std::mutex queueMutex;
 QPointer<QCoreApplication> queueOwner;
-MainQueue* queue = nullptr;
+BlockQueue* queue = nullptr;
 
 // The application's main queue, made on first use from whichever thread and moved to the main
 // thread; it goes with its application object.
-QObject* mainQueue(QCoreApplication* app)
+BlockQueue* mainQueue(QCoreApplication* app)
 {
     std::lock_guard lock(queueMutex);
     if (!queue || queueOwner != app) {
-        queue = new MainQueue;
+        queue = new BlockQueue;
         queue->moveToThread(app->thread());
         queueOwner = app;
         QObject::connect(app, &QObject::destroyed, [gone = queue] {
@@ -114,9 +62,7 @@ void Dispatch::mainAsync(Block block)
         qCWarning(lcKit) << "main queue used without an application object; block dropped";
         return;
     }
-    auto* event = new BlockEvent(std::move(block));
-    handOver(event);
-    QCoreApplication::postEvent(mainQueue(app), event);
+    BlockQueue::post(mainQueue(app), std::move(block));
 }
 
 void Dispatch::mainAfter(double seconds, Block block)

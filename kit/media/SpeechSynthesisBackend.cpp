@@ -1,6 +1,5 @@
 #include "kit/media/SpeechSynthesisBackend.h"
 
-#include "kit/core/Dispatch.h"
 #include "kit/core/Plugin.h"
 
 #include <mutex>
@@ -12,27 +11,17 @@ namespace {
 // Stands in when no engine loads: nothing is heard, and every utterance ends at once.
 class SilentChannel final : public SpeechSynthesisChannel {
 public:
-    void speak(const SpeechSynthesisRequest&, std::function<void()> finished) override
+    void speak(const SpeechSynthesisRequest&, SpeechSynthesisEvents events) override
     {
-        const quint64 turn = ++turns;
-        auto alive = token;
-        Dispatch::mainAsync([alive, turn, finished = std::move(finished)] {
-            if (alive.use_count() > 1 && *alive == turn && finished)
-                finished();
-        });
-        *token = turn;
+        if (events.finished)
+            events.finished();
     }
-    void stop() override { *token = ++turns; }
-    bool isSpeaking() const override { return false; }
-
-private:
-    quint64 turns = 0;
-    std::shared_ptr<quint64> token = std::make_shared<quint64>(0);
+    void stop() override {}
 };
 
 class SilentBackend final : public SpeechSynthesisBackend {
 public:
-    QString engineName() const override { return {}; }
+    QString engineName() override { return {}; }
     bool hasVoice(const QString&) override { return false; }
     std::unique_ptr<SpeechSynthesisChannel> makeChannel() override { return std::make_unique<SilentChannel>(); }
 };

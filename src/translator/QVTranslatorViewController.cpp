@@ -1066,3 +1066,14 @@ void QVTranslatorViewController::didFinishSpeechUtterance(kit::SpeechSynthesizer
     if (voiceButton)
         voiceButton->imageView()->stopAnimating();
 }
+
+// A reading the engine failed or dropped ends as a finished one does, so the row can be read
+// again; an engine that no longer answers is worth telling.
+void QVTranslatorViewController::didFailSpeechUtterance(kit::SpeechSynthesizer*, const std::shared_ptr<kit::SpeechUtterance>&,
+                                                        kit::SpeechSynthesisFailure failure)
+{
+    if (voiceButton)
+        voiceButton->imageView()->stopAnimating();
+    if (failure == kit::SpeechSynthesisFailure::EngineNotAnswering)
+        showToast(L("createResultFailed"));
+}

@@ -198,6 +198,8 @@ private:
     void toggleReadAloud(kit::Button* button, const std::shared_ptr<QVLanguageFrameModel>& frame, kit::IndexPath path);
     void speakText(const QString& locale, const QString& text);
     void didFinishSpeechUtterance(kit::SpeechSynthesizer* synthesizer, const std::shared_ptr<kit::SpeechUtterance>& utterance) override;
+    void didFailSpeechUtterance(kit::SpeechSynthesizer* synthesizer, const std::shared_ptr<kit::SpeechUtterance>& utterance,
+                                kit::SpeechSynthesisFailure failure) override;
 
     std::shared_ptr<StreamState> stream;
     QString recognizerStartLocale;

@@ -1,12 +1,19 @@
 #include "kit/media/SpeechModel.h"
 #include "kit/media/SpeechAudioBufferRecognitionRequest.h"
 #include "kit/media/SpeechRecognizer.h"
+#include "kit/media/SpeechEngineThread.h"
+#include "kit/media/SpeechSynthesizer.h"
 #include "kit/testing/ScriptedSpeechBackend.h"
+#include "kit/testing/ScriptedSpeechSynthesisBackend.h"
 #include "support/SpokenAudio.h"
+#include "support/SynthesisReports.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 
 using kit::AudioFormat;
 using kit::AudioPCMBuffer;
@@ -17,7 +24,12 @@ using kit::SpeechError;
 using kit::SpeechRecognitionResult;
 using kit::SpeechRecognitionTask;
 using kit::SpeechRecognizer;
+using kit::SpeechSynthesisBackend;
+using kit::SpeechSynthesisFailure;
+using kit::SpeechSynthesizer;
+using kit::SpeechUtterance;
 using kit::testing::ScriptedSpeechBackend;
+using kit::testing::ScriptedSpeechSynthesisBackend;
 
 namespace {
 
@@ -52,12 +64,18 @@ void feedInTapBuffers(SpeechAudioBufferRecognitionRequest& request, const AudioP
     }
 }
 
+constexpr int inMs(std::chrono::milliseconds span) { return int(span.count()); }
+
 } // namespace
 
 class SpeechTest final : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SpeechBackend::install(nullptr); }
+    void cleanup()
+    {
+        SpeechBackend::install(nullptr);
+        SpeechSynthesisBackend::install(nullptr);
+    }
 
     void scriptedResultsReachTheHandlerInOrder()
     {
@@ -145,6 +163,98 @@ private slots:
         QTRY_COMPARE(answer.load(), int(SpeechAuthorizationStatus::Denied));
         QVERIFY(otherThread.load());
         QCOMPARE(SpeechRecognizer::authorizationStatus(), SpeechAuthorizationStatus::Denied);
+    }
+
+    // An engine error ends the utterance as a failure (not as silence that never ends), and
+    // the next utterance is spoken.
+    void synthesizerEngineError()
+    {
+        auto engine = std::make_shared<ScriptedSpeechSynthesisBackend>();
+        engine->setFailing(true);
+        SpeechSynthesisBackend::install(engine);
+        SpeechSynthesizer synthesizer;
+        SynthesisReports told;
+        synthesizer.setDelegate(&told);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the engine failed: scripted engine error"));
+        synthesizer.speakUtterance(std::make_shared<SpeechUtterance>(QStringLiteral("hello")));
+        QVERIFY(synthesizer.isSpeaking());
+        QTRY_COMPARE(told.failures, QList{SpeechSynthesisFailure::EngineError});
+        QVERIFY(!synthesizer.isSpeaking());
+
+        engine->setFailing(false);
+        synthesizer.speakUtterance(std::make_shared<SpeechUtterance>(QStringLiteral("again")));
+        QTRY_VERIFY(engine->speaking());
+        engine->finishSpeaking();
+        QTRY_COMPARE(told.finished, 1);
+        QVERIFY(!synthesizer.isSpeaking());
+        QCOMPARE(told.failures.size(), 1);
+    }
+
+    // An engine that never answers, or stops answering after a reading and its stop: the main
+    // loop goes on, the utterance is given up in bounded time, nothing more is asked of that
+    // engine, the synthesiser's end does not wait for it, and once it answers again it speaks.
+    void synthesizerHungEngine_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::newRow("never answers") << 0;
+        QTest::newRow("stops answering after two calls") << 2;
+    }
+    void synthesizerHungEngine()
+    {
+        QFETCH(int, answered);
+        auto engine = std::make_shared<ScriptedSpeechSynthesisBackend>();
+        engine->stopAnsweringAfter(answered);
+        SpeechSynthesisBackend::install(engine);
+        auto synthesizer = std::make_unique<SpeechSynthesizer>();
+        SynthesisReports told;
+        synthesizer->setDelegate(&told);
+        const auto utterance = std::make_shared<SpeechUtterance>(QStringLiteral("hello"));
+        for (int call = 0; call < answered; call += 2) {
+            synthesizer->speakUtterance(utterance);
+            QTRY_VERIFY(engine->speaking());
+            QVERIFY(synthesizer->stopSpeakingAtBoundary(SpeechSynthesizer::Boundary::Immediate));
+            QTRY_VERIFY(!engine->speaking());
+        }
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no progress from the engine"));
+        synthesizer->speakUtterance(utterance);
+        QTRY_COMPARE(engine->blockedCalls(), 1);
+        const int before = ticks;
+        QTRY_COMPARE_WITH_TIMEOUT(told.failures, QList{SpeechSynthesisFailure::NoProgress},
+                                  inMs(SpeechSynthesizer::kNoProgressTimeout + std::chrono::seconds(5)));
+        QVERIFY2(ticks - before > 100, "the main loop stood still while the engine hung");
+        QVERIFY(!synthesizer->isSpeaking());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has not answered"));
+        synthesizer->speakUtterance(utterance);
+        QTRY_COMPARE(told.failures.size(), 2);
+        QCOMPARE(told.failures.last(), SpeechSynthesisFailure::EngineNotAnswering);
+        QCOMPARE(engine->blockedCalls(), 1);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not let go"));
+        QElapsedTimer ending;
+        ending.start();
+        synthesizer.reset();
+        QVERIFY2(ending.elapsed() < inMs(kit::SpeechEngineThread::kQuitWait) + 1000, "the end waited on the engine");
+        QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
+
+        // While that thread still waits, a new synthesiser sends no other thread into the engine.
+        SpeechSynthesizer next;
+        SynthesisReports nextReports;
+        next.setDelegate(&nextReports);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has not answered"));
+        next.speakUtterance(utterance);
+        QTRY_COMPARE(nextReports.failures, QList{SpeechSynthesisFailure::EngineNotAnswering});
+
+        engine->releaseBlockedCalls();
+        QTRY_COMPARE(kit::SpeechEngineThread::leftBehind(), 0);
+        next.speakUtterance(utterance);
+        QTRY_VERIFY(engine->speaking());
+        QCOMPARE(nextReports.failures.size(), 1);
     }
 
     // The real recogniser knows US English only.

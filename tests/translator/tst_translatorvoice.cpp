@@ -3,15 +3,23 @@
 #include "chat/QVChatVoiceInput.h"
 #include "chat/QVChatVoiceRecordBtn.h"
 #include "chat/QVChatVoiceRecordView.h"
+#include "services/QVToast.h"
 #include "support/Touch.h"
 #include "translator/QVTranslatorTableViewCell.h"
 
+#include "kit/media/SpeechEngineThread.h"
 #include "kit/media/SpeechSynthesizer.h"
 #include "kit/ui/AlertController.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/ProgressOverlay.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTimer>
+#include <future>
+#include <thread>
 
 using namespace translatortest;
 using kit::SpeechAuthorizationStatus;
@@ -63,6 +71,8 @@ private slots:
         for (const QString& step : steps) {
             if (step == QLatin1String("f")) {
                 voices->finishSpeaking();
+                // The engine's report reaches the screen in a later main-queue step.
+                QTRY_VERIFY(!screen->voiceSynthesizer.isSpeaking());
                 continue;
             }
             const int before = int(voices->spoken().size()) + voices->stops();
@@ -70,23 +80,91 @@ private slots:
             // Every press is answered in a later main-queue step.
             QTRY_VERIFY(int(voices->spoken().size()) + voices->stops() > before);
         }
-        QStringList heard;
+        // The engine hears on its own thread, a moment after the press.
+        QTRY_COMPARE(heard(), spoken);
         for (const auto& request : voices->spoken()) {
-            heard << request.language + ":" + request.text;
             QCOMPARE(request.rate, 0.5f);
             QCOMPARE(request.volume, 1.0f);
         }
-        QCOMPARE(heard, spoken);
-        QCOMPARE(voices->speaking(), speaking);
+        QTRY_COMPARE(voices->speaking(), speaking);
         for (int row : {1, 3, 5})
-            QCOMPARE(cellAt(row)->voiceButton->imageView()->isAnimating(), row == animating);
+            QCOMPARE(isAnimating(row), row == animating);
 
-        // Leaving the screen silences it at once.
+        // Leaving the screen silences it at once: the buttons rest, and the engine is told.
         screen->beginAppearanceTransition(false, false);
         screen->endAppearanceTransition();
-        QVERIFY(!voices->speaking());
+        QVERIFY(!screen->voiceSynthesizer.isSpeaking());
+        QTRY_VERIFY(!voices->speaking());
         for (int row : {1, 3, 5})
             QVERIFY(!cellAt(row)->voiceButton->imageView()->isAnimating());
+    }
+
+    // An engine error ends the reading: the button rests and the row reads again once the
+    // engine works; nothing is shown for it.
+    void readAloudWhenTheEngineFails()
+    {
+        voices->setVoices({"en-US", "zh-CN", "fr-FR"});
+        voices->setFailing(true);
+        openWithLocales();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the engine failed"));
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_COMPARE(heard(), QStringList{"fr-FR:Bonjour"});
+        QTRY_VERIFY(!isAnimating(3));
+        QVERIFY(!screen->voiceSynthesizer.isSpeaking());
+        QVERIFY(!currentOverlay());
+
+        voices->setFailing(false);
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_VERIFY(voices->speaking());
+        QCOMPARE(heard(), (QStringList{"fr-FR:Bonjour", "fr-FR:Bonjour"}));
+        QVERIFY(isAnimating(3));
+    }
+
+    // An engine that stops answering after a reading and its stop (as a speech daemon without
+    // sound can): the window goes on, the reading is given up in bounded time, the next press
+    // says the engine is gone, and leaving the screen does not wait for the engine.
+    void readAloudWhenTheEngineHangs()
+    {
+        voices->setVoices({"en-US", "zh-CN", "fr-FR"});
+        voices->stopAnsweringAfter(2);
+        openWithLocales();
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_VERIFY(voices->speaking());
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_VERIFY(!voices->speaking());
+        QVERIFY(!isAnimating(3));
+
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no progress from the engine"));
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_COMPARE(voices->blockedCalls(), 1);
+        QVERIFY(isAnimating(3));
+        const int before = ticks;
+        constexpr auto bound = kit::SpeechSynthesizer::kNoProgressTimeout + std::chrono::seconds(5);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAnimating(3), int(std::chrono::milliseconds(bound).count()));
+        QVERIFY2(ticks - before > 100, "the main loop stood still while the engine hung");
+        QVERIFY(!currentOverlay());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has not answered"));
+        touch::tap(cellAt(3)->voiceButton, QPoint(15, 15));
+        QTRY_VERIFY(currentOverlay());
+        QCOMPARE(currentOverlay()->label()->text(), failureText());
+        QVERIFY(!isAnimating(3));
+        QCOMPARE(voices->blockedCalls(), 1);
+        saveSnapshot(window.get(), QStringLiteral("translator-speech-engine-gone"));
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not let go"));
+        QElapsedTimer leaving;
+        leaving.start();
+        delete screen.data();
+        window.reset();
+        QVERIFY2(leaving.elapsed() < 3000, "leaving waited on the engine");
+        QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
+        voices->releaseBlockedCalls();
+        QTRY_COMPARE(kit::SpeechEngineThread::leftBehind(), 0);
     }
 
     // Without the speech permission a press shows the alert and nothing is read; an undecided
@@ -114,11 +192,31 @@ private slots:
     {
         kit::SpeechSynthesisBackend::install(nullptr);
         const auto engine = kit::SpeechSynthesisBackend::current();
-        if (engine->engineName().isEmpty())
+        // Asked off the main thread, as a synthesiser asks: a speech server that hangs (one can,
+        // on a machine without sound) skips this instead of holding the run.
+        struct Voices {
+            QString engineName;
+            bool english = false;
+            bool chinese = false;
+        };
+        auto asking = std::make_shared<std::promise<Voices>>();
+        std::future<Voices> answer = asking->get_future();
+        std::thread([engine, asking] {
+            Voices voices{engine->engineName()};
+            if (!voices.engineName.isEmpty()) {
+                voices.english = engine->hasVoice(QStringLiteral("en-US"));
+                voices.chinese = engine->hasVoice(QStringLiteral("zh-CN"));
+            }
+            asking->set_value(voices);
+        }).detach();
+        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+            QSKIP("the speech server does not answer");
+        const Voices voices = answer.get();
+        if (voices.engineName.isEmpty())
             QSKIP("no speech engine loads on this machine (speech-dispatcher or flite)");
-        qInfo() << "speech engine:" << engine->engineName();
-        QVERIFY(engine->hasVoice(QStringLiteral("en-US")));
-        QVERIFY2(engine->hasVoice(QStringLiteral("zh-CN")), "the engine has no Chinese voice (speech-dispatcher with espeak-ng has)");
+        qInfo() << "speech engine:" << voices.engineName;
+        QVERIFY(voices.english);
+        QVERIFY2(voices.chinese, "the engine has no Chinese voice (speech-dispatcher with espeak-ng has)");
         QVERIFY(kit::SpeechSynthesisVoice::voiceWithLanguage(QStringLiteral("zh-CN")).has_value());
     }
 
@@ -166,6 +264,15 @@ private:
     QVTranslatorTableViewCell* cellAt(int row) const
     {
         return qobject_cast<QVTranslatorTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)));
+    }
+    bool isAnimating(int row) const { return cellAt(row)->voiceButton->imageView()->isAnimating(); }
+    // "locale:text" of each utterance the engine was asked for.
+    QStringList heard() const
+    {
+        QStringList out;
+        for (const auto& request : voices->spoken())
+            out << request.language + ":" + request.text;
+        return out;
     }
     QString alertTitle() const
     {

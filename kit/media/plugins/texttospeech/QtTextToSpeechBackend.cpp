@@ -4,6 +4,7 @@
 #include "kit/core/Plugin.h"
 #include "kit/media/SpeechSynthesisBackend.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QVoice>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -86,37 +88,30 @@ std::optional<QVoice> unlistedVoice(QTextToSpeech* engine, const QString& langua
     return best;
 }
 
+// Lives on its synthesiser's engine thread, whose event loop carries the engine's reports.
 class QtTextToSpeechChannel final : public kit::SpeechSynthesisChannel {
 public:
-    explicit QtTextToSpeechChannel(const QString& engineName)
-        : engine(makeEngine(engineName))
+    explicit QtTextToSpeechChannel(QString engineName) : engineName(std::move(engineName)) {}
+    // The engine goes first: what it reports while it closes finds the rest still there.
+    ~QtTextToSpeechChannel() override
     {
-        if (!engine)
-            return;
-        defaultLocale = engine->locale();
-        QObject::connect(engine.get(), &QTextToSpeech::stateChanged, engine.get(), [this](QTextToSpeech::State state) {
-            if (state == QTextToSpeech::Speaking) {
-                started = true;
-                return;
-            }
-            if (state == QTextToSpeech::Ready && started && pending) {
-                started = false;
-                auto done = std::move(pending);
-                pending = nullptr;
-                done();
-            } else if (state == QTextToSpeech::Error) {
-                qCDebug(lcSpeech) << "speech failed:" << engine->errorString();
-                started = false;
-                pending = nullptr;
-            }
-        });
+        pending = {};
+        engine.reset();
     }
 
-    void speak(const kit::SpeechSynthesisRequest& request, std::function<void()> finished) override
+    void speak(const kit::SpeechSynthesisRequest& request, kit::SpeechSynthesisEvents events) override
     {
         stop();
+        // An engine in its error state (the speech server went away) is made again: it may answer now.
+        if (engine && engine->state() == QTextToSpeech::Error)
+            engine.reset();
         if (!engine)
+            open();
+        if (!engine) {
+            if (events.failed)
+                events.failed(QStringLiteral("no speech engine loads"));
             return;
+        }
         const std::optional<QLocale> locale = request.language.isEmpty()
             ? std::nullopt
             : matchingLocale(engine->availableLocales(), request.language);
@@ -132,46 +127,63 @@ public:
         }
         engine->setRate(qtRate(request.rate));
         engine->setVolume(std::clamp(double(request.volume), 0.0, 1.0));
-        pending = std::move(finished);
+        pending = std::move(events);
         started = false;
         engine->say(request.text);
     }
 
     void stop() override
     {
-        pending = nullptr;
+        pending = {};
         started = false;
-        if (engine && engine->state() != QTextToSpeech::Ready)
+        if (engine && engine->state() != QTextToSpeech::Ready && engine->state() != QTextToSpeech::Error)
             engine->stop(QTextToSpeech::BoundaryHint::Immediate);
     }
 
-    bool isSpeaking() const override
+private:
+    void open()
     {
-        return engine && (engine->state() == QTextToSpeech::Speaking || (pending && !started));
+        engine.reset(makeEngine(engineName));
+        if (!engine)
+            return;
+        defaultLocale = engine->locale();
+        QObject::connect(engine.get(), &QTextToSpeech::stateChanged, engine.get(), [this](QTextToSpeech::State state) {
+            if (state == QTextToSpeech::Speaking) {
+                if (!std::exchange(started, true) && pending.started)
+                    pending.started();
+            } else if (state == QTextToSpeech::Ready && started && pending.finished) {
+                started = false;
+                std::exchange(pending, {}).finished();
+            } else if (state == QTextToSpeech::Error) {
+                const QString why = engine->errorString();
+                qCDebug(lcSpeech) << "speech failed:" << why;
+                started = false;
+                if (auto failed = std::exchange(pending, {}).failed)
+                    failed(why);
+            }
+        });
     }
 
-private:
+    const QString engineName;
     std::unique_ptr<QTextToSpeech> engine;
     QLocale defaultLocale;
-    std::function<void()> pending;
+    kit::SpeechSynthesisEvents pending;
     bool started = false;
 };
 
+// The engine's name and voices come from a probe made on first need, on the engine thread that
+// asks first; several synthesisers' threads may ask.
 class QtTextToSpeechBackend final : public kit::SpeechSynthesisBackend {
 public:
-    QtTextToSpeechBackend()
-        : probe(makeEngine())
+    QString engineName() override
     {
-        if (probe)
-            locales = probe->availableLocales();
-        else
-            qCWarning(lcSpeech) << "no speech engine loads; read-aloud is silent";
+        std::lock_guard lock(mutex);
+        return probed() ? probe->engine() : QString();
     }
-
-    QString engineName() const override { return probe ? probe->engine() : QString(); }
     bool hasVoice(const QString& language) override
     {
-        return matchingLocale(locales, language).has_value() || (probe && unlistedVoice(probe.get(), language));
+        std::lock_guard lock(mutex);
+        return probed() && (matchingLocale(locales, language).has_value() || unlistedVoice(probe.get(), language));
     }
     std::unique_ptr<kit::SpeechSynthesisChannel> makeChannel() override
     {
@@ -179,6 +191,23 @@ public:
     }
 
 private:
+    bool probed()
+    {
+        if (!std::exchange(tried, true)) {
+            probe.reset(makeEngine());
+            if (probe) {
+                locales = probe->availableLocales();
+                // It outlives the thread that made it; it is only asked, never heard.
+                probe->moveToThread(QCoreApplication::instance()->thread());
+            } else {
+                qCWarning(lcSpeech) << "no speech engine loads; read-aloud fails";
+            }
+        }
+        return probe != nullptr;
+    }
+
+    std::mutex mutex;
+    bool tried = false;
     std::unique_ptr<QTextToSpeech> probe;
     QList<QLocale> locales;
 };
