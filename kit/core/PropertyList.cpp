@@ -98,13 +98,19 @@ private:
     ReadBudget budget;
 };
 
-// How deeply the containers of an XML document nest, counted before libplist, which recurses,
-// builds the tree.
-int xmlDepth(const QByteArray& bytes)
+// libplist builds a tree of about 110 bytes per element of an XML document (a 28 MB document of
+// four million flags takes 440 MB): more tags than this are refused before it reads them.
+constexpr qint64 kMaxXmlTags = 2000000;
+
+// Whether an XML document is small enough in elements and nesting for libplist, which recurses,
+// to build its tree: counted before it reads anything.
+bool xmlWithinBounds(const QByteArray& bytes)
 {
     int depth = 0;
-    int deepest = 0;
+    qint64 tags = 0;
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        if (++tags > kMaxXmlTags)
+            return false;
         const QByteArrayView rest = QByteArrayView(bytes).sliced(at + 1);
         const bool closing = rest.startsWith("/");
         const QByteArrayView name = closing ? rest.sliced(1) : rest;
@@ -113,10 +119,10 @@ int xmlDepth(const QByteArray& bytes)
         const qsizetype end = bytes.indexOf('>', at);
         if (closing)
             --depth;
-        else if (end < 0 || bytes.at(end - 1) != '/')
-            deepest = std::max(deepest, ++depth);
+        else if ((end < 0 || bytes.at(end - 1) != '/') && ++depth > kMaxDepth)
+            return false;
     }
-    return deepest;
+    return true;
 }
 
 BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& value, bool& ok)
@@ -222,7 +228,7 @@ QByteArray PropertyList::binaryForm(const QByteArray& bytes)
     if (BinaryPlistReader::isBinary(bytes))
         return bytes;
     // Other forms (XML) hold no shared objects; libplist reads them, ours reads the result.
-    if (xmlDepth(bytes) > kMaxDepth)
+    if (!xmlWithinBounds(bytes))
         return {};
     const Node tree = parse(bytes);
     return tree ? toBinary(tree.get()) : QByteArray();

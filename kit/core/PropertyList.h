@@ -50,7 +50,7 @@ public:
     // bytes or than `limits` allow.
     [[nodiscard]] static std::optional<QVariant> decode(const QByteArray& bytes, ReadBudget::Limits limits = kLimits);
     // The bytes in the binary form, for BinaryPlistReader: binary bytes as they are, XML
-    // converted; empty when too large, too deep or not a property list.
+    // converted; empty when too large, too deep, of too many elements or not a property list.
     [[nodiscard]] static QByteArray binaryForm(const QByteArray& bytes);
 };
 

@@ -108,6 +108,10 @@ private slots:
         kit::BinaryPlistWriter many;
         const auto flags = many.array(std::vector<kit::BinaryPlistWriter::Ref>(size_t(16) << 20, many.boolean(true)));
         QTest::newRow("values past the read bound") << many.finish(many.dict({{many.string(QStringLiteral("k")), flags}}));
+        // Six million XML elements: a tree of 660 MB once libplist has read them.
+        QTest::newRow("XML of millions of elements")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><array>")
+                   + QByteArray("<true/>").repeated(6000000) + QByteArray("</array></dict></plist>");
     }
     void unreadableFileIsKeptAsideAndDefaultsStartEmpty()
     {
