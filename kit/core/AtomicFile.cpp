@@ -8,11 +8,16 @@
 #include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -53,6 +58,32 @@ void removeStaleTemporaries(const QString& path)
 
 QString canonical(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+// Whether something other than a regular file is at the path, links followed.
+bool holdsNonRegular(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+// A link with nothing behind it is still a name in use.
+bool nameTaken(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+AtomicFile::Contents notRegular(const QString& path)
+{
+    static QBasicMutex reportedLock;
+    static auto* reported = new QSet<QString>;
+    QMutexLocker lock(&reportedLock);
+    if (!reported->contains(path)) {
+        reported->insert(path);
+        qCWarning(lcKit) << QFileInfo(path).fileName() << "is not a regular file; left where it is and not read";
+    }
+    return {AtomicFile::Contents::Status::NotRegular, {}};
+}
+
 std::shared_ptr<FileState> stateFor(const QString& path)
 {
     auto& state = registry()[path];
@@ -85,6 +116,11 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     if (ticket.sequence < state->committed)
         return settle(Result::Superseded);
 
+    // Writing would follow a link into a device or replace a pipe someone put there.
+    if (holdsNonRegular(ticket.path)) {
+        qCDebug(lcKit) << "did not write" << QFileInfo(ticket.path).fileName() << "over something that is not a regular file";
+        return settle(Result::Failed);
+    }
     removeStaleTemporaries(ticket.path);
     QSaveFile file(ticket.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -113,13 +149,65 @@ bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
                                           [&] { return state->settled >= newest; });
 }
 
+AtomicFile::Contents AtomicFile::read(const QString& path, qint64 maxBytes)
+{
+    using Status = Contents::Status;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {Status::Missing, {}};
+        // A regular file we may not open is unreadable; a socket or a loop of links is no file.
+        struct stat status {};
+        const bool regular = ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode);
+        return regular ? Contents{Status::Unreadable, {}} : notRegular(path);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return notRegular(path);
+    }
+    Contents contents{Status::Unreadable, {}};
+    if (status.st_size <= maxBytes) {
+        // One byte more than allowed tells a file that grew past the limit since fstat.
+        QByteArray bytes(qsizetype(status.st_size) + 1, Qt::Uninitialized);
+        qsizetype length = 0;
+        for (;;) {
+            if (length == bytes.size()) {
+                if (length > maxBytes)
+                    break;
+                bytes.resize(std::min<qsizetype>(qsizetype(maxBytes) + 1, 2 * length));
+            }
+            const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                if (got == 0) {
+                    bytes.truncate(length);
+                    contents = {Status::Read, std::move(bytes)};
+                }
+                break;
+            }
+            length += got;
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
 bool AtomicFile::moveAside(const QString& path)
 {
     const QString aside = path + QStringLiteral(".damaged");
-    if (QFile::exists(aside)) {
-        const QString earlier = aside + QStringLiteral(".1");
-        QFile::remove(earlier);
-        QFile::rename(aside, earlier);
+    auto copy = [&](int n) { return n == 0 ? aside : aside + QLatin1Char('.') + QString::number(n); };
+    // Every copy moves one number up, from the first free number down, so none is written over.
+    int free = 0;
+    while (nameTaken(copy(free)))
+        ++free;
+    for (int n = free; n > 0; --n) {
+        if (!QFile::rename(copy(n - 1), copy(n))) {
+            qCWarning(lcKit) << "could not move aside" << QFileInfo(path).fileName();
+            return false;
+        }
     }
     if (!QFile::rename(path, aside)) {
         qCWarning(lcKit) << "could not move aside" << QFileInfo(path).fileName();

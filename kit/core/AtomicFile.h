@@ -16,10 +16,18 @@ public:
         quint64 sequence = 0;
     };
     enum class Result { Written, Superseded, Failed };
+    struct Contents {
+        // Unreadable: a regular file that could not be read whole or is larger than asked.
+        // NotRegular: a device, pipe, socket or folder (behind links too), never read.
+        enum class Status { Read, Missing, Unreadable, NotRegular };
+        Status status = Status::Missing;
+        QByteArray bytes;
+    };
 
     // Reserve the next place in line for the file (call on the thread that took the snapshot).
     [[nodiscard]] static Ticket reserve(const QString& path);
     // Write the bytes for a reserved place (any thread). On failure the file keeps what it held.
+    // A path that is not a regular file (a device, a pipe, or a link to one) is never written.
     static Result commit(const Ticket& ticket, const QByteArray& bytes);
     static Result write(const QString& path, const QByteArray& bytes) { return commit(reserve(path), bytes); }
     // Waits until every place reserved for the file so far has been written or dropped, so a read
@@ -27,8 +35,14 @@ public:
     // `timeoutMs` passed first.
     static bool waitForReserved(const QString& path, int timeoutMs);
 
-    // Keeps a file that could not be read: renames it to NAME.damaged, first moving an earlier
-    // NAME.damaged to NAME.damaged.1, so the file is never written over. False when it stays.
+    // Reads a stored file whole, at most `maxBytes`. The file is opened without waiting (a pipe
+    // with no writer would hold the read for ever) and its type looked at on the opened file, so
+    // a link into a device or a pipe is never read; such a path is reported once per process.
+    [[nodiscard]] static Contents read(const QString& path, qint64 maxBytes);
+
+    // Keeps a file that could not be read: renames it to NAME.damaged, first moving earlier
+    // copies one number up (NAME.damaged to NAME.damaged.1, NAME.damaged.1 to NAME.damaged.2, ...),
+    // so no copy is ever written over or removed. False when the file stays.
     static bool moveAside(const QString& path);
 };
 

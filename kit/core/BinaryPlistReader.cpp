@@ -175,40 +175,36 @@ std::optional<quint64> BinaryPlistReader::uid(Index index) const
     return number(o.start, o.width);
 }
 
-std::optional<std::vector<BinaryPlistReader::Index>> BinaryPlistReader::refs(quint64 at, quint64 count) const
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::ref(quint64 at) const
 {
-    std::vector<Index> list;
-    list.reserve(count);
-    for (quint64 i = 0; i < count; ++i) {
-        const Index ref = number(at + i * quint64(refSize), refSize);
-        if (ref >= objectCount)
-            return std::nullopt;
-        list.push_back(ref);
-    }
-    return list;
+    const Index index = number(at, refSize);
+    return index < objectCount ? std::optional<Index>(index) : std::nullopt;
 }
 
-std::optional<std::vector<BinaryPlistReader::Index>> BinaryPlistReader::items(Index array) const
+std::optional<BinaryPlistReader::Refs> BinaryPlistReader::items(Index array) const
 {
     const Object o = object(array);
-    if (o.type != Type::Array)
-        return std::nullopt;
-    return refs(o.start, o.count);
+    return o.type == Type::Array ? std::optional<Refs>(Refs{o.start, o.count}) : std::nullopt;
 }
 
-std::optional<std::vector<BinaryPlistReader::Entry>> BinaryPlistReader::entries(Index dict) const
+std::optional<BinaryPlistReader::Refs> BinaryPlistReader::entries(Index dict) const
 {
     const Object o = object(dict);
-    if (o.type != Type::Dict)
+    return o.type == Type::Dict ? std::optional<Refs>(Refs{o.start, o.count}) : std::nullopt;
+}
+
+std::optional<BinaryPlistReader::Index> BinaryPlistReader::item(const Refs& array, quint64 i) const
+{
+    return ref(array.start + i * quint64(refSize));
+}
+
+std::optional<BinaryPlistReader::Entry> BinaryPlistReader::entry(const Refs& dict, quint64 i) const
+{
+    const auto key = ref(dict.start + i * quint64(refSize));
+    const auto value = ref(dict.start + (dict.count + i) * quint64(refSize));
+    if (!key || !value)
         return std::nullopt;
-    const auto all = refs(o.start, o.count * 2);
-    if (!all)
-        return std::nullopt;
-    std::vector<Entry> list;
-    list.reserve(o.count);
-    for (quint64 i = 0; i < o.count; ++i)
-        list.push_back({(*all)[i], (*all)[o.count + i]});
-    return list;
+    return Entry{*key, *value};
 }
 
 std::optional<BinaryPlistReader::Index> BinaryPlistReader::valueForKey(Index dict, QLatin1StringView key) const

@@ -5,7 +5,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace kit {
 
@@ -21,6 +20,12 @@ public:
     struct Entry {
         Index key;
         Index value;
+    };
+    // An array's members or a dictionary's entries, read from the bytes one at a time, so a
+    // container costs nothing however many references it holds.
+    struct Refs {
+        quint64 start = 0;
+        quint64 count = 0;  // members, or key-value entries
     };
 
     // Larger documents are refused before anything is read.
@@ -43,9 +48,11 @@ public:
     [[nodiscard]] std::optional<QByteArray> data(Index index) const;
     [[nodiscard]] std::optional<QString> string(Index index) const;
     [[nodiscard]] std::optional<quint64> uid(Index index) const;
-    // Empty when a reference points past the last object.
-    [[nodiscard]] std::optional<std::vector<Index>> items(Index array) const;
-    [[nodiscard]] std::optional<std::vector<Entry>> entries(Index dict) const;
+    [[nodiscard]] std::optional<Refs> items(Index array) const;
+    [[nodiscard]] std::optional<Refs> entries(Index dict) const;
+    // Member or entry `i` (below `count`); empty when a reference points past the last object.
+    [[nodiscard]] std::optional<Index> item(const Refs& array, quint64 i) const;
+    [[nodiscard]] std::optional<Entry> entry(const Refs& dict, quint64 i) const;
     // The value under a key, looked up without decoding the other keys.
     [[nodiscard]] std::optional<Index> valueForKey(Index dict, QLatin1StringView key) const;
 
@@ -59,7 +66,7 @@ private:
     explicit BinaryPlistReader(const QByteArray& bytes) : bytes(bytes) {}
     [[nodiscard]] Object object(Index index) const;
     [[nodiscard]] quint64 number(quint64 at, int width) const;
-    [[nodiscard]] std::optional<std::vector<Index>> refs(quint64 at, quint64 count) const;
+    [[nodiscard]] std::optional<Index> ref(quint64 at) const;
 
     QByteArray bytes;
     int offsetSize = 0;

@@ -91,18 +91,15 @@ class ObjectReader final {
 public:
     using Index = BinaryPlistReader::Index;
 
-    ObjectReader(const BinaryPlistReader& reader, std::vector<Index> objects)
-        : reader(reader), objects(std::move(objects))
-    {
-    }
+    ObjectReader(const BinaryPlistReader& reader, BinaryPlistReader::Refs objects) : reader(reader), objects(objects) {}
 
     // The entry a UID points at; nothing for a non-UID, "$null" (0) or an out-of-range UID.
     std::optional<Index> resolve(std::optional<Index> node) const
     {
         const std::optional<quint64> uid = node ? reader.uid(*node) : std::nullopt;
-        if (!uid || *uid == 0 || *uid >= objects.size())
+        if (!uid || *uid == 0 || *uid >= objects.count)
             return std::nullopt;
-        return objects[*uid];
+        return reader.item(objects, *uid);
     }
 
     std::optional<Index> member(std::optional<Index> dict, const char* key) const
@@ -144,8 +141,12 @@ public:
 
 private:
     const BinaryPlistReader& reader;
-    std::vector<Index> objects;
+    BinaryPlistReader::Refs objects;
 };
+
+// What one decoded object and one of its values take in memory.
+constexpr qint64 kObjectBytes = qint64(sizeof(ArchivedObject));
+constexpr qint64 kValueBytes = qint64(sizeof(std::pair<QString, ArchiveValue>));
 } // namespace
 
 QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& objects)
@@ -184,7 +185,8 @@ QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& obje
 }
 
 std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes,
-                                                                         const std::atomic<bool>* stop)
+                                                                         const std::atomic<bool>* stop,
+                                                                         ReadBudget::Limits limits)
 {
     const auto reader = BinaryPlistReader::open(PropertyList::binaryForm(bytes));
     if (!reader)
@@ -194,45 +196,54 @@ std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const Q
         return std::nullopt;
     const auto objects = reader->valueForKey(reader->top(), QLatin1StringView("$objects"));
     const auto top = reader->valueForKey(reader->top(), QLatin1StringView("$top"));
-    auto table = objects ? reader->items(*objects) : std::nullopt;
+    const auto table = objects ? reader->items(*objects) : std::nullopt;
     if (!table || !top || reader->type(*top) != BinaryPlistReader::Type::Dict)
         return std::nullopt;
 
-    const ObjectReader archive(*reader, std::move(*table));
+    const ObjectReader archive(*reader, *table);
     const auto array = archive.resolve(archive.member(top, "root"));
     const QString arrayClass = archive.className(array);
     if (arrayClass != QLatin1String("NSArray") && arrayClass != QLatin1String("NSMutableArray"))
         return std::nullopt;
     const auto membersNode = archive.member(array, "NS.objects");
     const auto members = membersNode ? reader->items(*membersNode) : std::nullopt;
-    if (!members)
+    if (!members || qint64(members->count) > limits.objects)
         return std::nullopt;
 
-    // An object may be referred to many times; what the records hold may not outgrow the file.
-    qint64 budget = bytes.size();
+    // An object may be referred to many times: what the records hold may neither outgrow the
+    // file nor what a read may build.
+    qint64 fileBudget = bytes.size();
+    ReadBudget budget(limits);
     std::vector<ArchivedObject> result;
-    result.reserve(members->size());
-    for (BinaryPlistReader::Index item : *members) {
-        if (stop && result.size() % kObjectsBetweenLooks == 0 && stop->load(std::memory_order_relaxed))
+    result.reserve(members->count);
+    for (quint64 i = 0; i < members->count; ++i) {
+        if (stop && i % kObjectsBetweenLooks == 0 && stop->load(std::memory_order_relaxed))
             return std::nullopt;
-        const auto object = archive.resolve(item);
+        const auto object = archive.resolve(reader->item(*members, i));
         ArchivedObject decoded;
         decoded.className = archive.className(object);
         const auto entries = object ? reader->entries(*object) : std::nullopt;
-        if (decoded.className.isEmpty() || !entries || --budget < 0)
+        if (decoded.className.isEmpty() || !entries || --fileBudget < 0
+            || !budget.takeObject(kObjectBytes + ReadBudget::textBytes(decoded.className)))
             return std::nullopt;
-        for (const BinaryPlistReader::Entry& entry : *entries) {
-            const std::optional<QString> key = reader->string(entry.key);
+        for (quint64 e = 0; e < entries->count; ++e) {
+            const auto entry = reader->entry(*entries, e);
+            const std::optional<QString> key = entry ? reader->string(entry->key) : std::nullopt;
             // Other readers of the file abort on a key holding U+0000.
-            if (!key || key->contains(QChar(0)) || --budget < 0)
+            if (!key || key->contains(QChar(0)) || --fileBudget < 0 || !budget.takeBytes(kValueBytes))
                 return std::nullopt;
             if (key->startsWith(QLatin1Char('$')))
                 continue;
             ArchiveValue value;
-            switch (archive.value(entry.value, value)) {
+            switch (archive.value(entry->value, value)) {
             case ObjectReader::Outcome::Damaged: return std::nullopt;
             case ObjectReader::Outcome::None: break;
-            case ObjectReader::Outcome::Value: decoded.values.emplace_back(*key, std::move(value)); break;
+            case ObjectReader::Outcome::Value:
+                if (const auto* text = std::get_if<QString>(&value);
+                    text && !budget.takeBytes(ReadBudget::textBytes(*text) + ReadBudget::textBytes(*key)))
+                    return std::nullopt;
+                decoded.values.emplace_back(*key, std::move(value));
+                break;
             }
         }
         result.push_back(std::move(decoded));

@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/core/ReadBudget.h"
+
 #include <QByteArray>
 #include <QString>
 #include <atomic>
@@ -27,14 +29,20 @@ struct ArchivedObject {
 // ("$classname", "$classes").
 class KeyedArchive final {
 public:
+    // What a decoding may build: 200,000 objects (ten times a long real conversation of 20,000
+    // records) and 256 MiB of objects, values and texts, a text counted at every reference to it
+    // (a file at the 64 MiB limit holds at most 128 MiB of text once read).
+    static constexpr ReadBudget::Limits kLimits{200000, qint64(256) << 20};
+
     [[nodiscard]] static QByteArray encodeRootArray(const std::vector<ArchivedObject>& objects);
     // The root array, or nothing when the bytes are not a keyed archive of an array of objects.
     // Values may be stored inline or by reference; values of other kinds, and the "$null"
-    // reference (0), are left out of the object. Never expands shared objects beyond the size of
-    // the bytes; a dictionary key holding U+0000 makes the archive damaged. Once `stop` is set
-    // the decoding gives up early and returns nothing, so a reader nobody waits for can be let go.
+    // reference (0), are left out of the object. Nothing either when the objects would outgrow
+    // `limits` or the bytes (an object shared by many references counts at each), or when a
+    // dictionary key holds U+0000. Once `stop` is set the decoding gives up early and returns
+    // nothing, so a reader nobody waits for can be let go.
     [[nodiscard]] static std::optional<std::vector<ArchivedObject>> decodeRootArray(
-        const QByteArray& bytes, const std::atomic<bool>* stop = nullptr);
+        const QByteArray& bytes, const std::atomic<bool>* stop = nullptr, ReadBudget::Limits limits = kLimits);
 };
 
 } // namespace kit

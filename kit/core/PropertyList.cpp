@@ -15,18 +15,25 @@ namespace {
 // Nesting deeper than this is no document we write; refusing it keeps recursion bounded.
 constexpr int kMaxDepth = 64;
 
+// What one value takes in memory beside its text: the variant and its place in a list or map.
+constexpr qint64 kValueBytes = 2 * qint64(sizeof(QVariant));
+
 // Turns a document into values, refusing it as a whole at the first fault.
 class Decoder final {
 public:
     using Index = BinaryPlistReader::Index;
     using Type = BinaryPlistReader::Type;
 
-    // Every value costs one from the budget, however often its object is referred to.
-    Decoder(const BinaryPlistReader& reader, qint64 budget) : reader(reader), budget(budget) {}
+    // Every value costs one from `fileBudget`, however often its object is referred to, and its
+    // memory from `limits`.
+    Decoder(const BinaryPlistReader& reader, qint64 fileBudget, ReadBudget::Limits limits)
+        : reader(reader), fileBudget(fileBudget), budget(limits)
+    {
+    }
 
     std::optional<QVariant> value(Index index, int depth)
     {
-        if (--budget < 0)
+        if (--fileBudget < 0 || !budget.takeObject(kValueBytes))
             return std::nullopt;
         // Deeper nesting, cycles included, is left out as no value, as it always was.
         if (depth > kMaxDepth)
@@ -36,16 +43,22 @@ public:
         case Type::Boolean: return QVariant(*reader.boolean(index));
         case Type::Integer: return optionalVariant(reader.integer(index));
         case Type::Real: return QVariant(*reader.real(index));
-        case Type::Data: return QVariant(*reader.data(index));
-        case Type::String: return QVariant(*reader.string(index));
+        case Type::Data: {
+            QByteArray data = *reader.data(index);
+            return budget.takeBytes(data.size()) ? std::optional<QVariant>(std::move(data)) : std::nullopt;
+        }
+        case Type::String: {
+            QString text = *reader.string(index);
+            return budget.takeBytes(ReadBudget::textBytes(text)) ? std::optional<QVariant>(std::move(text)) : std::nullopt;
+        }
         case Type::Array: {
             const auto items = reader.items(index);
             if (!items)
                 return std::nullopt;
             QVariantList list;
-            list.reserve(qsizetype(items->size()));
-            for (Index item : *items) {
-                auto member = value(item, depth + 1);
+            for (quint64 i = 0; i < items->count; ++i) {
+                const auto item = reader.item(*items, i);
+                auto member = item ? value(*item, depth + 1) : std::nullopt;
                 if (!member)
                     return std::nullopt;
                 list.append(std::move(*member));
@@ -57,11 +70,12 @@ public:
             if (!entries)
                 return std::nullopt;
             QVariantMap map;
-            for (const BinaryPlistReader::Entry& entry : *entries) {
-                const std::optional<QString> key = reader.string(entry.key);
-                if (!key || key->contains(QChar(0)))
+            for (quint64 i = 0; i < entries->count; ++i) {
+                const auto entry = reader.entry(*entries, i);
+                const std::optional<QString> key = entry ? reader.string(entry->key) : std::nullopt;
+                if (!key || key->contains(QChar(0)) || !budget.takeBytes(ReadBudget::textBytes(*key)))
                     return std::nullopt;
-                auto member = value(entry.value, depth + 1);
+                auto member = value(entry->value, depth + 1);
                 if (!member)
                     return std::nullopt;
                 map.insert(*key, std::move(*member));
@@ -80,16 +94,23 @@ private:
     }
 
     const BinaryPlistReader& reader;
-    qint64 budget;
+    qint64 fileBudget;
+    ReadBudget budget;
 };
 
-// How deeply the containers of an XML document nest, counted before libplist, which recurses,
-// builds the tree.
-int xmlDepth(const QByteArray& bytes)
+// libplist builds a tree of about 110 bytes per element of an XML document (a 28 MB document of
+// four million flags takes 440 MB): more tags than this are refused before it reads them.
+constexpr qint64 kMaxXmlTags = 2000000;
+
+// Whether an XML document is small enough in elements and nesting for libplist, which recurses,
+// to build its tree: counted before it reads anything.
+bool xmlWithinBounds(const QByteArray& bytes)
 {
     int depth = 0;
-    int deepest = 0;
+    qint64 tags = 0;
     for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
+        if (++tags > kMaxXmlTags)
+            return false;
         const QByteArrayView rest = QByteArrayView(bytes).sliced(at + 1);
         const bool closing = rest.startsWith("/");
         const QByteArrayView name = closing ? rest.sliced(1) : rest;
@@ -98,10 +119,10 @@ int xmlDepth(const QByteArray& bytes)
         const qsizetype end = bytes.indexOf('>', at);
         if (closing)
             --depth;
-        else if (end < 0 || bytes.at(end - 1) != '/')
-            deepest = std::max(deepest, ++depth);
+        else if ((end < 0 || bytes.at(end - 1) != '/') && ++depth > kMaxDepth)
+            return false;
     }
-    return deepest;
+    return true;
 }
 
 BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& value, bool& ok)
@@ -207,19 +228,19 @@ QByteArray PropertyList::binaryForm(const QByteArray& bytes)
     if (BinaryPlistReader::isBinary(bytes))
         return bytes;
     // Other forms (XML) hold no shared objects; libplist reads them, ours reads the result.
-    if (xmlDepth(bytes) > kMaxDepth)
+    if (!xmlWithinBounds(bytes))
         return {};
     const Node tree = parse(bytes);
     return tree ? toBinary(tree.get()) : QByteArray();
 }
 
-std::optional<QVariant> PropertyList::decode(const QByteArray& bytes)
+std::optional<QVariant> PropertyList::decode(const QByteArray& bytes, ReadBudget::Limits limits)
 {
     const QByteArray binary = binaryForm(bytes);
     const auto reader = BinaryPlistReader::open(binary);
     if (!reader)
         return std::nullopt;
-    return Decoder(*reader, binary.size()).value(reader->top(), 0);
+    return Decoder(*reader, binary.size(), limits).value(reader->top(), 0);
 }
 
 } // namespace kit

@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/core/ReadBudget.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -36,14 +38,19 @@ public:
     // The binary form of a value, written by our own writer so texts are kept exactly.
     // Dictionary entries whose key holds U+0000 are left out, as readers refuse such files.
     [[nodiscard]] static QByteArray encode(const QVariant& value);
+    // What a decoding may build: a million values and 128 MiB of values and texts, a text
+    // counted at every reference to it (a settings file holds a few hundred values; a file at the
+    // 64 MiB limit holds at most 128 MiB of text once read).
+    static constexpr ReadBudget::Limits kLimits{1000000, qint64(128) << 20};
+
     // The value a binary or XML property list holds (integers as qint64, arrays as QVariantList,
     // dictionaries as QVariantMap; dates, UIDs, sets and members nested too deeply as invalid
     // members). Nothing when the bytes are damaged, hold a dictionary key with U+0000 (other
     // readers abort on it) or would expand shared objects to more values than the document has
-    // bytes.
-    [[nodiscard]] static std::optional<QVariant> decode(const QByteArray& bytes);
+    // bytes or than `limits` allow.
+    [[nodiscard]] static std::optional<QVariant> decode(const QByteArray& bytes, ReadBudget::Limits limits = kLimits);
     // The bytes in the binary form, for BinaryPlistReader: binary bytes as they are, XML
-    // converted; empty when too large, too deep or not a property list.
+    // converted; empty when too large, too deep, of too many elements or not a property list.
     [[nodiscard]] static QByteArray binaryForm(const QByteArray& bytes);
 };
 

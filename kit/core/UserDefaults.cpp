@@ -9,7 +9,6 @@
 #include "kit/core/PropertyList.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -82,13 +81,13 @@ void UserDefaults::load()
     if (identifier.isEmpty())
         identifier = QStringLiteral("talqo");
     path = Paths::preferencesDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".plist");
-    QFile file(path);
-    if (!file.exists())
+    const AtomicFile::Contents file = AtomicFile::read(path, BinaryPlistReader::kMaxBytes);
+    // Nothing there, or something that is no file: nothing to keep aside, the defaults start empty.
+    if (file.status == AtomicFile::Contents::Status::Missing || file.status == AtomicFile::Contents::Status::NotRegular)
         return;
     std::optional<QVariant> root;
-    if (file.size() <= BinaryPlistReader::kMaxBytes && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        root = PropertyList::decode(file.readAll());
-    file.close();
+    if (file.status == AtomicFile::Contents::Status::Read)
+        root = PropertyList::decode(file.bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap) {
         // The next write would replace it: keep it aside and start empty.
         AtomicFile::moveAside(path);

@@ -9,7 +9,8 @@ namespace kit {
 
 // The standard user defaults: a dictionary of settings kept in
 // <home>/Library/Preferences/<bundle identifier>.plist as a binary property list. Read on first
-// use; a file that cannot be read is moved aside (NAME.damaged) and the defaults start empty. Changes are written
+// use; a file that cannot be read is moved aside (NAME.damaged) and the defaults start empty, as
+// they do beside a device or pipe at that path, which is left alone. Changes are written
 // by synchronize() and, when an application object exists, soon after they are made. Any thread.
 class UserDefaults final {
 public:

@@ -18,19 +18,25 @@ namespace {
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// A keychain holds a few entries; a file far larger is no keychain of ours.
+constexpr qint64 kMaxKeychainBytes = qint64(1) << 20;
+
 struct Items {
     QJsonArray entries;
     bool damaged = false;
+    bool notRegular = false;  // a device or pipe at the path: never read, moved or written
 };
 
 Items readItems(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, true};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    const AtomicFile::Contents file = AtomicFile::read(path, kMaxKeychainBytes);
+    switch (file.status) {
+    case AtomicFile::Contents::Status::Missing: return {};
+    case AtomicFile::Contents::Status::NotRegular: return {{}, false, true};
+    case AtomicFile::Contents::Status::Unreadable: return {{}, true};
+    case AtomicFile::Contents::Status::Read: break;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes);
     if (!doc.isObject() || !doc.object().value(QLatin1String("items")).isArray())
         return {{}, true};
     return {doc.object().value(QLatin1String("items")).toArray(), false};
@@ -82,6 +88,8 @@ bool FileKeychain::setPassword(const QString& service, const QString& account, c
     std::lock_guard lock(mutex);
     const QString path = filePath();
     Items items = readItems(path);
+    if (items.notRegular)
+        return false;
     // Keep what cannot be read instead of writing over it.
     if (items.damaged)
         AtomicFile::moveAside(path);
@@ -102,7 +110,7 @@ bool FileKeychain::deletePassword(const QString& service, const QString& account
     const QString path = filePath();
     Items items = readItems(path);
     const int index = indexOf(items.entries, service, account);
-    if (items.damaged || index < 0)
+    if (items.damaged || items.notRegular || index < 0)
         return false;
     items.entries.removeAt(index);
     return writeItems(path, items.entries);

@@ -4,7 +4,6 @@
 #include "kit/core/BinaryPlistReader.h"
 #include "kit/core/Paths.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -24,13 +23,12 @@ std::optional<QVChatModels> QVChatArchive::readModels(const QString& path, const
     // A screen saves on a worker as it is left; opened again at once, it reads what it saved.
     if (!kit::AtomicFile::waitForReserved(path, kSaveWaitMs))
         qCWarning(lcArchive) << "a save of" << QFileInfo(path).fileName() << "is still pending; reading the file as it is";
-    QFile file(path);
-    if (!file.exists())
+    const kit::AtomicFile::Contents file = kit::AtomicFile::read(path, kit::BinaryPlistReader::kMaxBytes);
+    using Status = kit::AtomicFile::Contents::Status;
+    // Something that is no file stays where it is: the screens start afresh beside it.
+    if (file.status == Status::Missing || file.status == Status::NotRegular)
         return std::nullopt;
-    auto models = file.size() <= kit::BinaryPlistReader::kMaxBytes && file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
-                      ? decodeModels(file.readAll(), stop)
-                      : std::nullopt;
-    file.close();
+    auto models = file.status == Status::Read ? decodeModels(file.bytes, stop) : std::nullopt;
     // The screens write a fresh conversation next: keep the one that could not be read. A read
     // that was stopped says nothing about the file.
     if (!models && !(stop && stop->load()))

@@ -13,9 +13,10 @@ public:
     // <first documents directory>/<name>.plist
     [[nodiscard]] static QString pathForName(const QString& name);
 
-    // No array when the file is missing, damaged, foreign, or holds an object of another class.
-    // A file that is there but cannot be read is moved aside (NAME.damaged), so the next save
-    // does not write over it. Reading never creates a file. Once `stop` is set the read gives up
+    // No array when the file is missing, damaged, foreign, too large once read, or holds an
+    // object of another class. A file that is there but cannot be read is moved aside
+    // (NAME.damaged), so the next save does not write over it; a device or pipe at the path is
+    // left where it is, unread. Reading never creates a file. Once `stop` is set the read gives up
     // early with no array and leaves the file where it is.
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path,
                                                                 const std::atomic<bool>* stop = nullptr);

@@ -1,8 +1,8 @@
 #include "QVUrl.h"
 
+#include "kit/core/AtomicFile.h"
 #include "kit/core/Paths.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QUrl>
@@ -10,6 +10,9 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcSettings, "talqo.settings")
+
+// A settings file holds a few lines; one far larger, or a pipe or device, is not read.
+constexpr qint64 kMaxConfigBytes = qint64(1) << 20;
 
 QString host(const char* name)
 {
@@ -31,11 +34,12 @@ QString QVUrl::setting(const char* name)
         return env;
     // NAME=value lines, split at the first "=" and taken literally (no quoting, escapes or lists),
     // so a value reads the same here as in the environment.
-    QFile config(kit::Paths::homeDirectory() + QStringLiteral("/config.ini"));
-    if (!config.open(QIODevice::ReadOnly))
+    const kit::AtomicFile::Contents config =
+        kit::AtomicFile::read(kit::Paths::homeDirectory() + QStringLiteral("/config.ini"), kMaxConfigBytes);
+    if (config.status != kit::AtomicFile::Contents::Status::Read)
         return QString();
     const QString wanted = QLatin1String(name);
-    const QStringList lines = QString::fromUtf8(config.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(config.bytes).split(QLatin1Char('\n'));
     for (QString line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -148,8 +148,7 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
 
         std::optional<QVariantList> list = storedToolList();
         if (!list) {
-            defaults().setObject(models, kCategoryListKey);
-            defaults().synchronize();
+            storeDefaultToolList(models);
             postInsertNormal();
             return;
         }
@@ -184,8 +183,7 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
     std::optional<QVariantList> list = storedToolList();
     if (!list) {
         // Store the default list, then pin into it.
-        defaults().setObject(models, kCategoryListKey);
-        defaults().synchronize();
+        storeDefaultToolList(models);
         if (storedToolList())
             toggleCommonlyUsed(pinFlag, item);
         return;

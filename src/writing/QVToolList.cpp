@@ -150,7 +150,23 @@ std::optional<QVariantList> storedToolList()
     const QVariantList list = stored.toList();
     if (!std::all_of(list.cbegin(), list.cend(), isSection))
         return std::nullopt;
+    // A list without a single tool would leave the catalog empty for good: it is damaged too.
+    const bool anyTool = std::any_of(list.cbegin(), list.cend(), [](const QVariant& section) {
+        return !section.toMap().value(QStringLiteral("category")).toList().isEmpty();
+    });
+    if (!anyTool)
+        return std::nullopt;
     return list;
+}
+
+void storeDefaultToolList(const QVariantList& models)
+{
+    defaults().setObject(models, kCategoryListKey);
+    // The list shows nothing pinned: a flag left set would offer to unpin a tile that is gone.
+    for (const QString& flag : pinFlagKeys())
+        if (defaults().boolForKey(flag))
+            defaults().setBool(false, flag);
+    defaults().synchronize();
 }
 
 QVariantList refreshToolList(const QVariantList& models)
@@ -170,7 +186,6 @@ QVariantList refreshToolList(const QVariantList& models)
     }
     if (stored)
         return *stored;
-    defaults().setObject(models, kCategoryListKey);
-    defaults().synchronize();
+    storeDefaultToolList(models);
     return models;
 }

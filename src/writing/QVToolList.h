@@ -51,8 +51,12 @@ inline const QString kTaluopaiPinFlag = QStringLiteral("haveSetTaluopai");
 
 // Four sections for the interface language, without a commonly-used section.
 [[nodiscard]] QVariantList defaultToolList();
-// "categoryList" as stored; none when absent or not a list of sections of the stored shape.
+// "categoryList" as stored; none when absent, not a list of sections of the stored shape, or
+// without a single tool (no sections, or only empty ones).
 [[nodiscard]] std::optional<QVariantList> storedToolList();
+// Stores `models`, a list without a commonly-used section, as "categoryList" and clears every
+// pin flag, so no form offers to unpin a tile the list does not show.
+void storeDefaultToolList(const QVariantList& models);
 // The catalog refresh: resets the pin flags when the first preferred language changed, then
 // returns the stored list, or stores and returns `models` when there is none.
 [[nodiscard]] QVariantList refreshToolList(const QVariantList& models);

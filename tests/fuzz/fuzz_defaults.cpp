@@ -1,5 +1,6 @@
 // The user-defaults file: any bytes load or are moved aside, every typed read of every key is
-// defined, and what loaded is written and read back unchanged.
+// defined, what loaded is written and read back unchanged, and a read never builds more than its
+// bound allows.
 #include "FuzzCheck.h"
 #include "kit/core/PropertyList.h"
 #include "kit/core/UserDefaults.h"
@@ -36,6 +37,39 @@ QVariant kept(const QVariant& value)
     return value;
 }
 
+
+// Limits small enough for inputs of a few kilobytes to reach.
+constexpr kit::ReadBudget::Limits kSmall{256, qint64(64) << 10};
+
+// Values and text bytes in a decoded tree, every member counted.
+void measure(const QVariant& value, qint64& values, qint64& text)
+{
+    ++values;
+    if (value.typeId() == QMetaType::QString)
+        text += kit::ReadBudget::textBytes(value.toString());
+    if (value.typeId() == QMetaType::QVariantList)
+        for (const QVariant& item : value.toList())
+            measure(item, values, text);
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            text += kit::ReadBudget::textBytes(it.key());
+            measure(it.value(), values, text);
+        }
+    }
+}
+
+// Whatever a bounded read gives stays within the bound.
+void checkBound(const QByteArray& bytes)
+{
+    const std::optional<QVariant> value = kit::PropertyList::decode(bytes, kSmall);
+    if (!value)
+        return;
+    qint64 values = 0;
+    qint64 text = 0;
+    measure(*value, values, text);
+    FUZZ_CHECK(values <= kSmall.objects && text <= kSmall.bytes);
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -80,6 +114,7 @@ void checkLoad(const QByteArray& bytes, const std::optional<QVariant>& decoded)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkBound(bytes);
     const std::optional<QVariant> decoded = kit::PropertyList::decode(bytes);
     // Files cost most of a run: one input in eight goes through one.
     if (qHash(bytes) % 8 == 0)

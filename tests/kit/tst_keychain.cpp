@@ -1,6 +1,7 @@
 #include "kit/security/FileKeychain.h"
 #include "kit/core/Plugin.h"
 #include "kit/security/Keychain.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -75,6 +76,30 @@ private slots:
         QFile aside(kit::FileKeychain::filePath() + ".damaged");
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), content);
+    }
+
+    // A pipe or a device at the keychain's path is not waited on or read, moved or written over.
+    void nonRegularFileIsLeftWhereItIs_data() { HostileFiles::addNonRegularRows(); }
+    void nonRegularFileIsLeftWhereItIs()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const QString path = kit::FileKeychain::filePath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(HostileFiles::placeNonRegular(path, kind));
+        const QString before = HostileFiles::kindAt(path);
+        kit::FileKeychain backend;
+        {
+            const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+            QCOMPARE(backend.password(kService, "userUUID"), std::nullopt);
+        }
+        // A write through a link into a device, as root, would replace the device: not tried.
+        if (kind != QLatin1String("device link")) {
+            QVERIFY(!backend.setPassword(kService, "userUUID", "1"));
+            QVERIFY(!backend.deletePassword(kService, "userUUID"));
+        }
+        QCOMPARE(HostileFiles::kindAt(path), before);
+        QVERIFY(!QFile::exists(path + ".damaged"));
     }
 
     void facadeUsesInstalledBackend()

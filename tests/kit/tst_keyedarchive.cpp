@@ -7,6 +7,7 @@
 
 using kit::ArchivedObject;
 using kit::KeyedArchive;
+using kit::ReadBudget;
 
 namespace {
 std::vector<ArchivedObject> sample()
@@ -221,6 +222,63 @@ private slots:
                                        {text("$objects"), objects}});
         const QByteArray bytes = writer.finish(root);
         QVERIFY(!KeyedArchive::decodeRootArray(bytes));
+    }
+
+    // What a read builds is bounded, not only the bytes it reads: files of references to one record
+    // or to one long text are damage, read under a memory ceiling without exhausting it.
+    void readsPastTheBoundAreDamage_data()
+    {
+        QTest::addColumn<qint64>("members");
+        QTest::addColumn<qint64>("textLength");
+        QTest::newRow("16 MB of references to one record") << (qint64(16) << 20) << qint64(1);
+        QTest::newRow("records sharing a long text") << qint64(100000) << (qint64(1) << 20);
+        QTest::newRow("one record more than the bound") << KeyedArchive::kLimits.objects + 1 << qint64(1);
+    }
+    void readsPastTheBoundAreDamage()
+    {
+        QFETCH(qint64, members);
+        QFETCH(qint64, textLength);
+        const QByteArray bytes = HostileFiles::sharedRecords(members, textLength);
+        QVERIFY(bytes.size() < (qint64(17) << 20));
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes));
+    }
+
+    // The bound counts records and the memory they take, a text again at every reference.
+    void boundCountsRecordsAndEveryReferenceToATextAgain()
+    {
+        const QByteArray bytes = HostileFiles::sharedRecords(10, 1000);
+        constexpr qint64 kMany = qint64(1) << 30;
+        QCOMPARE(KeyedArchive::decodeRootArray(bytes, nullptr, {10, kMany})->size(), size_t(10));
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes, nullptr, {9, kMany}));
+        // Ten references to a text of 2,000 bytes build 20,000 bytes of text.
+        QVERIFY(KeyedArchive::decodeRootArray(bytes, nullptr, {10, 10 * (2000 + 1024)}));
+        QVERIFY(!KeyedArchive::decodeRootArray(bytes, nullptr, {10, 5 * 2000}));
+    }
+
+    // A long real conversation (10,000 questions with their answers) reads within a fifth of the
+    // bound.
+    void longConversationReadsWellWithinTheBound()
+    {
+        std::vector<ArchivedObject> records;
+        const QString question = QStringLiteral("请帮我把这段话改得更正式一些，谢谢。Please keep it short.");
+        const QString answer = QStringLiteral("好的，这是修改后的版本：尊敬的各位同事，感谢大家的支持。 Here is the revised text. ").repeated(8);
+        for (int i = 0; i < 20000; ++i) {
+            const bool asked = i % 2 == 0;
+            records.push_back({QStringLiteral("QVChatModel"),
+                               {{QStringLiteral("type"), qint64(asked ? 0 : 1)},
+                                {QStringLiteral("content"), (asked ? question : answer) + QString::number(i)},
+                                {QStringLiteral("title"), QString()},
+                                {QStringLiteral("stop"), i % 13 == 0},
+                                {QStringLiteral("languageApple"), asked ? QString() : QStringLiteral("zh-CN")},
+                                {QStringLiteral("language"), QString()},
+                                {QStringLiteral("isLanguage"), false}}});
+        }
+        const ReadBudget::Limits fifth{KeyedArchive::kLimits.objects / 5, KeyedArchive::kLimits.bytes / 5};
+        const auto decoded = KeyedArchive::decodeRootArray(KeyedArchive::encodeRootArray(records), nullptr, fifth);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->size(), records.size());
+        QVERIFY(decoded->back() == records.back());
     }
 
     void survivesRandomDamage()

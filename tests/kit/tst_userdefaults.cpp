@@ -104,6 +104,14 @@ private slots:
         QTest::newRow("key holding U+0000") << HostileFiles::dictionaryWithKey(QStringLiteral("pin\u00e9\0g"));
         const auto bomb = HostileFiles::sharedArrays(writer, 9);
         QTest::newRow("shared references") << writer.finish(writer.dict({{writer.string(QStringLiteral("k")), bomb}}));
+        // 16 MB of references to one flag: each costs a byte on disk and a value once read.
+        kit::BinaryPlistWriter many;
+        const auto flags = many.array(std::vector<kit::BinaryPlistWriter::Ref>(size_t(16) << 20, many.boolean(true)));
+        QTest::newRow("values past the read bound") << many.finish(many.dict({{many.string(QStringLiteral("k")), flags}}));
+        // Six million XML elements: a tree of 660 MB once libplist has read them.
+        QTest::newRow("XML of millions of elements")
+            << QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key><array>")
+                   + QByteArray("<true/>").repeated(6000000) + QByteArray("</array></dict></plist>");
     }
     void unreadableFileIsKeptAsideAndDefaultsStartEmpty()
     {
@@ -128,6 +136,32 @@ private slots:
             QCOMPARE(readFile(aside), bytes + QByteArray(round, ' '));
         }
         QCOMPARE(readFile(aside + QStringLiteral(".1")), bytes);
+    }
+
+    // Something that is no file at the defaults' path is not waited on or read and stays where it
+    // is; the defaults start empty and are not written over it.
+    void nonRegularFileIsLeftWhereItIs_data() { HostileFiles::addNonRegularRows(); }
+    void nonRegularFileIsLeftWhereItIs()
+    {
+        QFETCH(QString, kind);
+        const QString path = UserDefaults::standardUserDefaults().filePath();
+        QVERIFY(HostileFiles::placeNonRegular(path, kind));
+        const QString before = HostileFiles::kindAt(path);
+        {
+            const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+            UserDefaults::resetStandardForTesting();
+        }
+        auto& defaults = UserDefaults::standardUserDefaults();
+        QVERIFY(!defaults.objectForKey(QStringLiteral("guideView")).isValid());
+        QCOMPARE(HostileFiles::kindAt(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+        // A write through a link into a device, as root, would replace the device: not tried.
+        if (kind == QLatin1String("device link"))
+            return;
+        defaults.setBool(true, QStringLiteral("guideView"));
+        QVERIFY(!defaults.synchronize());
+        QCOMPARE(HostileFiles::kindAt(path), before);
+        defaults.removeObjectForKey(QStringLiteral("guideView"));
     }
 
     // Texts come back unit for unit, keys and values, in both file forms.

@@ -5,6 +5,7 @@
 #include "model/QVSaveReadChatTool.h"
 #include "model/QVSaveReadToolboxTool.h"
 #include "support/FileBytes.h"
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -186,6 +187,7 @@ private slots:
         QTest::newRow("json") << QByteArray(R"({"chat": []})");
         QTest::newRow("other class")
             << kit::KeyedArchive::encodeRootArray({fullRecord()->encode(), {QStringLiteral("QVChatFrameModel"), {}}});
+        QTest::newRow("records sharing a long text") << HostileFiles::sharedRecords(100000, qint64(1) << 20);
     }
     // The screens save a fresh conversation after a failed read: the old file must not be lost.
     void damagedOrForeignFileReadsAsNoArrayAndIsKeptAside()
@@ -206,6 +208,47 @@ private slots:
         QVERIFY(!QVSaveReadChatTool::readModels());
         QCOMPARE(readFile(path + QStringLiteral(".damaged")), QByteArray("damaged again"));
         QCOMPARE(readFile(path + QStringLiteral(".damaged.1")), bytes);
+
+        // Every later one keeps them all, each a number further up, the newest as NAME.damaged.
+        for (const QByteArray later : {QByteArray("third"), QByteArray("fourth")}) {
+            writeFile(path, later);
+            QVERIFY(!QVSaveReadChatTool::readModels());
+        }
+        const QList<QByteArray> kept{"fourth", "third", "damaged again", bytes};
+        QCOMPARE(readFile(path + QStringLiteral(".damaged")), kept.at(0));
+        for (int n = 1; n < kept.size(); ++n)
+            QCOMPARE(readFile(path + QStringLiteral(".damaged.%1").arg(n)), kept.at(n));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged.4")));
+    }
+
+    // Something that is no file at a conversation's path (a pipe, a link into a device) is not
+    // waited on or read, is reported once, stays where it is, and no save replaces it.
+    void nonRegularFileIsLeftWhereItIs_data() { HostileFiles::addNonRegularRows(); }
+    void nonRegularFileIsLeftWhereItIs()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        QVERIFY(HostileFiles::placeNonRegular(path, kind));
+        const QString before = HostileFiles::kindAt(path);
+        const QRegularExpression report(QStringLiteral("chat.plist\\\" is not a regular file"));
+        QTest::ignoreMessage(QtWarningMsg, report);
+        {
+            const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+            QVERIFY(!QVSaveReadChatTool::readModels());
+        }
+        QTest::failOnWarning(report);
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QCOMPARE(HostileFiles::kindAt(path), before);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+        // A write through a link into a device, as root, would replace the device: not tried.
+        if (kind == QLatin1String("device link"))
+            return;
+        QVSaveReadChatTool::saveModels({withContent(QStringLiteral("greeting"))});
+        QCOMPARE(HostileFiles::kindAt(path), before);
+        if (kind == QLatin1String("pipe link"))
+            QCOMPARE(HostileFiles::kindAt(path + QStringLiteral(".pipe")), QStringLiteral("pipe"));
+        QVERIFY(!QVSaveReadChatTool::readModels());
     }
 
     // A read given up because nobody waits for it any more leaves a sound file where it is.

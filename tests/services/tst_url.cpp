@@ -1,5 +1,6 @@
 #include "services/QVUrl.h"
 
+#include "support/HostileFiles.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -57,6 +58,19 @@ private slots:
             qputenv("TALQO_AI_CLIENT_SECRET", expected.toUtf8());
             QCOMPARE(QVUrl::aiClientSecret(), expected);
         }
+    }
+
+    // A pipe or a device at config.ini is not waited on or read: the settings are unset.
+    void configThatIsNoFileIsNotRead_data() { HostileFiles::addNonRegularRows(); }
+    void configThatIsNoFileIsNotRead()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const QString path = home.path() + "/config.ini";
+        QVERIFY(HostileFiles::placeNonRegular(path, kind));
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        QCOMPARE(QVUrl::aiClientSecret(), QString());
+        QCOMPARE(HostileFiles::kindAt(path), kind == QLatin1String("pipe") ? "pipe" : kind == QLatin1String("folder") ? "folder" : "link");
     }
 
     void tokenUrl_data()

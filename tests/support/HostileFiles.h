@@ -20,6 +20,18 @@ QByteArray dictionaryWithKey(const QString& key);
 QByteArray archiveReferring(kit::BinaryPlistWriter& writer, kit::BinaryPlistWriter::Ref value,
                             const QString& className, const QString& extraKey = {});
 
+// A keyed archive whose root array refers `members` times to one record, whose "content" is a
+// text of `textLength` letters: small on disk, enormous once every reference is read.
+QByteArray sharedRecords(qint64 members, qint64 textLength);
+
+// Puts something that is no regular file at `path`: "pipe", "device link" (a link to /dev/zero),
+// "pipe link" (a link to a pipe beside it) or "folder". False when it could not.
+bool placeNonRegular(const QString& path, const QString& kind);
+// What is at the path, links not followed: "file", "pipe", "link", "folder", "other" or "none".
+QString kindAt(const QString& path);
+// The kinds placeNonRegular makes, as `_data()` rows of one QString column "kind".
+void addNonRegularRows();
+
 // Limits the process's address space to what it uses now plus `headroom` until destroyed.
 class MemoryCeiling final {
 public:

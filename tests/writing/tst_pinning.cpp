@@ -189,7 +189,9 @@ void PinningTest::pinAndUnpin_data()
     QTest::newRow("unpin a tool not there keeps the list") << QStringList{"2-2", "4-3"} << "kept" << "1-3" << true << QStringList{"4-3", "2-2"} << false << 1 << pin;
     QTest::newRow("pin with no list stores the default first") << QStringList{} << "absent" << "3-3" << false << QStringList{"3-3"} << true << 1 << unpin;
     QTest::newRow("unpin with no list stores the default") << QStringList{} << "absent" << "3-3" << true << QStringList{} << false << 1 << pin;
-    QTest::newRow("pin on an empty list changes the menu only") << QStringList{} << "empty" << "3-3" << false << QStringList{} << false << 0 << unpin;
+    // A list without a tool is damaged: the default list is stored first, as with none.
+    QTest::newRow("pin on an empty list stores the default first") << QStringList{} << "empty" << "3-3" << false << QStringList{"3-3"} << true << 1 << unpin;
+    QTest::newRow("unpin on sections without tools stores the default") << QStringList{} << "no tools" << "3-3" << true << QStringList{} << false << 1 << pin;
 }
 
 void PinningTest::pinAndUnpin()
@@ -214,6 +216,8 @@ void PinningTest::pinAndUnpin()
         defaults().removeObjectForKey(kCategoryListKey);
     else if (storedBefore == "empty")
         defaults().setObject(QVariantList{}, kCategoryListKey);
+    else if (storedBefore == "no tools")
+        defaults().setObject(QVariantList{QVariantMap{{"type", "x"}, {"category", QVariantList{}}}}, kCategoryListKey);
     defaults().setBool(flagBefore, tool(toggled).pinFlag);
     f.posts = 0;
 
@@ -222,10 +226,6 @@ void PinningTest::pinAndUnpin()
     QCOMPARE(f.posts, posts);
     QCOMPARE(defaults().boolForKey(tool(toggled).pinFlag), flagAfter);
     QCOMPARE(form->menuArr, (QStringList{firstRow, "历史记录"}));
-    if (storedBefore == "empty") {
-        QCOMPARE(defaults().arrayForKey(kCategoryListKey), QVariantList{});
-        return;
-    }
     // The catalog under the form was rebuilt from what the toggle stored, before it returned.
     const QVariantList expected = withCommonlyUsed(commonlyUsed);
     QCOMPARE(defaults().arrayForKey(kCategoryListKey), expected);
@@ -250,6 +250,13 @@ void PinningTest::languageReset_data()
     QTest::newRow("damaged: an item with a number")
         << QVariant("zh-Hans-CN")
         << QVariant(QVariantList{QVariantMap{{"type", "x"}, {"category", QVariantList{QVariantMap{{"des", 3}}}}}}) << false;
+    // No tile could ever be reached again.
+    QTest::newRow("damaged: no sections") << QVariant("zh-Hans-CN") << QVariant(QVariantList{}) << false;
+    QTest::newRow("damaged: no tool in any section")
+        << QVariant("zh-Hans-CN")
+        << QVariant(QVariantList{QVariantMap{{"type", "x"}, {"category", QVariantList{}}},
+                                 QVariantMap{{"type", "y"}, {"category", QVariantList{}}}})
+        << false;
 }
 
 void PinningTest::languageReset()
@@ -268,10 +275,10 @@ void PinningTest::languageReset()
     QCOMPARE(f.catalog->categorys, shown);
     QCOMPARE(defaults().arrayForKey(kCategoryListKey), shown);
     QCOMPARE(f.catalog->colV->numberOfSections(), int(shown.size()));
-    const bool languageChanged = beforeLanguage != QVariant("zh-Hans-CN");
+    // A rebuilt list shows nothing pinned, so no flag stays set.
     QCOMPARE(pinFlagKeys().size(), 19);
     for (const QString& flag : pinFlagKeys())
-        QVERIFY2(defaults().boolForKey(flag) != languageChanged, qPrintable(flag));
+        QVERIFY2(defaults().boolForKey(flag) == keeps, qPrintable(flag));
     QCOMPARE(defaults().stringForKey("beforeLanguage"), QStringLiteral("zh-Hans-CN"));
 }
 
