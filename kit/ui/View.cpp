@@ -15,7 +15,9 @@
 
 namespace kit {
 
-// One running `animate` block: each view's values before and after the changes.
+// One running `animate` block: each view's values before and after the changes. Only what the
+// block changed is animated, and only while it stays as the block left it: a view laid out again
+// during the animation (its frame set anew) keeps its new frame.
 class ViewAnimator final {
 public:
     struct Change {
@@ -23,6 +25,7 @@ public:
         Rect fromFrame, toFrame;
         double fromAlpha, toAlpha;
         double fromSx, toSx, fromSy, toSy, fromRot, toRot;
+        bool frameSet = false, alphaSet = false, transformSet = false;
     };
 
     static ViewAnimator*& recording()
@@ -45,12 +48,21 @@ public:
     {
         auto mix = [t](double a, double b) { return a + (b - a) * t; };
         for (const auto& c : changes) {
-            if (!c.view)
+            View* v = c.view;
+            if (!v)
                 continue;
-            c.view->applyTransformValues(mix(c.fromSx, c.toSx), mix(c.fromSy, c.toSy), mix(c.fromRot, c.toRot));
-            c.view->applyFrame({mix(c.fromFrame.x, c.toFrame.x), mix(c.fromFrame.y, c.toFrame.y),
-                                mix(c.fromFrame.width, c.toFrame.width), mix(c.fromFrame.height, c.toFrame.height)});
-            c.view->applyAlpha(mix(c.fromAlpha, c.toAlpha));
+            const bool frameLive = c.frameSet && v->frameRect == c.toFrame;
+            // The transform's model and shown values are one (the view's scale), so it is not checked.
+            const bool transformLive = c.transformSet;
+            if (transformLive)
+                v->applyTransformValues(mix(c.fromSx, c.toSx), mix(c.fromSy, c.toSy), mix(c.fromRot, c.toRot));
+            if (frameLive)
+                v->applyFrame({mix(c.fromFrame.x, c.toFrame.x), mix(c.fromFrame.y, c.toFrame.y),
+                               mix(c.fromFrame.width, c.toFrame.width), mix(c.fromFrame.height, c.toFrame.height)});
+            else if (transformLive)
+                v->applyFrame(v->frameRect); // the scaled widget around the frame it has now
+            if (c.alphaSet && v->alphaValue == c.toAlpha)
+                v->applyAlpha(mix(c.fromAlpha, c.toAlpha));
         }
     }
 
@@ -62,6 +74,38 @@ bool& animationsOn()
 {
     static bool enabled = qEnvironmentVariableIntValue("TALQO_NO_ANIMATIONS") == 0;
     return enabled;
+}
+
+// A rectangle whose masked corners are rounded with radius r, the others square.
+QPainterPath roundedPath(const QRectF& area, double r, View::Corners corners)
+{
+    QPainterPath path;
+    if (r <= 0 || corners == View::kAllCorners) {
+        path.addRoundedRect(area, r, r);
+        return path;
+    }
+    const double d = 2 * r;
+    auto rounds = [corners](View::Corner corner) { return corners.testFlag(corner); };
+    if (rounds(View::Corner::TopLeft)) {
+        path.moveTo(area.left(), area.top() + r);
+        path.arcTo(area.left(), area.top(), d, d, 180, -90);
+    } else {
+        path.moveTo(area.topLeft());
+    }
+    if (rounds(View::Corner::TopRight))
+        path.arcTo(area.right() - d, area.top(), d, d, 90, -90);
+    else
+        path.lineTo(area.topRight());
+    if (rounds(View::Corner::BottomRight))
+        path.arcTo(area.right() - d, area.bottom() - d, d, d, 0, -90);
+    else
+        path.lineTo(area.bottomRight());
+    if (rounds(View::Corner::BottomLeft))
+        path.arcTo(area.left(), area.bottom() - d, d, d, 270, -90);
+    else
+        path.lineTo(area.bottomLeft());
+    path.closeSubpath();
+    return path;
 }
 } // namespace
 
@@ -85,7 +129,9 @@ View::~View() = default;
 void View::setFrame(const Rect& frame)
 {
     if (auto* animator = ViewAnimator::recording()) {
-        animator->changeFor(this).toFrame = frame;
+        auto& change = animator->changeFor(this);
+        change.toFrame = frame;
+        change.frameSet = true;
         frameRect = frame;
         return;
     }
@@ -135,7 +181,9 @@ void View::setAlpha(double alpha)
 {
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (auto* animator = ViewAnimator::recording()) {
-        animator->changeFor(this).toAlpha = alpha;
+        auto& change = animator->changeFor(this);
+        change.toAlpha = alpha;
+        change.alphaSet = true;
         alphaValue = alpha;
         return;
     }
@@ -167,6 +215,12 @@ void View::setClipsToBounds(bool clip)
 void View::setCornerRadius(double cornerRadius)
 {
     radius = cornerRadius;
+    update();
+}
+
+void View::setMaskedCorners(Corners maskedCorners)
+{
+    corners = maskedCorners;
     update();
 }
 
@@ -332,6 +386,7 @@ void View::setTransform(double sx, double sy, double degrees)
         change.toSx = sx;
         change.toSy = sy;
         change.toRot = degrees;
+        change.transformSet = true;
         scaleX = sx;
         scaleY = sy;
         rotation = degrees;
@@ -372,9 +427,8 @@ void View::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, radius > 0);
     applyTransform(painter);
     const QRectF area = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    QPainterPath path;
     const double r = std::min(radius * std::abs(scaleX), std::min(area.width(), area.height()) / 2);
-    path.addRoundedRect(area, r, r);
+    const QPainterPath path = roundedPath(area, r, corners);
     painter.fillPath(path, background);
     if (borderWidth > 0) {
         painter.setPen(QPen(borderColor, borderWidth));
@@ -426,7 +480,7 @@ void View::animate(double duration, const std::function<void()>& changes, const 
     QObject::connect(animation, &QVariantAnimation::finished, animation, [records, finish] {
         ViewAnimator::step(*records, 1);
         for (const auto& c : *records)
-            if (c.view && (c.fromFrame.width != c.toFrame.width || c.fromFrame.height != c.toFrame.height))
+            if (c.view && c.frameSet && (c.fromFrame.width != c.toFrame.width || c.fromFrame.height != c.toFrame.height))
                 c.view->setNeedsLayout();
         finish();
     });

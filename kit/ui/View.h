@@ -23,6 +23,11 @@ enum class AccessibilityRole { Container, StaticText, Button, Tab, TabList, List
 class View : public QWidget {
     Q_OBJECT
 public:
+    // The corners that cornerRadius rounds (the platform's maskedCorners).
+    enum class Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
+    Q_DECLARE_FLAGS(Corners, Corner)
+    static constexpr Corners kAllCorners = Corners::fromInt(0xF);
+
     explicit View(View* parent = nullptr);
     explicit View(const Rect& frame, View* parent = nullptr);
     ~View() override;
@@ -46,6 +51,8 @@ public:
     void setClipsToBounds(bool clip);
     [[nodiscard]] double cornerRadius() const { return radius; }
     void setCornerRadius(double cornerRadius);
+    [[nodiscard]] Corners maskedCorners() const { return corners; }
+    void setMaskedCorners(Corners maskedCorners);
     void setBorder(double width, const QColor& color);
 
     [[nodiscard]] int tag() const { return tagValue; }
@@ -124,6 +131,7 @@ private:
     QColor borderColor = Qt::transparent;
     double borderWidth = 0;
     double radius = 0;
+    Corners corners = kAllCorners;
     double alphaValue = 1;
     double scaleX = 1;
     double scaleY = 1;
@@ -135,5 +143,7 @@ private:
     bool layoutPending = false;
     std::vector<QPointer<View>> stack;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(View::Corners)
 
 } // namespace kit
