@@ -152,6 +152,39 @@ void View::applyFrame(const Rect& frame)
     const Point shift = parent ? parent->bounds().origin() : Point{};
     const Rect shown{frame.midX() - w / 2 - shift.x, frame.midY() - h / 2 - shift.y, w, h};
     setGeometry(shown.toPixels());
+    if (parent)
+        const_cast<View*>(parent)->updateCornerMask();
+}
+
+bool View::subviewsReachRoundedCorners(double r) const
+{
+    // A subview counts when it covers the outer part of a corner, where the rounding cuts most.
+    const double k = std::ceil(r / 2);
+    const QRectF area(rect());
+    const std::pair<Corner, QRectF> squares[] = {
+        {Corner::TopLeft, {area.left(), area.top(), k, k}},
+        {Corner::TopRight, {area.right() - k, area.top(), k, k}},
+        {Corner::BottomLeft, {area.left(), area.bottom() - k, k, k}},
+        {Corner::BottomRight, {area.right() - k, area.bottom() - k, k, k}}};
+    for (const View* child : subviews()) {
+        if (child->isHidden())
+            continue;
+        for (const auto& [corner, square] : squares)
+            if (corners.testFlag(corner) && QRectF(child->geometry()).intersects(square))
+                return true;
+    }
+    return false;
+}
+
+void View::updateCornerMask()
+{
+    const double r = std::min(radius * std::abs(scaleX), std::min(width(), height()) / 2.0);
+    if (!clips || r <= 0 || width() <= 0 || height() <= 0 || !subviewsReachRoundedCorners(r)) {
+        if (!mask().isEmpty())
+            clearMask();
+        return;
+    }
+    setMask(QRegion(roundedPath(QRectF(rect()), r, corners).toFillPolygon().toPolygon()));
 }
 
 void View::applyGeometry() { applyFrame(frameRect); }
@@ -175,6 +208,8 @@ void View::setViewHidden(bool hidden)
     hiddenFlag = hidden;
     if (parentWidget() || isWindow())
         setVisible(!hidden);
+    if (View* parent = superview())
+        parent->updateCornerMask();
 }
 
 void View::setAlpha(double alpha)
@@ -209,18 +244,21 @@ void View::applyAlpha(double alpha)
 void View::setClipsToBounds(bool clip)
 {
     clips = clip;
+    updateCornerMask();
     update();
 }
 
 void View::setCornerRadius(double cornerRadius)
 {
     radius = cornerRadius;
+    updateCornerMask();
     update();
 }
 
 void View::setMaskedCorners(Corners maskedCorners)
 {
     corners = maskedCorners;
+    updateCornerMask();
     update();
 }
 
@@ -268,6 +306,7 @@ void View::addSubview(View* view)
     view->raise();
     view->applyGeometry();
     view->setVisible(!view->hiddenFlag);
+    updateCornerMask();
 }
 
 void View::insertSubview(View* view, int index)
@@ -439,13 +478,16 @@ void View::paintEvent(QPaintEvent*)
 void View::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    updateCornerMask();
     setNeedsLayout();
 }
 
 bool View::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildRemoved)
+    if (event->type() == QEvent::ChildRemoved) {
         forgetSubview(static_cast<QChildEvent*>(event)->child());
+        updateCornerMask();
+    }
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         layoutIfNeeded();
     return QWidget::event(event);

@@ -17,8 +17,8 @@ enum class AccessibilityRole { Container, StaticText, Button, Tab, TabList, List
 // The platform's view on a QWidget. `frame` (floating-point points in the superview) is the source
 // of truth and the widget's geometry follows it. Subviews are kept in stacking order, back to front.
 //
-// Differences from the phone: a widget always clips its subviews to its bounds (clipsToBounds only
-// decides whether the view's own rounded corners clip its painting), and a view removed from its
+// Differences from the phone: a widget always clips its subviews to its bounds, also without
+// clipsToBounds (with it, rounded corners clip the subviews as well), and a view removed from its
 // superview is hidden and parentless: whoever keeps a pointer to it owns it.
 class View : public QWidget {
     Q_OBJECT
@@ -120,6 +120,11 @@ protected:
 
 private:
     void applyGeometry();
+    // A clipping view with rounded corners cuts what its subviews draw in those corners too. It
+    // takes a widget mask for it only while a subview reaches into a corner: a mask's edge is not
+    // smoothed, and the view's own rounded painting is.
+    void updateCornerMask();
+    [[nodiscard]] bool subviewsReachRoundedCorners(double r) const;
     void applyFrame(const Rect& frame);
     void applyAlpha(double alpha);
     void applyTransformValues(double sx, double sy, double degrees);

@@ -128,10 +128,24 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(39, 0)), 255);
         QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
         QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
+
+        // Clipping, the rounded corners cut a subview that reaches into them too.
+        auto* content = new View(Rect{0, 0, 40, 40}, &view);
+        content->setBackgroundColor(Qt::blue);
+        view.setClipsToBounds(true);
+        picture.fill(Qt::transparent);
+        view.render(&picture, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 255);
+        QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
+        QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
+        QCOMPARE(picture.pixelColor(20, 39), QColor(Qt::blue));
+
         view.setMaskedCorners(View::kAllCorners);
         picture.fill(Qt::transparent);
-        view.render(&picture, {}, {}, QWidget::DrawChildren); // no window ground
+        view.render(&picture, {}, {}, QWidget::DrawChildren);
         QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+        content->setFrame({10, 10, 20, 20}); // clear of the corners: no cut needed
+        QVERIFY(view.mask().isEmpty());
     }
 };
 
