@@ -94,10 +94,14 @@ private slots:
         QTRY_VERIFY(zoomUnderWay(toast));
         QVERIFY(box->isVisible() && box->graphicsEffect());
         verifyHoldsText(box, label, "zooming in");
+        if (QTest::currentTestFailed())
+            return;
 
         QTRY_VERIFY_WITH_TIMEOUT(!box->graphicsEffect(), 900); // at rest
         QVERIFY(toast->isShowing());
         verifyHoldsText(box, label, "at rest");
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(box->frame().width < 375);
         saveSnapshot(&window, QStringLiteral("services_toast_longest_") + language);
         verifyTextIsDrawn(&window, label);
@@ -125,10 +129,17 @@ private slots:
     }
 
 private:
+    // Whether the overlay's show or hide animation has run for a while and not ended (wherever
+    // the animation lives: with the overlay or with the application).
     static bool zoomUnderWay(kit::ProgressOverlay* overlay)
     {
-        const auto* zoom = overlay->findChild<QVariantAnimation*>();
-        return zoom && zoom->state() == QAbstractAnimation::Running && zoom->currentTime() > 0;
+        if (!overlay)
+            return false;
+        QList<QVariantAnimation*> animations = overlay->findChildren<QVariantAnimation*>();
+        animations += QCoreApplication::instance()->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+        return std::any_of(animations.begin(), animations.end(), [](const QVariantAnimation* a) {
+            return a->state() == QAbstractAnimation::Running && a->currentTime() > 0;
+        });
     }
 
     // The widest of the texts the screens show as toasts, in the current interface language.
