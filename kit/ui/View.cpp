@@ -178,13 +178,15 @@ bool View::subviewsReachRoundedCorners(double r) const
 
 void View::updateCornerMask()
 {
-    const double r = std::min(radius * std::abs(scaleX), std::min(width(), height()) / 2.0);
-    if (!clips || r <= 0 || width() <= 0 || height() <= 0 || !subviewsReachRoundedCorners(r)) {
-        if (!mask().isEmpty())
-            clearMask();
-        return;
+    // Most views round nothing that clips: no measuring at all.
+    const double r = clips && radius > 0 ? std::min(radius * std::abs(scaleX), std::min(width(), height()) / 2.0) : 0;
+    if (r > 0 && subviewsReachRoundedCorners(r)) {
+        cornerMasked = true;
+        setMask(QRegion(roundedPath(QRectF(rect()), r, corners).toFillPolygon().toPolygon()));
+    } else if (cornerMasked) {
+        cornerMasked = false;
+        clearMask();
     }
-    setMask(QRegion(roundedPath(QRectF(rect()), r, corners).toFillPolygon().toPolygon()));
 }
 
 void View::applyGeometry() { applyFrame(frameRect); }

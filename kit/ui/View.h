@@ -146,6 +146,7 @@ private:
     bool clips = false;
     bool interaction = true;
     bool layoutPending = false;
+    bool cornerMasked = false;
     std::vector<QPointer<View>> stack;
 };
 
