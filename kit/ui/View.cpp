@@ -148,12 +148,12 @@ void View::applyFrame(const Rect& frame)
     const double w = frame.width * std::abs(scaleX);
     const double h = frame.height * std::abs(scaleY);
     // A superview's bounds origin (a scroll offset) shifts what it shows.
-    const View* parent = superview();
+    View* parent = superview();
     const Point shift = parent ? parent->bounds().origin() : Point{};
     const Rect shown{frame.midX() - w / 2 - shift.x, frame.midY() - h / 2 - shift.y, w, h};
     setGeometry(shown.toPixels());
     if (parent)
-        const_cast<View*>(parent)->updateCornerMask();
+        parent->updateCornerMask(); // the child may have moved into or out of a rounded corner
 }
 
 bool View::subviewsReachRoundedCorners(double r) const
