@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <memory>
 
 namespace kit {
 
@@ -92,5 +95,36 @@ void Application::openURL(const QUrl& url, const std::function<void(bool)>& comp
 }
 
 void Application::setUrlHandler(UrlHandler handler) { urlHandler() = std::move(handler); }
+
+} // namespace kit
+
+namespace kit {
+
+bool Application::setPlatformLocalization(const QString& localization)
+{
+    if (platformTexts) {
+        QCoreApplication::removeTranslator(platformTexts);
+        delete platformTexts;
+        platformTexts = nullptr;
+    }
+    // Qt names its Chinese catalogs by region: the mainland's for the simplified script, Taiwan's
+    // for the traditional one.
+    QString catalog;
+    if (localization == QLatin1String("zh-Hans"))
+        catalog = QStringLiteral("qtbase_zh_CN");
+    else if (localization == QLatin1String("zh-Hant"))
+        catalog = QStringLiteral("qtbase_zh_TW");
+    else
+        return false;
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(catalog, folder)) {
+        qCDebug(lcKit) << "no" << catalog << "in" << folder << "(qt6-translations-l10n): Qt's own texts stay English";
+        return false;
+    }
+    platformTexts = translator.release();
+    QCoreApplication::installTranslator(platformTexts);
+    return true;
+}
 
 } // namespace kit

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class QTranslator;
+
 namespace kit {
 
 class Window;
@@ -31,6 +33,12 @@ public:
     // Replaces the desktop's URL opener (tests); an empty handler restores it.
     static void setUrlHandler(UrlHandler handler);
 
+    // Qt's own texts (edit menus, standard dialog buttons, file dialogs) in the application's
+    // localization: "zh-Hans" and "zh-Hant" load Qt's Simplified and Traditional Chinese catalogs,
+    // anything else leaves them in English. Replaces the catalog an earlier call loaded; returns
+    // whether one is loaded now.
+    bool setPlatformLocalization(const QString& localization);
+
 private:
     friend class Window;
     Application();
@@ -41,6 +49,7 @@ private:
 
     std::vector<QPointer<Window>> list;
     QPointer<Window> key;
+    QTranslator* platformTexts = nullptr;
 };
 
 } // namespace kit

@@ -2,9 +2,11 @@
 
 #include "kit/ui/Label.h"
 
+#include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace kit {
 
@@ -30,6 +32,48 @@ protected:
             painter.rotate(30);
         }
     }
+};
+
+// Draws a view with everything in it as one picture, scaled about its centre and faded. The view
+// keeps its frame, so what it holds is laid out at full size whatever the zoom.
+class ZoomEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setZoom(double scale, double opacity)
+    {
+        zoom = scale;
+        fade = opacity;
+        updateBoundingRect();
+        update();
+    }
+
+    [[nodiscard]] QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        const QPointF c = rect.center();
+        const QSizeF size = rect.size() * zoom;
+        return rect.united(QRectF(c.x() - size.width() / 2, c.y() - size.height() / 2, size.width(), size.height()));
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        const QPointF c = QRectF(offset, picture.deviceIndependentSize()).center();
+        painter->save();
+        painter->setOpacity(painter->opacity() * fade);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(c);
+        painter->scale(zoom, zoom);
+        painter->translate(-c);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double zoom = 1;
+    double fade = 1;
 };
 } // namespace
 
@@ -84,6 +128,7 @@ void ProgressOverlay::layoutSubviews()
 {
     constexpr double margin = 20;
     const double maxText = std::max(0.0, frame().width - 4 * margin);
+    laidOutText = textLabel->text();
     const Size text = textLabel->text().isEmpty() ? Size{} : textLabel->sizeThatFits({maxText, 0});
     const bool spins = overlayMode == Mode::Indeterminate;
     const double gap = spins && text.height > 0 ? 4 : 0;
@@ -119,18 +164,13 @@ void ProgressOverlay::showAnimated(bool animated)
     }
     setMode(overlayMode);
     setNeedsLayout(); // the owner sets the label's text right after showing
+    stopZoom();
     if (!animated) {
-        box->setAlpha(1);
-        box->setTransform(1, 1);
+        setZoom(1, 1);
         return;
     }
-    const double s = hiddenScale(true);
-    box->setAlpha(0);
-    box->setTransform(s, s);
-    View::animate(kAnimationSeconds, [this] {
-        box->setAlpha(1);
-        box->setTransform(1, 1);
-    });
+    setZoom(hiddenScale(true), 0);
+    zoomBox(1, 1, {});
 }
 
 void ProgressOverlay::hideAnimated(bool animated)
@@ -140,18 +180,75 @@ void ProgressOverlay::hideAnimated(bool animated)
         return;
     showing = false;
     if (!animated) {
+        stopZoom();
         finishHiding();
         return;
     }
-    const double s = hiddenScale(false);
-    QPointer<ProgressOverlay> self(this);
-    View::animate(kAnimationSeconds, [this, s] {
-        box->setAlpha(0);
-        box->setTransform(s, s);
-    }, [self](bool) {
-        if (self && !self->showing)
-            self->finishHiding();
+    zoomBox(hiddenScale(false), 0, [this] {
+        if (!showing)
+            finishHiding();
     });
+}
+
+void ProgressOverlay::setZoom(double scale, double opacity)
+{
+    zoomScale = scale;
+    zoomOpacity = opacity;
+    auto* effect = dynamic_cast<ZoomEffect*>(box->graphicsEffect());
+    if (scale == 1 && opacity == 1) {
+        // At rest the box draws itself: no picture of it is made per frame.
+        if (effect)
+            box->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new ZoomEffect(box);
+        box->setGraphicsEffect(effect);
+    }
+    effect->setZoom(scale, opacity);
+}
+
+void ProgressOverlay::stopZoom()
+{
+    if (zoomAnimation) {
+        zoomAnimation->disconnect(this);
+        zoomAnimation->stop();
+    }
+}
+
+void ProgressOverlay::zoomBox(double toScale, double toOpacity, std::function<void()> done)
+{
+    stopZoom();
+    if (!View::animationsEnabled()) {
+        setZoom(toScale, toOpacity);
+        if (done)
+            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    const double fromScale = zoomScale, fromOpacity = zoomOpacity;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(kAnimationSeconds * 1000));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
+        const double t = value.toDouble();
+        layoutIfContentChanged();
+        setZoom(fromScale + (toScale - fromScale) * t, fromOpacity + (toOpacity - fromOpacity) * t);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, toScale, toOpacity, done = std::move(done)] {
+        setZoom(toScale, toOpacity);
+        if (done)
+            done();
+    });
+    zoomAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ProgressOverlay::layoutIfContentChanged()
+{
+    if (textLabel->text() != laidOutText)
+        layoutSubviews();
 }
 
 void ProgressOverlay::hideAnimated(bool animated, double afterDelay)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QTimer;
+class QVariantAnimation;
 
 namespace kit {
 
@@ -15,6 +16,8 @@ class Label;
 //   auto* hud = new ProgressOverlay(window); hud->setMode(ProgressOverlay::Mode::Text);
 //   hud->label()->setText(text); hud->showAnimated(true); hud->hideAnimated(true, 1.0);
 // With removeFromSuperViewOnHide it leaves its superview and deletes itself once hidden.
+// The box zooms and fades as one picture at its laid-out size, so its text is never cut; a change
+// of mode, or of text while it zooms, lays it out again.
 class ProgressOverlay : public View {
     Q_OBJECT
 public:
@@ -45,12 +48,21 @@ protected:
 private:
     void finishHiding();
     [[nodiscard]] double hiddenScale(bool showing) const;
+    // Runs the box from its present zoom and opacity to the given ones; `done` runs at the end.
+    void zoomBox(double toScale, double toOpacity, std::function<void()> done);
+    void stopZoom();
+    void setZoom(double scale, double opacity);
+    void layoutIfContentChanged();
 
     View* box = nullptr;
     View* spinner = nullptr;
     Label* textLabel = nullptr;
     QTimer* spinTimer = nullptr;
     QTimer* hideTimer = nullptr;
+    QPointer<QVariantAnimation> zoomAnimation;
+    double zoomScale = 1;
+    double zoomOpacity = 1;
+    QString laidOutText; // what the last layout measured
     std::function<void()> onHidden;
     Mode overlayMode = Mode::Indeterminate;
     Animation animation = Animation::Fade;

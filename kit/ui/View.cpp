@@ -17,7 +17,9 @@
 
 namespace kit {
 
-// One running `animate` block: each view's values before and after the changes.
+// One running `animate` block: each view's values before and after the changes. Only what the
+// block changed is animated, and only while it stays as the block left it: a view laid out again
+// during the animation (its frame set anew) keeps its new frame.
 class ViewAnimator final {
 public:
     struct Change {
@@ -25,6 +27,7 @@ public:
         Rect fromFrame, toFrame;
         double fromAlpha, toAlpha;
         double fromSx, toSx, fromSy, toSy, fromRot, toRot;
+        bool frameSet = false, alphaSet = false, transformSet = false;
     };
 
     static ViewAnimator*& recording()
@@ -47,12 +50,21 @@ public:
     {
         auto mix = [t](double a, double b) { return a + (b - a) * t; };
         for (const auto& c : changes) {
-            if (!c.view)
+            View* v = c.view;
+            if (!v)
                 continue;
-            c.view->applyTransformValues(mix(c.fromSx, c.toSx), mix(c.fromSy, c.toSy), mix(c.fromRot, c.toRot));
-            c.view->applyFrame({mix(c.fromFrame.x, c.toFrame.x), mix(c.fromFrame.y, c.toFrame.y),
-                                mix(c.fromFrame.width, c.toFrame.width), mix(c.fromFrame.height, c.toFrame.height)});
-            c.view->applyAlpha(mix(c.fromAlpha, c.toAlpha));
+            const bool frameLive = c.frameSet && v->frameRect == c.toFrame;
+            // The transform's model and shown values are one (the view's scale), so it is not checked.
+            const bool transformLive = c.transformSet;
+            if (transformLive)
+                v->applyTransformValues(mix(c.fromSx, c.toSx), mix(c.fromSy, c.toSy), mix(c.fromRot, c.toRot));
+            if (frameLive)
+                v->applyFrame({mix(c.fromFrame.x, c.toFrame.x), mix(c.fromFrame.y, c.toFrame.y),
+                               mix(c.fromFrame.width, c.toFrame.width), mix(c.fromFrame.height, c.toFrame.height)});
+            else if (transformLive)
+                v->applyFrame(v->frameRect); // the scaled widget around the frame it has now
+            if (c.alphaSet && v->alphaValue == c.toAlpha)
+                v->applyAlpha(mix(c.fromAlpha, c.toAlpha));
         }
     }
 
@@ -64,6 +76,38 @@ bool& animationsOn()
 {
     static bool enabled = qEnvironmentVariableIntValue("TALQO_NO_ANIMATIONS") == 0;
     return enabled;
+}
+
+// A rectangle whose masked corners are rounded with radius r, the others square.
+QPainterPath roundedPath(const QRectF& area, double r, View::Corners corners)
+{
+    QPainterPath path;
+    if (r <= 0 || corners == View::kAllCorners) {
+        path.addRoundedRect(area, r, r);
+        return path;
+    }
+    const double d = 2 * r;
+    auto rounds = [corners](View::Corner corner) { return corners.testFlag(corner); };
+    if (rounds(View::Corner::TopLeft)) {
+        path.moveTo(area.left(), area.top() + r);
+        path.arcTo(area.left(), area.top(), d, d, 180, -90);
+    } else {
+        path.moveTo(area.topLeft());
+    }
+    if (rounds(View::Corner::TopRight))
+        path.arcTo(area.right() - d, area.top(), d, d, 90, -90);
+    else
+        path.lineTo(area.topRight());
+    if (rounds(View::Corner::BottomRight))
+        path.arcTo(area.right() - d, area.bottom() - d, d, d, 0, -90);
+    else
+        path.lineTo(area.bottomRight());
+    if (rounds(View::Corner::BottomLeft))
+        path.arcTo(area.left(), area.bottom() - d, d, d, 270, -90);
+    else
+        path.lineTo(area.bottomLeft());
+    path.closeSubpath();
+    return path;
 }
 } // namespace
 
@@ -87,7 +131,9 @@ View::~View() = default;
 void View::setFrame(const Rect& frame)
 {
     if (auto* animator = ViewAnimator::recording()) {
-        animator->changeFor(this).toFrame = frame;
+        auto& change = animator->changeFor(this);
+        change.toFrame = frame;
+        change.frameSet = true;
         frameRect = frame;
         return;
     }
@@ -104,10 +150,45 @@ void View::applyFrame(const Rect& frame)
     const double w = frame.width * std::abs(scaleX);
     const double h = frame.height * std::abs(scaleY);
     // A superview's bounds origin (a scroll offset) shifts what it shows.
-    const View* parent = superview();
+    View* parent = superview();
     const Point shift = parent ? parent->bounds().origin() : Point{};
     const Rect shown{frame.midX() - w / 2 - shift.x, frame.midY() - h / 2 - shift.y, w, h};
     setGeometry(shown.toPixels());
+    if (parent)
+        parent->updateCornerMask(); // the child may have moved into or out of a rounded corner
+}
+
+bool View::subviewsReachRoundedCorners(double r) const
+{
+    // A subview counts when it covers the outer part of a corner, where the rounding cuts most.
+    const double k = std::ceil(r / 2);
+    const QRectF area(rect());
+    const std::pair<Corner, QRectF> squares[] = {
+        {Corner::TopLeft, {area.left(), area.top(), k, k}},
+        {Corner::TopRight, {area.right() - k, area.top(), k, k}},
+        {Corner::BottomLeft, {area.left(), area.bottom() - k, k, k}},
+        {Corner::BottomRight, {area.right() - k, area.bottom() - k, k, k}}};
+    for (const View* child : subviews()) {
+        if (child->isHidden())
+            continue;
+        for (const auto& [corner, square] : squares)
+            if (corners.testFlag(corner) && QRectF(child->geometry()).intersects(square))
+                return true;
+    }
+    return false;
+}
+
+void View::updateCornerMask()
+{
+    // Most views round nothing that clips: no measuring at all.
+    const double r = clips && radius > 0 ? std::min(radius * std::abs(scaleX), std::min(width(), height()) / 2.0) : 0;
+    if (r > 0 && subviewsReachRoundedCorners(r)) {
+        cornerMasked = true;
+        setMask(QRegion(roundedPath(QRectF(rect()), r, corners).toFillPolygon().toPolygon()));
+    } else if (cornerMasked) {
+        cornerMasked = false;
+        clearMask();
+    }
 }
 
 void View::applyGeometry() { applyFrame(frameRect); }
@@ -131,6 +212,8 @@ void View::setViewHidden(bool hidden)
     hiddenFlag = hidden;
     if (parentWidget()) {
         setVisible(!hidden);
+        if (View* parent = superview())
+            parent->updateCornerMask();
         return;
     }
     // Without a superview a widget would become a window of its own; only a Window is one. Any
@@ -147,7 +230,9 @@ void View::setAlpha(double alpha)
 {
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (auto* animator = ViewAnimator::recording()) {
-        animator->changeFor(this).toAlpha = alpha;
+        auto& change = animator->changeFor(this);
+        change.toAlpha = alpha;
+        change.alphaSet = true;
         alphaValue = alpha;
         return;
     }
@@ -173,12 +258,21 @@ void View::applyAlpha(double alpha)
 void View::setClipsToBounds(bool clip)
 {
     clips = clip;
+    updateCornerMask();
     update();
 }
 
 void View::setCornerRadius(double cornerRadius)
 {
     radius = cornerRadius;
+    updateCornerMask();
+    update();
+}
+
+void View::setMaskedCorners(Corners maskedCorners)
+{
+    corners = maskedCorners;
+    updateCornerMask();
     update();
 }
 
@@ -226,6 +320,7 @@ void View::addSubview(View* view)
     view->raise();
     view->applyGeometry();
     view->setVisible(!view->hiddenFlag);
+    updateCornerMask();
 }
 
 void View::insertSubview(View* view, int index)
@@ -344,6 +439,7 @@ void View::setTransform(double sx, double sy, double degrees)
         change.toSx = sx;
         change.toSy = sy;
         change.toRot = degrees;
+        change.transformSet = true;
         scaleX = sx;
         scaleY = sy;
         rotation = degrees;
@@ -384,9 +480,8 @@ void View::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, radius > 0);
     applyTransform(painter);
     const QRectF area = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    QPainterPath path;
     const double r = std::min(radius * std::abs(scaleX), std::min(area.width(), area.height()) / 2);
-    path.addRoundedRect(area, r, r);
+    const QPainterPath path = roundedPath(area, r, corners);
     painter.fillPath(path, background);
     if (borderWidth > 0) {
         painter.setPen(QPen(borderColor, borderWidth));
@@ -397,13 +492,16 @@ void View::paintEvent(QPaintEvent*)
 void View::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    updateCornerMask();
     setNeedsLayout();
 }
 
 bool View::event(QEvent* event)
 {
-    if (event->type() == QEvent::ChildRemoved)
+    if (event->type() == QEvent::ChildRemoved) {
         forgetSubview(static_cast<QChildEvent*>(event)->child());
+        updateCornerMask();
+    }
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         layoutIfNeeded();
     return QWidget::event(event);
@@ -438,7 +536,7 @@ void View::animate(double duration, const std::function<void()>& changes, const 
     QObject::connect(animation, &QVariantAnimation::finished, animation, [records, finish] {
         ViewAnimator::step(*records, 1);
         for (const auto& c : *records)
-            if (c.view && (c.fromFrame.width != c.toFrame.width || c.fromFrame.height != c.toFrame.height))
+            if (c.view && c.frameSet && (c.fromFrame.width != c.toFrame.width || c.fromFrame.height != c.toFrame.height))
                 c.view->setNeedsLayout();
         finish();
     });

@@ -17,14 +17,19 @@ enum class AccessibilityRole { Container, StaticText, Button, Tab, TabList, List
 // The platform's view on a QWidget. `frame` (floating-point points in the superview) is the source
 // of truth and the widget's geometry follows it. Subviews are kept in stacking order, back to front.
 //
-// Differences from the phone: a widget always clips its subviews to its bounds (clipsToBounds only
-// decides whether the view's own rounded corners clip its painting), and a view removed from its
+// Differences from the phone: a widget always clips its subviews to its bounds, also without
+// clipsToBounds (with it, rounded corners clip the subviews as well), and a view removed from its
 // superview is hidden and parentless: whoever keeps a pointer to it owns it. A view without a
 // superview is never a window of its own (only Window is): unhiding one is logged as a fault and it
 // stays off screen until it is added to a superview.
 class View : public QWidget {
     Q_OBJECT
 public:
+    // The corners that cornerRadius rounds (the platform's maskedCorners).
+    enum class Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
+    Q_DECLARE_FLAGS(Corners, Corner)
+    static constexpr Corners kAllCorners = Corners::fromInt(0xF);
+
     explicit View(View* parent = nullptr);
     explicit View(const Rect& frame, View* parent = nullptr);
     ~View() override;
@@ -48,6 +53,8 @@ public:
     void setClipsToBounds(bool clip);
     [[nodiscard]] double cornerRadius() const { return radius; }
     void setCornerRadius(double cornerRadius);
+    [[nodiscard]] Corners maskedCorners() const { return corners; }
+    void setMaskedCorners(Corners maskedCorners);
     void setBorder(double width, const QColor& color);
 
     [[nodiscard]] int tag() const { return tagValue; }
@@ -115,6 +122,11 @@ protected:
 
 private:
     void applyGeometry();
+    // A clipping view with rounded corners cuts what its subviews draw in those corners too. It
+    // takes a widget mask for it only while a subview reaches into a corner: a mask's edge is not
+    // smoothed, and the view's own rounded painting is.
+    void updateCornerMask();
+    [[nodiscard]] bool subviewsReachRoundedCorners(double r) const;
     void applyFrame(const Rect& frame);
     void applyAlpha(double alpha);
     void applyTransformValues(double sx, double sy, double degrees);
@@ -126,6 +138,7 @@ private:
     QColor borderColor = Qt::transparent;
     double borderWidth = 0;
     double radius = 0;
+    Corners corners = kAllCorners;
     double alphaValue = 1;
     double scaleX = 1;
     double scaleY = 1;
@@ -135,7 +148,10 @@ private:
     bool clips = false;
     bool interaction = true;
     bool layoutPending = false;
+    bool cornerMasked = false;
     std::vector<QPointer<View>> stack;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(View::Corners)
 
 } // namespace kit

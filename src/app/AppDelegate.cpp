@@ -8,6 +8,7 @@
 #include "translator/QVTranslatorViewController.h"
 
 #include "kit/core/Locale.h"
+#include "kit/ui/Application.h"
 #include "kit/system/MessagingSDK.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/system/UserNotificationCenter.h"
@@ -67,9 +68,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const std::optional<QVariantMap>
 
     advanceLaunchCounter();
 
-    defaults.setObject(interfaceLanguageFor(kit::Locale::preferredLanguages()),
-                       QStringLiteral("configurationLanguage"));
+    const QString language = interfaceLanguageFor(kit::Locale::preferredLanguages());
+    defaults.setObject(language, QStringLiteral("configurationLanguage"));
     defaults.synchronize();
+    // Qt's own texts (edit menus, dialog buttons) speak the interface language too.
+    kit::Application::shared().setPlatformLocalization(language);
 
     window = new kit::Window; // the screen's bounds
 

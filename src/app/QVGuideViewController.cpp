@@ -46,7 +46,8 @@ void QVGuideViewController::setUpGuideView()
     navTopView->setViewHidden(true);
     navBottomView->setViewHidden(true);
     titleImgV->setViewHidden(true);
-    // The pages cover the whole screen: the background under them would be drawn for nothing.
+    // Every page picture covers the whole screen, so the background under them would be drawn
+    // for nothing at launch: it is shown once a page turns out to have no picture.
     chatImgV->setViewHidden(true);
 
     kit::CollectionViewFlowLayout layout;
@@ -92,6 +93,8 @@ kit::CollectionViewCell* QVGuideViewController::cellForItemAtIndexPath(kit::Coll
         collection->dequeueReusableCell(QVGuidePicCollectionViewCell::kReuseIdentifier, indexPath));
     cell->chatImg = kit::Image::named(pics.value(indexPath.row));
     cell->chatImgV->setImage(cell->chatImg);
+    if (cell->chatImg.isNull())
+        chatImgV->setViewHidden(false);
     return cell;
 }
 

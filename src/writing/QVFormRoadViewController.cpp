@@ -440,6 +440,7 @@ QVArticleView* QVFormRoadViewController::makeDropDown(kit::View* box, double hei
     list->tableV->reloadData();
     list->setClipsToBounds(true);
     list->setCornerRadius(4);
+    list->setMaskedCorners(kit::View::Corner::BottomLeft | kit::View::Corner::BottomRight); // hangs from its box
     list->setViewHidden(true);
     return list;
 }

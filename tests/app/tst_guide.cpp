@@ -1,4 +1,5 @@
 #include "support/AnimationsOn.h"
+#include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/Windows.h"
@@ -9,6 +10,7 @@
 #include "app/QVTabBarController.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/Image.h"
 #include "kit/ui/ImageView.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/ui/Window.h"
@@ -127,6 +129,30 @@ private slots:
         QCOMPARE(tabs->selectedIndex(), 2);
         QVERIFY(kit::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("guideView")));
         QCOMPARE(strayWindows(), QStringList());
+    }
+
+    // The base screen's background stays under the pages: a page without its picture shows it,
+    // not black. While every page has its picture the background is not drawn at all.
+    void pageWithoutPictureShowsTheBackground()
+    {
+        auto* guide = makeGuide();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(guide->chatImgV->isViewHidden());
+        guide->pics[1] = QStringLiteral("noSuchGuidePicture");
+        guide->guideCollectionView->reloadData();
+        QTest::mouseClick(guide->guideButton, Qt::LeftButton);
+        QTRY_COMPARE(guide->guideCollectionView->contentOffset().x, 375.0);
+        const QImage shown = window->grab().toImage();
+        saveSnapshot(window.get(), QStringLiteral("guide-page-without-picture"));
+        const QImage background = kit::Image::named(QStringLiteral("vipdi")).toQImage();
+        for (const QPoint at : {QPoint(187, 60), QPoint(20, 400), QPoint(350, 780)}) {
+            const QColor expected = background.pixelColor(at * (background.width() / 375.0));
+            const QColor seen = shown.pixelColor(at * (shown.width() / 375.0));
+            QVERIFY2(expected != QColor(Qt::black) && qAbs(seen.red() - expected.red()) <= 2
+                         && qAbs(seen.green() - expected.green()) <= 2 && qAbs(seen.blue() - expected.blue()) <= 2,
+                     qPrintable(QStringLiteral("at (%1, %2): %3, expected %4")
+                                    .arg(at.x()).arg(at.y()).arg(seen.name(), expected.name())));
+        }
     }
 
     void cleanup() { window.reset(); home.reset(); }

@@ -15,7 +15,11 @@
 #include "kit/ui/Window.h"
 #include "kit/testing/ScriptedReachability.h"
 
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTextEdit>
 #include <QtTest>
 #include <memory>
 
@@ -88,6 +92,34 @@ private slots:
         // Written through to the file at once.
         kit::UserDefaults::resetStandardForTesting();
         QCOMPARE(kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage")), language);
+    }
+
+    // Qt's own texts (a text's edit menu, standard dialog buttons) follow the interface language.
+    void qtTextsFollowTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("preferred");
+        QTest::addColumn<QString>("copy");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("simplified") << "zh-Hans-CN" << QStringLiteral("复制") << QStringLiteral("取消");
+        QTest::newRow("traditional") << "zh-Hant-TW" << QStringLiteral("複製") << QStringLiteral("取消");
+        QTest::newRow("english after chinese") << "en-US" << QStringLiteral("Copy") << QStringLiteral("Cancel");
+    }
+    void qtTextsFollowTheInterfaceLanguage()
+    {
+        QFETCH(QString, preferred);
+        QFETCH(QString, copy);
+        QFETCH(QString, cancel);
+        qputenv("TALQO_LANGUAGES", preferred.toUtf8());
+        launch();
+        QTextEdit text(QStringLiteral("words"));
+        text.selectAll();
+        const std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
+        QStringList items;
+        for (const QAction* action : menu->actions())
+            items << action->text();
+        QVERIFY2(items.filter(copy).size() == 1, qPrintable(items.join(u'|')));
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
     }
 
     void reachabilityFeedsTheFlag()

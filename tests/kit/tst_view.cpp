@@ -103,6 +103,74 @@ private slots:
         QCOMPARE(child->geometry(), QRect(50, 50, 20, 20));
         QCOMPARE(child->alpha(), 0.5);
     }
+
+    // An animation moves only what its block changed, and only while it stays as the block left
+    // it: a frame laid out anew while the view fades or zooms is the frame it shows.
+    void animationKeepsAFrameSetWhileItRuns_data()
+    {
+        QTest::addColumn<bool>("frameAnimated");
+        QTest::newRow("fading") << false;
+        QTest::newRow("moving, then laid out again") << true;
+    }
+    void animationKeepsAFrameSetWhileItRuns()
+    {
+        QFETCH(bool, frameAnimated);
+        View root(Rect{0, 0, 300, 300});
+        root.show();
+        auto* child = new View(Rect{0, 0, 77, 77}, &root);
+        bool finished = false;
+        View::animate(0.2, [&] {
+            child->setAlpha(0.2);
+            child->setTransform(1.5, 1.5);
+            if (frameAnimated)
+                child->setFrame({10, 10, 50, 50});
+        }, [&](bool) { finished = true; });
+        child->setFrame({20, 20, 200, 100}); // its content came in
+        const QRect laidOut(20, 20, 200, 100);
+        QTRY_VERIFY(child->graphicsEffect()); // under way: fading
+        QVERIFY(!finished);
+        const QPoint off = child->geometry().center() - laidOut.center();
+        QVERIFY2(off.manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        QVERIFY(child->geometry().width() >= 200);
+        QTRY_VERIFY(finished);
+        QCOMPARE(child->geometry(), QRect(-30, -5, 300, 150)); // 1.5 times the frame, same centre
+        QCOMPARE(child->frame(), (Rect{20, 20, 200, 100}));
+    }
+
+    // The radius rounds the masked corners only; the others stay square.
+    void maskedCornersRoundOnlyThose()
+    {
+        View view(Rect{0, 0, 40, 40});
+        view.setBackgroundColor(Qt::red);
+        view.setCornerRadius(10);
+        view.setMaskedCorners(View::Corner::BottomLeft | View::Corner::BottomRight);
+        QCOMPARE(view.maskedCorners(), View::Corner::BottomLeft | View::Corner::BottomRight);
+        QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        view.render(&picture, {}, {}, QWidget::DrawChildren); // no window ground
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 255);
+        QCOMPARE(qAlpha(picture.pixel(39, 0)), 255);
+        QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
+        QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
+
+        // Clipping, the rounded corners cut a subview that reaches into them too.
+        auto* content = new View(Rect{0, 0, 40, 40}, &view);
+        content->setBackgroundColor(Qt::blue);
+        view.setClipsToBounds(true);
+        picture.fill(Qt::transparent);
+        view.render(&picture, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 255);
+        QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
+        QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
+        QCOMPARE(picture.pixelColor(20, 39), QColor(Qt::blue));
+
+        view.setMaskedCorners(View::kAllCorners);
+        picture.fill(Qt::transparent);
+        view.render(&picture, {}, {}, QWidget::DrawChildren);
+        QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+        content->setFrame({10, 10, 20, 20}); // clear of the corners: no cut needed
+        QVERIFY(view.mask().isEmpty());
+    }
 };
 
 QTEST_MAIN(ViewTest)

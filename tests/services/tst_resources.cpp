@@ -256,6 +256,22 @@ private slots:
         }
     }
 
+    // The waiting row's animation sits on the chat's own background: a corner that is not
+    // transparent in any frame shows as a square patch under the rounded bubble.
+    void waitingAnimationCornersAreTransparent()
+    {
+        QImageReader reader(kit::Bundle::mainBundle().imagePath(QStringLiteral("loadinganswer.gif")));
+        int frames = 0;
+        for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read(), ++frames) {
+            const int r = frame.width() - 1, b = frame.height() - 1;
+            for (const QPoint corner : {QPoint(0, 0), QPoint(r, 0), QPoint(0, b), QPoint(r, b)})
+                QVERIFY2(qAlpha(frame.pixel(corner)) == 0,
+                         qPrintable(QStringLiteral("frame %1, corner (%2, %3)").arg(frames).arg(corner.x()).arg(corner.y())));
+        }
+        QCOMPARE(frames, reader.imageCount());
+        QVERIFY(frames > 1);
+    }
+
     // Words in pictures are outlines (tools/outline-text): drawing a picture opens no font.
     void picturesHoldNoWords()
     {

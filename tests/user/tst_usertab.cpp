@@ -225,7 +225,8 @@ void UserTabTest::userNumberReadOnceAndCopiedBare_data()
     QTest::newRow("registered while shown") << QVariant() << "" << true;
     // Longer than any real number: shown and copied as none.
     QTest::newRow("257 characters") << QVariant(QString(257, u'5')) << "" << false;
-    QTest::newRow("a megabyte") << QVariant(QString(1 << 20, u'5')) << "" << false;
+    // The keychain file holds at most 1 MiB; a larger one is unreadable and the number is registered anew.
+    QTest::newRow("a quarter megabyte") << QVariant(QString(1 << 18, u'5')) << "" << false;
 }
 
 void UserTabTest::userNumberReadOnceAndCopiedBare()

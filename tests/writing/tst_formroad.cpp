@@ -6,6 +6,7 @@
 #include "services/QVLayout.h"
 #include "services/QVTimer.h"
 #include "support/Snapshot.h"
+#include "support/Touch.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleView.h"
 #include "writing/QVArticleViewController.h"
@@ -392,6 +393,22 @@ private slots:
         QVERIFY(form->chatHeadView->frame().height >= form->articleChooseV->frame().y + 220);
     }
 
+    // A drop-down hangs from its box: its two bottom corners are rounded, its top ones square,
+    // in the picture too (the rows reach into the corners and are cut with them).
+    void dropDownsRoundOnlyTheirBottomCorners()
+    {
+        FormWorld world;
+        auto* essay = new QVArticleViewController;
+        QVERIFY(world.push(essay));
+        verifyDropDownCorners(world, essay->articleV, essay->articleChooseV);
+        auto* translation = new QVTrViewController;
+        QVERIFY(world.push(translation));
+        verifyDropDownCorners(world, translation->articleV, translation->articleChooseV);
+        auto* signs = new QVMonstellationViewController;
+        QVERIFY(world.push(signs));
+        verifyDropDownCorners(world, signs->femaleView, signs->femaleChooseV);
+    }
+
     // The forms' layout as their set-up gives it, on the 375-point screen.
     void geometry()
     {
@@ -497,6 +514,24 @@ private slots:
     }
 
 private:
+    static void verifyDropDownCorners(FormWorld& world, kit::View* box, QVArticleView* list)
+    {
+        QCOMPARE(list->cornerRadius(), 4.0);
+        QCOMPARE(list->maskedCorners(), kit::View::Corner::BottomLeft | kit::View::Corner::BottomRight);
+        const QPoint boxCentre = box->mapTo(&world.window, box->rect().center());
+        touch::tap(&world.window, boxCentre);
+        QTRY_VERIFY(!list->isViewHidden() && list->height() > 200);
+        const QRect shown(list->mapTo(&world.window, QPoint()), list->size());
+        const QImage picture = world.window.grab().toImage();
+        const QColor ground(0x03, 0x03, 0x04);
+        QCOMPARE(picture.pixelColor(shown.topLeft()), ground);
+        QCOMPARE(picture.pixelColor(shown.topRight()), ground);
+        QVERIFY(picture.pixelColor(shown.bottomLeft()) != ground);
+        QVERIFY(picture.pixelColor(shown.bottomRight()) != ground);
+        touch::tap(&world.window, boxCentre);
+        QTRY_VERIFY(list->isViewHidden());
+    }
+
     devserver::DevServer server;
 };
 
