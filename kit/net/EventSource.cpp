@@ -75,6 +75,11 @@ public:
             return;
         }
         const auto& config = state->config;
+        if (holdsLineBreak(config.headers)) {
+            phase = Phase::Done;
+            state->connectionError({0, QStringLiteral("a header holds a line break")});
+            return;
+        }
         HttpRequest request{config.url, config.method, config.headers, std::nullopt};
         if (!config.body.isEmpty() || config.method != "GET")
             request.body = config.body;

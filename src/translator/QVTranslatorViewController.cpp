@@ -728,9 +728,10 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), text},
                                                       {QStringLiteral("lang"), languageStr_zh}})
                                 .toJson(QJsonDocument::Compact);
-    // An empty stored identifier is no identifier: the login gets a real one.
+    // A stored identifier that could not be sent as a header (empty, over-long, or holding a
+    // control character) is no identifier: the login gets a real one.
     const std::optional<QString> identifier = kit::Keychain::passwordForService(QVUserInfo::keychainService(), kUserUUID);
-    if (identifier && !identifier->isEmpty()) {
+    if (identifier && QVTranslatorReply::isUsableIdentifier(*identifier)) {
         startTranslation(turn, *identifier, body);
         return;
     }

@@ -216,6 +216,24 @@ private slots:
         QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 1); // never retried
     }
 
+    void refusesLineBreaksInHeaders()
+    {
+        server.setReply(QStringLiteral("/sse"), {200, piece("a")});
+        Recorder recorder;
+        std::atomic<int> seenStatus{-1};
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
+        config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
+        config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
+            seenStatus = error.statusCode;
+            return kit::EventSource::ConnectionErrorAction::ShutDown;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(seenStatus.load(), 0);
+        QVERIFY(recorder.calls().isEmpty());
+        QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 0);
+    }
+
     void transportFailure()
     {
         Recorder recorder;
