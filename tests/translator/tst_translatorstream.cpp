@@ -29,8 +29,8 @@ private slots:
         QTest::addColumn<devserver::Reply>("reply");
         QTest::addColumn<QStringList>("answer"); // the rows after the question; "failed": the failure text
         const QString failed = QStringLiteral("failed");
-        const auto dropped = [] {
-            devserver::Reply r = events({"Bon", "jour"});
+        const auto dropped = [](const QStringList& pieces) {
+            devserver::Reply r = events(pieces);
             r.dropConnection = true;
             return r;
         };
@@ -46,7 +46,9 @@ private slots:
         QTest::newRow("status 401") << devserver::Reply{401, R"({"errno":401})"} << QStringList{failed};
         QTest::newRow("closed before [DONE] with pieces") << events({"Bon", "jour"}) << QStringList{"a:Bonjour"};
         QTest::newRow("closed before [DONE] without pieces") << events({}) << QStringList{failed};
-        QTest::newRow("connection dropped after pieces") << dropped() << QStringList{"a:Bonjour"};
+        // A cut connection is no clean end: what came is not an answer.
+        QTest::newRow("connection dropped after pieces") << dropped({"Bon", "jour"}) << QStringList{failed};
+        QTest::newRow("connection dropped without pieces") << dropped({}) << QStringList{failed};
     }
     void outcomes()
     {
