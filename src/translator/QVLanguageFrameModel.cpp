@@ -5,6 +5,8 @@
 
 #include "kit/ui/Font.h"
 
+#include <algorithm>
+
 void QVLanguageFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
     if (!record)
@@ -23,12 +25,14 @@ void QVLanguageFrameModel::layoutFrames()
 
     double h = text.height + 20;
     if (model->stop) {
-        stop = {21, h + 4, 100, 18};
+        // As wide as the chat's notice: "Answer stopped" does not fit in 100 points.
+        stop = {21, h + 4, 120, 18};
         h += 32;
     } else {
         stop = {};
     }
-    const double w = text.width + 20;
+    // A stopped answer's bubble holds its notice however short the answer.
+    const double w = model->stop ? std::max(text.width + 20, stop.maxX()) : text.width + 20;
     const double x = model->type == 0 ? W - 2 * m - a - w : 2 * m + a;
     content = {x, m, w, h};
     copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}
