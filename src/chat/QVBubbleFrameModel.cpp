@@ -1,4 +1,4 @@
-#include "chat/QVChatFrameModel.h"
+#include "chat/QVBubbleFrameModel.h"
 
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
@@ -7,14 +7,15 @@
 
 #include <algorithm>
 
-void QVChatFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
+void QVBubbleFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
+    if (!record)
+        return;
     model = std::move(record);
-    if (model)
-        layoutFrames();
+    layoutFrames();
 }
 
-void QVChatFrameModel::layoutFrames()
+void QVBubbleFrameModel::layoutFrames()
 {
     const double W = kScreenWidth();
     const double a = kAvatarHW;
@@ -36,5 +37,5 @@ void QVChatFrameModel::layoutFrames()
     copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}
                             : kit::Point{x - 28, content.maxY() - 28};
     avatar = model->type == 1 ? kit::Rect{m, m, a, a} : kit::Rect{W - a - m, m, a, a};
-    rowHeight = content.maxY() + m;
+    rowHeight = model->type == 1 ? content.maxY() + m + answerFooter : content.maxY() + m;
 }
