@@ -256,13 +256,24 @@ private slots:
         QCOMPARE(handled.load(), end == QLatin1String("clean") ? 0 : 1);
     }
 
-    void refusesLineBreaksInHeaders()
+    // A stream that cannot start fails with status 0 and reports nothing else: nothing listens,
+    // or a header would end its line early (never sent).
+    void failsBeforeOpening_data()
     {
+        QTest::addColumn<bool>("lineBreak");
+        QTest::newRow("nothing listening") << false;
+        QTest::newRow("line break in a header") << true;
+    }
+    void failsBeforeOpening()
+    {
+        QFETCH(bool, lineBreak);
         server.setReply(QStringLiteral("/sse"), {200, piece("a")});
         Recorder recorder;
         std::atomic<int> seenStatus{-1};
-        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
-        config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
+        kit::EventSource::Config config(
+            &recorder, QUrl(lineBreak ? server.url(QStringLiteral("/sse")) : QStringLiteral("http://127.0.0.1:1/sse")));
+        if (lineBreak)
+            config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
         config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
             seenStatus = error.statusCode;
             return kit::EventSource::ConnectionErrorAction::ShutDown;
@@ -272,21 +283,6 @@ private slots:
         QTRY_COMPARE(seenStatus.load(), 0);
         QVERIFY(recorder.calls().isEmpty());
         QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 0);
-    }
-
-    void transportFailure()
-    {
-        Recorder recorder;
-        std::atomic<int> seenStatus{-1};
-        kit::EventSource::Config config(&recorder, QUrl(QStringLiteral("http://127.0.0.1:1/sse")));
-        config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
-            seenStatus = error.statusCode;
-            return kit::EventSource::ConnectionErrorAction::ShutDown;
-        };
-        kit::EventSource source(config);
-        source.start();
-        QTRY_COMPARE(seenStatus.load(), 0);
-        QVERIFY(recorder.calls().isEmpty());
     }
 
     void nothingAfterStop()
