@@ -20,7 +20,6 @@
 #include "translator/QVTranslatorTableViewCell.h"
 
 #include "kit/core/Dispatch.h"
-#include "kit/core/NotificationCenter.h"
 #include "kit/core/Semaphore.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/media/AudioSession.h"
@@ -29,7 +28,6 @@
 #include "kit/security/Keychain.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/TableView.h"
@@ -39,8 +37,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QThread>
-#include <algorithm>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcTranslator, "talqo.translator")
 
