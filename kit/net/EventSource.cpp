@@ -75,6 +75,11 @@ public:
             return;
         }
         const auto& config = state->config;
+        if (holdsLineBreak(config.headers)) {
+            phase = Phase::Done;
+            state->connectionError({0, QStringLiteral("a header holds a line break")});
+            return;
+        }
         HttpRequest request{config.url, config.method, config.headers, std::nullopt};
         if (!config.body.isEmpty() || config.method != "GET")
             request.body = config.body;
@@ -124,12 +129,15 @@ private:
         if (wasOpen)
             readAvailable();
         phase = Phase::Done;
-        if (wasOpen)
-            state->deliver([&] { state->config.handler->onClosed(); });
+        // A stream cut off (a dropped connection, the idle time-out) is a connection error, told
+        // before the close: a handler that shuts down hears no close, so it never takes the cut
+        // for a clean end. Only a response that ended by itself is a close alone.
         if (const QString error = exchange->errorString(); !error.isEmpty())
             state->connectionError({0, error});
         else if (!wasOpen)
             state->connectionError({0, QStringLiteral("the stream ended before it opened")});
+        if (wasOpen)
+            state->deliver([&] { state->config.handler->onClosed(); });
     }
 
     std::shared_ptr<EventSource::State> state;

@@ -27,8 +27,9 @@ public:
         QByteArray method = "GET";
         HttpHeaders headers;
         QByteArray body;
-        // Called once for a status other than 2xx or a transport failure. Proceed hands the
-        // error on to the handler's onError; ShutDown ends the client with nothing more reported.
+        // Called once for a status other than 2xx or a transport failure (a stream cut off after
+        // it opened included, before its close). Proceed hands the error on to the handler's
+        // onError; ShutDown ends the client with nothing more reported, not even the close.
         ConnectionErrorHandler connectionErrorHandler;
         // The stream fails after this long without any byte arriving.
         std::chrono::milliseconds idleTimeout{300'000};

@@ -66,6 +66,14 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         completion(reply);
         return;
     }
+    if (holdsLineBreak(request.headers)) {
+        qCDebug(lcKit) << "HTTP request with a line break in a header; refused";
+        HttpReply reply;
+        reply.request = request;
+        reply.errorString = QStringLiteral("a header holds a line break");
+        completion(reply);
+        return;
+    }
     const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
     if (!backend) {
         HttpReply reply;

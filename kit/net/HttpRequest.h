@@ -19,6 +19,18 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
     return {};
 }
 
+// A header whose name or value holds CR or LF would end its line early and start another header
+// (or the body): such a request is never sent.
+[[nodiscard]] inline bool holdsLineBreak(const HttpHeaders& headers)
+{
+    const auto breaks = [](const QByteArray& text) { return text.contains('\r') || text.contains('\n'); };
+    for (const auto& [key, val] : headers) {
+        if (breaks(key) || breaks(val))
+            return true;
+    }
+    return false;
+}
+
 // What is sent: an address, a method, headers in order and an optional body.
 struct HttpRequest final {
     QUrl url;

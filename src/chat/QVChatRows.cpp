@@ -17,11 +17,6 @@ const QVChatFrameModel* frameAt(const QVChatRows::Frames& frames, kit::IndexPath
 }
 } // namespace
 
-int QVChatRows::numberOfRows(const Frames& frames, int section)
-{
-    return section == 0 ? int(frames.size()) + 1 : 1;
-}
-
 kit::TableViewCell* QVChatRows::cell(kit::TableView* table, const Frames& frames, kit::IndexPath path,
                                      const CopyBlock& copy, const std::function<void()>& tap)
 {
@@ -39,6 +34,11 @@ kit::TableViewCell* QVChatRows::cell(kit::TableView* table, const Frames& frames
         cell->tapBlock = tap;
         return cell;
     }
+    return blankCell();
+}
+
+kit::TableViewCell* QVChatRows::blankCell()
+{
     auto* blank = new kit::TableViewCell;
     blank->setBackgroundColor(Qt::transparent);
     blank->contentView()->setBackgroundColor(Qt::transparent);
@@ -46,11 +46,10 @@ kit::TableViewCell* QVChatRows::cell(kit::TableView* table, const Frames& frames
     return blank;
 }
 
-double QVChatRows::rowHeight(const Frames& frames, kit::IndexPath path)
+double QVChatRows::rowHeightOf(int section, const QVBubbleFrameModel* frame)
 {
-    if (path.section == 1)
+    if (section == 1)
         return 1;
-    const QVChatFrameModel* frame = frameAt(frames, path);
     if (!frame || !frame->chatModel())
         return kBlankRowHeight;
     return frame->chatModel()->type == 2 ? kWaitingRowHeight : frame->cellRowHeight();

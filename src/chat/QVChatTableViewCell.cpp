@@ -1,106 +1,23 @@
 #include "chat/QVChatTableViewCell.h"
 
 #include "chat/QVChatFrameModel.h"
-#include "model/QVChatModel.h"
-#include "services/QVColor.h"
-#include "services/QVLocalization.h"
-
-#include "kit/ui/Button.h"
-#include "kit/ui/ImageView.h"
-#include "kit/ui/Label.h"
-#include "kit/ui/TableView.h"
 
 QVChatTableViewCell::QVChatTableViewCell(const QString& reuseIdentifier)
-    : kit::TableViewCell(reuseIdentifier)
+    : QVBubbleTableViewCell(reuseIdentifier)
 {
-    emptyV = new kit::ImageView;
-    contentButton = new kit::Button;
-    stopLabel = new kit::Label;
-    copyButton = new kit::Button;
-    setUpViews();
 }
 
-QVChatTableViewCell* QVChatTableViewCell::cell(kit::TableView* table)
-{
-    auto* cell = qobject_cast<QVChatTableViewCell*>(table->dequeueReusableCell(kIdentifier));
-    if (!cell)
-        cell = new QVChatTableViewCell(kIdentifier);
-    cell->setSelectionStyle(SelectionStyle::None);
-    cell->setBackgroundColor(Qt::transparent);
-    return cell;
-}
-
-void QVChatTableViewCell::setUpViews()
-{
-    contentButton->setAdjustsImageWhenHighlighted(false);
-    contentButton->titleLabel()->setNumberOfLines(0);
-    contentButton->setContentEdgeInsets({10, 10, 10, 10});
-    contentButton->setTitleFont(kit::Font::systemFont(14));
-    contentButton->setTitleColor(Qt::white);
-    contentView()->addSubview(contentButton);
-
-    stopLabel->setText(localizedString(QStringLiteral("chatStopedReply")));
-    stopLabel->setFont(kit::Font::systemFont(13, kit::Font::Weight::Medium));
-    stopLabel->setTextColor(initWithColor(QStringLiteral("#ABB3C1")));
-    // Placed by the bubble's origin rather than inside it: a kit view clips its subviews, and the
-    // notice is wider than the bubble of a short answer.
-    contentView()->addSubview(stopLabel);
-
-    copyButton->setFrame({copyButton->frame().x, copyButton->frame().y, 20, 20});
-    copyButton->setImage(kit::Image::named(QStringLiteral("languagefuzhi")));
-    copyButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { copyButtonClick(); });
-    contentView()->addSubview(copyButton);
-
-    // The bubble is a button, so its tap is its touch-up-inside.
-    contentButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { contentButtonTap(); });
-
-    contentView()->addSubview(emptyV);
-}
+QVChatTableViewCell* QVChatTableViewCell::cell(kit::TableView* table) { return dequeue<QVChatTableViewCell>(table, kIdentifier); }
 
 void QVChatTableViewCell::setChatFrameModel(std::shared_ptr<QVChatFrameModel> model)
 {
     frameModel = std::move(model);
     if (frameModel && frameModel->chatModel())
-        applyChatFrameModel();
-}
-
-void QVChatTableViewCell::applyChatFrameModel()
-{
-    const QVChatModel& record = *frameModel->chatModel();
-    contentButton->setBackgroundImage(kit::Image::named(record.type == 1 ? QStringLiteral("you") : QStringLiteral("zuo")));
-    emptyV->setFrame(frameModel->avatarRect());
-    const kit::Rect bubble = frameModel->contentRect();
-    const kit::Rect notice = frameModel->stopRect();
-    stopLabel->setFrame({bubble.x + notice.x, bubble.y + notice.y, notice.width, notice.height});
-    if (record.stop) {
-        stopLabel->setViewHidden(false);
-        contentButton->setContentEdgeInsets({10, 10, 42, 10});
-    } else {
-        contentButton->setContentEdgeInsets({10, 10, 10, 10});
-        stopLabel->setViewHidden(true);
-    }
-    if (record.content.isEmpty()) {
-        contentButton->setViewHidden(true);
-        copyButton->setViewHidden(true);
-    } else {
-        copyButton->setViewHidden(false);
-        contentButton->setViewHidden(false);
-        contentButton->setTitle(record.content);
-    }
-    contentButton->setFrame(frameModel->contentRect());
-    copyButton->setOrigin(frameModel->copyPoint());
-    if (record.content == localizedString(QStringLiteral("createResultFailed")))
-        copyButton->setViewHidden(true);
+        applyBubbleFrame(*frameModel);
 }
 
 void QVChatTableViewCell::copyButtonClick()
 {
     if (chatCopyBlock)
         chatCopyBlock();
-}
-
-void QVChatTableViewCell::contentButtonTap()
-{
-    if (tapBlock)
-        tapBlock();
 }

@@ -1,21 +1,13 @@
 #pragma once
-#include "kit/ui/TableViewCell.h"
+#include "chat/QVBubbleTableViewCell.h"
 
-#include <functional>
 #include <memory>
-
-namespace kit {
-class Button;
-class ImageView;
-class Label;
-class TableView;
-} // namespace kit
 
 class QVChatFrameModel;
 
-// A question or answer row: the bubble with its text, the stopped notice inside it and the copy
-// icon beside it, placed by the row's QVChatFrameModel.
-class QVChatTableViewCell final : public kit::TableViewCell {
+// A question or answer row of the chat screens: the bubble, its stopped notice and its copy icon
+// (QVBubbleTableViewCell), placed by the row's QVChatFrameModel.
+class QVChatTableViewCell final : public QVBubbleTableViewCell {
     Q_OBJECT
 public:
     static inline const QString kIdentifier = QStringLiteral("QVChatTableViewCell");
@@ -29,18 +21,10 @@ public:
     // Shows the row: every view is set on every call, so a reused cell keeps nothing of its last row.
     void setChatFrameModel(std::shared_ptr<QVChatFrameModel> model);
 
-    kit::ImageView* emptyV = nullptr;
-    kit::Button* contentButton = nullptr;
-    kit::Label* stopLabel = nullptr;
     std::function<void()> chatCopyBlock;
-    std::function<void()> tapBlock;
-    kit::Button* copyButton = nullptr;
 
 private:
-    void setUpViews();
-    void applyChatFrameModel();
-    void copyButtonClick();
-    void contentButtonTap();
+    void copyButtonClick() override;
 
     std::shared_ptr<QVChatFrameModel> frameModel;
 };

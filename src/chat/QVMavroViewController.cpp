@@ -76,7 +76,8 @@ void QVMavroViewController::setUpUI()
     rightButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { clearClick(); });
 
     setUpChatTable(root, kit::Rect{0, S + 44, W, H - (S + 44) - 50 - (B + 49)}, Qt::transparent);
-    setUpInputBar(root, Qt::transparent, initWithColor(QStringLiteral("#31C4B7")));
+    setUpInputBar(root, {Qt::transparent, initWithColor(QStringLiteral("#31C4B7")), initWithColor(QStringLiteral("#3D5E5E")),
+                         L("mavroInputPlace"), L("chatStopReplyImage")});
 
     chatVoice = new QVChatVoiceInput(QVChatVoiceInput::hostOf(this, [] {
         return kScreenHeight() - (statusBarHeight() + 44) - 50 - (bottomSafeAreaInset() + 49);

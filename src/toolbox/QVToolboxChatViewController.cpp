@@ -33,11 +33,6 @@ QVToolboxChatViewController::QVToolboxChatViewController(QObject* parent)
 
 QVToolboxChatViewController::~QVToolboxChatViewController()
 {
-    // The table may have gone with the view tree already.
-    if (tableGuard) {
-        tableGuard->setDataSource(nullptr);
-        tableGuard->setDelegate(nullptr);
-    }
     delete rightButton; // the navigation bar only shows it
 }
 
@@ -68,8 +63,8 @@ void QVToolboxChatViewController::setUpUI()
     showClearItem(true);
 
     setUpChatTable(root, kit::Rect{0, 0, W, H - (S + 44) - 50 - B}, initWithColor(kBackground));
-    tableGuard = chatTabV;
-    setUpInputBar(root, initWithColor(kBackground), initWithColor(QStringLiteral("#2E3C51")));
+    setUpInputBar(root, {initWithColor(kBackground), initWithColor(QStringLiteral("#2E3C51")),
+                         initWithColor(QStringLiteral("#3D5E5E")), L("mavroInputPlace"), L("chatStopReplyImage")});
 
     safeBottomView = new kit::View(kit::Rect{0, chatV->frame().maxY(), W, B});
     safeBottomView->setBackgroundColor(initWithColor(kBackground));

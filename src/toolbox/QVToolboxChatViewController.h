@@ -77,6 +77,4 @@ private:
     using QVChatRoadScreen::chatTabVTap;
     void saveChatRecords() override;
     void restoreChatInput() override;
-
-    QPointer<kit::TableView> tableGuard;
 };

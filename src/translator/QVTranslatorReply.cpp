@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 std::optional<QString> QVTranslatorReply::piece(const QString& eventData)
 {
     QJsonParseError error{};
@@ -24,7 +26,15 @@ std::optional<QString> QVTranslatorReply::loginIdentifier(const std::optional<QB
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(*data);
     const QJsonValue uuid = doc.object().value(QLatin1String("data")).toObject().value(QLatin1String("uuid"));
-    if (!uuid.isString() || uuid.toString().isEmpty())
+    if (!uuid.isString() || !isUsableIdentifier(uuid.toString()))
         return std::nullopt;
     return uuid.toString();
+}
+
+bool QVTranslatorReply::isUsableIdentifier(const QString& identifier)
+{
+    if (identifier.isEmpty() || identifier.size() > kMaxIdentifierLength)
+        return false;
+    return std::none_of(identifier.begin(), identifier.end(),
+                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }

@@ -12,6 +12,12 @@ public:
     // A piece of the answer, or none when the event is not a well-formed one: a JSON object whose
     // "errno" is the integer 200 and whose "data" is a text.
     [[nodiscard]] static std::optional<QString> piece(const QString& eventData);
-    // The "uuid" of a login reply; none for a failed request, a malformed reply or an empty text.
+    // The "uuid" of a login reply; none for a failed request, a malformed reply or an identifier
+    // that is not usable.
     [[nodiscard]] static std::optional<QString> loginIdentifier(const std::optional<QByteArray>& data, bool success);
+    // Whether an identifier may be kept and sent as the stream's Authorization header: not empty,
+    // at most kMaxIdentifierLength characters, and no control character (below U+0020, or U+007F).
+    [[nodiscard]] static bool isUsableIdentifier(const QString& identifier);
+
+    static constexpr qsizetype kMaxIdentifierLength = 256;
 };

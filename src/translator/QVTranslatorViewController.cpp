@@ -2,6 +2,7 @@
 #include "translator/QVTranslatorReply.h"
 
 #include "app/QVNavigationController.h"
+#include "chat/QVChatRows.h"
 #include "chat/QVChatVoiceInput.h"
 #include "chat/QVChatVoiceRecordView.h"
 #include "chat/QVLoadingTableViewCell.h"
@@ -19,7 +20,6 @@
 #include "translator/QVTranslatorTableViewCell.h"
 
 #include "kit/core/Dispatch.h"
-#include "kit/core/NotificationCenter.h"
 #include "kit/core/Semaphore.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/media/AudioSession.h"
@@ -28,7 +28,6 @@
 #include "kit/security/Keychain.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/TableView.h"
@@ -38,8 +37,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QThread>
-#include <algorithm>
-#include <cmath>
 
 Q_LOGGING_CATEGORY(lcTranslator, "talqo.translator")
 
@@ -166,6 +163,7 @@ public:
 
 QVTranslatorViewController::QVTranslatorViewController(QObject* parent)
     : QVBaseMainViewController(parent)
+    , QVChatInputScreen(this)
     , emptyModel(std::make_shared<QVChatModel>())
     , emptyFModel(std::make_shared<QVLanguageFrameModel>())
     , appleTypes{QStringLiteral("en-US"), QStringLiteral("zh-CN"), QStringLiteral("ja-JP"), QStringLiteral("ko-KR"),
@@ -187,10 +185,6 @@ QVTranslatorViewController::~QVTranslatorViewController()
     stream->screenAlive.store(false);
     endStream();
     voiceSynthesizer.setDelegate(nullptr);
-    if (tableGuard) {
-        tableGuard->setDataSource(nullptr);
-        tableGuard->setDelegate(nullptr);
-    }
 }
 
 // ---- loading ------------------------------------------------------------------------------------
@@ -273,60 +267,10 @@ void QVTranslatorViewController::setUpUI()
     languageBtn->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { languageBtnClick(); });
     languageENBtn = languageButton(languageBtn->frame().maxX() + 20, languageENText, &QVTranslatorViewController::languageENBtnClick);
 
-    chatTabV = new kit::TableView(
-        kit::Rect{0, S + 44 + kLanguageBarHeight, W, H - (S + 44) - 50 - (B + 49) - kLanguageBarHeight});
-    tableGuard = chatTabV;
-    chatTabV->setBackgroundColor(initWithColor(QStringLiteral("#1D2636")));
-    chatTabV->setDataSource(this);
-    chatTabV->setDelegate(this);
-    chatTabV->setSeparatorStyle(kit::TableView::SeparatorStyle::None);
-    chatTabV->setShowsVerticalScrollIndicator(false);
-    auto* tap = new kit::TapGestureRecognizer;
-    tap->addTarget(this, [this](kit::GestureRecognizer*) { chatTabVTap(); });
-    tap->setDelegate(this);
-    chatTabV->addGestureRecognizer(tap);
-    root->addSubview(chatTabV);
-
-    chatV = new kit::View(kit::Rect{0, chatTabV->frame().maxY(), W, 50});
-    chatV->setBackgroundColor(initWithColor(QStringLiteral("121C2A")));
-    root->addSubview(chatV);
-
-    chatLabel = new kit::Label(kit::Rect{70, 3, W - 40, 44}, chatV);
-    chatLabel->setTextColor(initWithColor(QStringLiteral("#5D6B79")));
-    chatLabel->setFont(kit::Font::systemFont(18));
-    chatLabel->setText(L("languageInputPlace"));
-
-    chatBtn = new kit::Button(kit::Rect{15, 7, 36, 36}, chatV);
-    chatBtn->setImage(kit::Image::named(QStringLiteral("yuyin")));
-    chatBtn->setTag(0);
-
-    chatTextV = new kit::TextView(kit::Rect{60, 3, W - 80, 44}, chatV);
-    chatTextV->setFont(kit::Font::systemFont(18));
-    chatTextV->setCornerRadius(8);
-    chatTextV->setClipsToBounds(true);
-    chatTextV->setBorder(1, initWithColor(QStringLiteral("#492E34")));
-    chatTextV->setReturnKeyType(kit::TextView::ReturnKeyType::Send);
-    chatTextV->setTextContainerInset({11, 0, 11, 0});
-    chatTextV->setLineFragmentPadding(12);
-    chatTextV->setDelegate(this);
-    chatTextV->setTextColor(Qt::white);
-    chatTextV->setBackgroundColor(Qt::transparent);
-
-    chatVoiceBtn = new kit::Button(chatTextV->frame(), chatV);
-    chatVoiceBtn->setCornerRadius(8);
-    chatVoiceBtn->setClipsToBounds(true);
-    chatVoiceBtn->setBorder(1, initWithColor(QStringLiteral("#492E34")));
-    chatVoiceBtn->setBackgroundColor(initWithColor(QStringLiteral("#2E3C51")));
-    chatVoiceBtn->setTitle(L("chatHoldToSpeak"));
-    chatVoiceBtn->setTitleFont(kit::Font::systemFont(15, kit::Font::Weight::Medium));
-    chatVoiceBtn->setTitleColor(initWithColor(QStringLiteral("#FDF7FF")));
-    chatVoiceBtn->setViewHidden(true);
-
-    stopButton = new kit::Button(kit::Rect{W * 0.5 - 66, chatV->frame().y - 22 - 42, 132, 42});
-    stopButton->setImage(kit::Image::named(QStringLiteral("tingzhihuifu")));
-    stopButton->setViewHidden(true);
-    stopButton->addTarget(this, kit::Button::TouchUpInside, [this](kit::Button*) { stopButtonClick(); });
-    root->addSubview(stopButton);
+    setUpChatTable(root, kit::Rect{0, S + 44 + kLanguageBarHeight, W, H - (S + 44) - 50 - (B + 49) - kLanguageBarHeight},
+                   initWithColor(QStringLiteral("#1D2636")));
+    setUpInputBar(root, {initWithColor(QStringLiteral("121C2A")), initWithColor(QStringLiteral("#2E3C51")),
+                         initWithColor(QStringLiteral("#492E34")), L("languageInputPlace"), QStringLiteral("tingzhihuifu")});
 
     // The toggle, the hold, the overlay (whose text view it is the delegate of) and its blocks.
     voiceInput = new QVChatVoiceInput(QVChatVoiceInput::hostOf(this, [] {
@@ -410,11 +354,7 @@ QString QVTranslatorViewController::recognizerLocale() const
 void QVTranslatorViewController::viewDidAppear(bool animated)
 {
     QVBaseMainViewController::viewDidAppear(animated);
-    auto& center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::Keyboard::willShowNotification, nullptr,
-                       [this](const kit::Notification& n) { keyboardWillChangeWithNotif(n); });
-    center.addObserver(this, kit::Keyboard::willHideNotification, nullptr,
-                       [this](const kit::Notification& n) { keyboardwillhiddenWithNoti(n); });
+    addKeyboardObservers();
 }
 
 void QVTranslatorViewController::viewDidDisappear(bool animated)
@@ -425,121 +365,28 @@ void QVTranslatorViewController::viewDidDisappear(bool animated)
         if (voiceButton)
             voiceButton->imageView()->stopAnimating();
     }
-    chatTextV->resignFirstResponder();
-    auto& center = kit::NotificationCenter::defaultCenter();
-    center.removeObserver(this, kit::Keyboard::willShowNotification);
-    center.removeObserver(this, kit::Keyboard::willHideNotification);
+    removeKeyboardObservers();
 }
 
 void QVTranslatorViewController::keyboardWillChangeWithNotif(const kit::Notification& notification)
 {
-    // While the voice overlay is up, the voice input moves the overlay's parts itself.
-    const auto info = kit::Keyboard::info(notification);
-    if (!info || chatOrVoice)
-        return;
-    // A desktop has no on-screen keyboard (a zero-height frame): the bar then keeps its place.
-    const double K = std::max(info->endFrame.height, bottomSafeAreaInset() + 49);
-    const kit::Rect table = chatTabV->frame();
-    chatTabV->setFrame({table.x, table.y, table.width,
-                        kScreenHeight() - (statusBarHeight() + 44) - kLanguageBarHeight - chatV->frame().height - K});
-    chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});
-    placeStopButton();
-    if (!sendFrameModels.empty())
-        scrollToEnd(true);
+    keyboardWillShow(notification);
 }
 
 void QVTranslatorViewController::keyboardwillhiddenWithNoti(const kit::Notification& notification)
 {
-    const auto info = kit::Keyboard::info(notification);
-    if (!info || chatOrVoice)
-        return;
-    QPointer<QVTranslatorViewController> weak(this);
-    kit::View::animate(info->duration, [weak] {
-        if (!weak)
-            return;
-        const kit::Rect table = weak->chatTabV->frame();
-        weak->chatTabV->setFrame({table.x, table.y, table.width,
-                                  kScreenHeight() - (statusBarHeight() + 44) - kLanguageBarHeight
-                                      - weak->chatV->frame().height - (bottomSafeAreaInset() + 49)});
-        weak->chatV->setOrigin({weak->chatV->frame().x, weak->chatTabV->frame().maxY()});
-        weak->placeStopButton();
-    });
+    keyboardWillHide(notification);
 }
 
-void QVTranslatorViewController::placeStopButton()
-{
-    stopButton->setOrigin({stopButton->frame().x, chatV->frame().y - 22 - 42});
-}
-
-// ---- input --------------------------------------------------------------------------------------
-
-bool QVTranslatorViewController::shouldChangeTextInRange(kit::TextView* view, kit::Range, const QString& text)
-{
-    if (view != chatTextV)
-        return true;
-    if (!networkAvailable.load()) {
-        showToast(L("chatNetLost"));
-        return false;
-    }
-    if (text != QLatin1String("\n"))
-        return true;
-    if (!rightButton->isUserInteractionEnabled())
-        return false;
-    const QString typed = chatTextV->text();
-    if (!typed.isEmpty())
-        sendButtonClickWithText(typed);
-    else
-        showToast(L("mavroSendEmptyMsg"));
-    return false;
-}
-
-void QVTranslatorViewController::textViewDidChange(kit::TextView* view)
-{
-    if (view != chatTextV)
-        return;
-    chatLabel->setViewHidden(!chatTextV->text().isEmpty());
-    const double h = fittingInputHeight();
-    if (h != chatTextV->frame().height)
-        refitInputBar(h, true);
-}
-
-double QVTranslatorViewController::fittingInputHeight() const
-{
-    const double fits = chatTextV->sizeThatFits({chatTextV->frame().width, kInputMaxHeight}).height;
-    return std::clamp(fits, kInputMinHeight, kInputMaxHeight);
-}
-
-void QVTranslatorViewController::refitInputBar(double h, bool animated)
-{
-    const auto refit = [this, h, animated] {
-        const double oldBarHeight = chatV->frame().height;
-        const kit::Rect input = chatTextV->frame();
-        chatTextV->setFrame({input.x, input.y, input.width, h});
-        const kit::Rect bar = chatV->frame();
-        chatV->setFrame({bar.x, bar.y, bar.width, h + 6});
-        chatBtn->setOrigin({chatBtn->frame().x, animated ? chatV->frame().height - 7 - 36 : 7});
-        const kit::Rect table = chatTabV->frame();
-        chatTabV->setFrame({table.x, table.y, table.width, table.height - (h + 6 - oldBarHeight)});
-        chatV->setOrigin({chatV->frame().x, chatTabV->frame().maxY()});
-        placeStopButton();
-        if (animated && !sendFrameModels.empty())
-            scrollToEnd(true);
-    };
-    if (animated)
-        kit::View::animate(0.3, refit);
-    else
-        refit();
-}
+double QVTranslatorViewController::restingBottom() const { return bottomSafeAreaInset() + 49; }
 
 void QVTranslatorViewController::chatBtnClickWithSender(kit::Button* sender) { voiceInput->chatBtnClickWithSender(sender); }
 
 // ---- table --------------------------------------------------------------------------------------
 
-int QVTranslatorViewController::numberOfSectionsInTableView(kit::TableView*) { return 2; }
-
-int QVTranslatorViewController::numberOfRowsInSection(kit::TableView*, int section)
+QVBubbleFrameModel& QVTranslatorViewController::frameAtRow(int row) const
 {
-    return section == 0 ? int(sendFrameModels.size()) + 1 : 1;
+    return *sendFrameModels[std::size_t(row)];
 }
 
 kit::TableViewCell* QVTranslatorViewController::cellForRowAtIndexPath(kit::TableView* table, kit::IndexPath path)
@@ -566,51 +413,7 @@ kit::TableViewCell* QVTranslatorViewController::cellForRowAtIndexPath(kit::Table
         };
         return cell;
     }
-    auto* blank = new kit::TableViewCell;
-    blank->setBackgroundColor(Qt::transparent);
-    blank->contentView()->setBackgroundColor(Qt::transparent);
-    blank->setSelectionStyle(kit::TableViewCell::SelectionStyle::None);
-    return blank;
-}
-
-std::optional<double> QVTranslatorViewController::heightForRowAtIndexPath(kit::TableView*, kit::IndexPath path)
-{
-    if (path.section == 1)
-        return 1;
-    if (path.row < 0 || path.row >= int(sendFrameModels.size()))
-        return kBlankRowHeight;
-    const auto& frame = sendFrameModels[std::size_t(path.row)];
-    if (frame->chatModel() && frame->chatModel()->type == 2)
-        return kWaitingRowHeight;
-    return frame->cellRowHeight();
-}
-
-std::optional<double> QVTranslatorViewController::heightForHeaderInSection(kit::TableView*, int section)
-{
-    return section == 0 ? 0 : 1;
-}
-
-kit::View* QVTranslatorViewController::viewForHeaderInSection(kit::TableView*, int section)
-{
-    return section == 0 ? new kit::View : new kit::View(kit::Rect{0, 0, kScreenWidth(), 1});
-}
-
-std::optional<double> QVTranslatorViewController::heightForFooterInSection(kit::TableView*, int) { return 0.001; }
-
-kit::View* QVTranslatorViewController::viewForFooterInSection(kit::TableView*, int) { return new kit::View; }
-
-bool QVTranslatorViewController::shouldReceiveTouch(kit::GestureRecognizer*, const kit::Touch& touch)
-{
-    if (kit::TableViewCell::isContentView(touch.view))
-        return touch.viewTag() != 100;
-    return true;
-}
-
-void QVTranslatorViewController::chatTabVTap() { chatTextV->resignFirstResponder(); }
-
-void QVTranslatorViewController::scrollToEnd(bool animated)
-{
-    chatTabV->scrollToRowAtIndexPath(kit::IndexPath::forRow(0, 1), kit::TableView::ScrollPosition::Bottom, animated);
+    return QVChatRows::blankCell();
 }
 
 // ---- the language pair --------------------------------------------------------------------------
@@ -728,9 +531,10 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), text},
                                                       {QStringLiteral("lang"), languageStr_zh}})
                                 .toJson(QJsonDocument::Compact);
-    // An empty stored identifier is no identifier: the login gets a real one.
+    // A stored identifier that could not be sent as a header (empty, over-long, or holding a
+    // control character) is no identifier: the login gets a real one.
     const std::optional<QString> identifier = kit::Keychain::passwordForService(QVUserInfo::keychainService(), kUserUUID);
-    if (identifier && !identifier->isEmpty()) {
+    if (identifier && QVTranslatorReply::isUsableIdentifier(*identifier)) {
         startTranslation(turn, *identifier, body);
         return;
     }
@@ -928,15 +732,6 @@ void QVTranslatorViewController::showTranslationFailure()
         scrollToEnd(true);
 }
 
-QVChatModels QVTranslatorViewController::recordsOnScreen() const
-{
-    QVChatModels records;
-    records.reserve(sendFrameModels.size());
-    for (const auto& frame : sendFrameModels)
-        records.push_back(frame->chatModel());
-    return records;
-}
-
 void QVTranslatorViewController::finishTranslation()
 {
     answering = false;
@@ -960,13 +755,7 @@ void QVTranslatorViewController::stopButtonClick()
     showPendingPieces();
     answering = false;
     endStream();
-    if (!sendFrameModels.empty()) {
-        const auto& last = sendFrameModels.back();
-        last->chatModel()->stop = true;
-        last->setChatModel(last->chatModel());
-        chatTabV->reloadData();
-        scrollToEnd(true);
-    }
+    markLastRowStopped();
     // After a stop the controls come back only once the store is written.
     QPointer<QVTranslatorViewController> weak(this);
     kit::Dispatch::globalAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {

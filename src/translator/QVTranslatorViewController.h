@@ -1,13 +1,10 @@
 #pragma once
 #include "app/QVBaseMainViewController.h"
+#include "chat/QVChatInputScreen.h"
 #include "model/QVChatModel.h"
 
 #include "kit/core/IndexPath.h"
 #include "kit/media/SpeechSynthesizer.h"
-#include "kit/ui/GestureRecognizer.h"
-#include "kit/ui/TableViewDataSource.h"
-#include "kit/ui/TableViewDelegate.h"
-#include "kit/ui/TextView.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -38,22 +35,16 @@ class QVTranslatorStreamHandler;
 // back end with the target language's name, and the answer is shown piece by piece as its
 // server-sent events arrive. Answers can be stopped, copied and read aloud; the conversation is
 // kept in "language.plist" and starts with a welcome pair. Nothing in the application opens it:
-// it is a full-screen root that a host presents (`talqo --present translator`).
+// it is a full-screen root that a host presents (`talqo --present translator`). Its table, input
+// bar and keyboard are the chat screens' (QVChatInputScreen), under its own language bar.
 class QVTranslatorViewController : public QVBaseMainViewController,
-                                   private kit::TableViewDataSource,
-                                   private kit::TableViewDelegate,
-                                   private kit::TextViewDelegate,
-                                   private kit::GestureRecognizerDelegate,
+                                   public QVChatInputScreen,
                                    private kit::SpeechSynthesizerDelegate {
     Q_OBJECT
 public:
     using Frames = std::vector<std::shared_ptr<QVLanguageFrameModel>>;
 
-    static constexpr double kInputMinHeight = 44;
-    static constexpr double kInputMaxHeight = 80;
     static constexpr double kLanguageBarHeight = 56;
-    static constexpr double kWaitingRowHeight = 66;
-    static constexpr double kBlankRowHeight = 64;
     // The stream task looks again at least this often until the stream has opened or ended.
     static constexpr double kConnectWaitSlice = 0.5;
     static constexpr int kNoPlayIndex = -888;
@@ -64,21 +55,16 @@ public:
     ~QVTranslatorViewController() override;
 
     // Starts a question; the callers make sure the text is not empty and no answer is under way.
-    void sendButtonClickWithText(const QString& text);
-    void stopButtonClick();
+    void sendButtonClickWithText(const QString& text) override;
+    void stopButtonClick() override;
     void clearClick();
     void languageCNBtnClick();
     void languageBtnClick();
     void languageENBtnClick();
     void chatBtnClickWithSender(kit::Button* sender);
 
-    // Views (made in setUpUI) and state, read by tests and by the voice input.
-    kit::TableView* chatTabV = nullptr;
-    kit::View* chatV = nullptr;
-    kit::Label* chatLabel = nullptr;
-    kit::TextView* chatTextV = nullptr;
-    kit::Button* chatBtn = nullptr;
-    kit::Button* chatVoiceBtn = nullptr;
+    // The table, input bar and stop button are QVChatInputScreen's; the rest is read by tests and
+    // by the voice input.
     Frames sendFrameModels;
     QVChatModels chatModels;
     QString emptyStr;
@@ -86,8 +72,6 @@ public:
     std::shared_ptr<QVLanguageFrameModel> emptyFModel;
     // Hold-to-talk: the shared voice input holds the recogniser, the recording and the overlay.
     QVChatVoiceInput* voiceInput = nullptr;
-    bool chatOrVoice = false;
-    kit::Button* stopButton = nullptr;
     kit::View* languageV = nullptr;
     kit::Button* languageCNBtn = nullptr;
     QString languageCNText;
@@ -137,31 +121,21 @@ protected:
     virtual void loadTranslatorHistory();
     virtual void addTranslatorWelcome();
     virtual void setUpUI();
-    virtual void keyboardWillChangeWithNotif(const kit::Notification& notification);
-    virtual void keyboardwillhiddenWithNoti(const kit::Notification& notification);
+    void keyboardWillChangeWithNotif(const kit::Notification& notification) override;
+    void keyboardwillhiddenWithNoti(const kit::Notification& notification) override;
+
+    // Where this screen differs on the shared input bar.
+    [[nodiscard]] kit::Button* clearButton() const override { return rightButton; }
+    [[nodiscard]] double restingBottom() const override;
+    [[nodiscard]] double heightAboveTable() const override { return kLanguageBarHeight; }
+    [[nodiscard]] int rowCount() const override { return int(sendFrameModels.size()); }
+    [[nodiscard]] QVBubbleFrameModel& frameAtRow(int row) const override;
 
 private:
     friend class QVTranslatorStreamHandler;
 
-    // Table.
-    int numberOfSectionsInTableView(kit::TableView* table) override;
-    int numberOfRowsInSection(kit::TableView* table, int section) override;
+    // Cells: the read-aloud button under an answer.
     kit::TableViewCell* cellForRowAtIndexPath(kit::TableView* table, kit::IndexPath path) override;
-    std::optional<double> heightForRowAtIndexPath(kit::TableView* table, kit::IndexPath path) override;
-    std::optional<double> heightForHeaderInSection(kit::TableView* table, int section) override;
-    kit::View* viewForHeaderInSection(kit::TableView* table, int section) override;
-    std::optional<double> heightForFooterInSection(kit::TableView* table, int section) override;
-    kit::View* viewForFooterInSection(kit::TableView* table, int section) override;
-    bool shouldReceiveTouch(kit::GestureRecognizer* recognizer, const kit::Touch& touch) override;
-    void chatTabVTap();
-    void scrollToEnd(bool animated);
-
-    // Input.
-    bool shouldChangeTextInRange(kit::TextView* view, kit::Range range, const QString& text) override;
-    void textViewDidChange(kit::TextView* view) override;
-    [[nodiscard]] double fittingInputHeight() const;
-    void refitInputBar(double height, bool animated);
-    void placeStopButton();
 
     // Pair and picker.
     void showLanguagePicker(kit::Button* otherButton, const QVChatModels& list, bool isTarget,
@@ -190,7 +164,6 @@ private:
     // Signals and clears the semaphore, stops and clears the client.
     void endStream();
     [[nodiscard]] bool isCurrent(quint64 turn) const { return answering && turn == answerTurn; }
-    [[nodiscard]] QVChatModels recordsOnScreen() const;
     void restoreInputControls();
 
     // Read-aloud.
@@ -210,5 +183,4 @@ private:
     // one main-queue step shows all of them.
     std::vector<std::chrono::steady_clock::time_point> pendingPieces;
     bool showPiecesQueued = false;
-    QPointer<kit::TableView> tableGuard;
 };

@@ -76,6 +76,7 @@ class EventSourceTest final : public QObject {
 private slots:
     void initTestCase() { QVERIFY(server.start()); }
     void init() { server.reset(); }
+    void cleanup() { server.releaseHeldStreams(); }
 
     void parsing_data()
     {
@@ -216,11 +217,63 @@ private slots:
         QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 1); // never retried
     }
 
-    void transportFailure()
+    // A stream cut off after it opened is a connection error, told before the close; a handler
+    // that shuts down hears no close at all. Only a clean end of the response is a close alone.
+    void endsOfAnOpenStream_data()
     {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("shutDown");
+        QTest::addColumn<QStringList>("expected"); // after the opening and the two pieces
+        QTest::newRow("clean end") << "clean" << true << QStringList{"closed"};
+        QTest::newRow("dropped, shut down") << "dropped" << true << QStringList{};
+        QTest::newRow("dropped, proceed") << "dropped" << false << QStringList{"error|0", "closed"};
+        QTest::newRow("idle time-out, shut down") << "idle" << true << QStringList{};
+    }
+    void endsOfAnOpenStream()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, shutDown);
+        QFETCH(QStringList, expected);
+        devserver::Reply reply;
+        reply.events = QList<QByteArray>{piece("a"), piece("b")};
+        reply.dropConnection = end == QLatin1String("dropped");
+        reply.holdOpen = end == QLatin1String("idle");
+        server.setReply(QStringLiteral("/sse"), reply);
+        Recorder recorder;
+        std::atomic<int> handled{0};
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
+        config.idleTimeout = std::chrono::milliseconds(300);
+        config.connectionErrorHandler = [&](const kit::EventSourceError&) {
+            ++handled;
+            return shutDown ? kit::EventSource::ConnectionErrorAction::ShutDown
+                            : kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        kit::EventSource source(config);
+        source.start();
+        const QStringList opened{"opened", R"(message|{"data":"a","errno":200}|)", R"(message|{"data":"b","errno":200}|)"};
+        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, 10000);
+        QTRY_COMPARE(recorder.calls(), opened + expected);
+        QCOMPARE(handled.load(), end == QLatin1String("clean") ? 0 : 1);
+    }
+
+    // A stream that cannot start fails with status 0 and reports nothing else: nothing listens,
+    // or a header would end its line early (never sent).
+    void failsBeforeOpening_data()
+    {
+        QTest::addColumn<bool>("lineBreak");
+        QTest::newRow("nothing listening") << false;
+        QTest::newRow("line break in a header") << true;
+    }
+    void failsBeforeOpening()
+    {
+        QFETCH(bool, lineBreak);
+        server.setReply(QStringLiteral("/sse"), {200, piece("a")});
         Recorder recorder;
         std::atomic<int> seenStatus{-1};
-        kit::EventSource::Config config(&recorder, QUrl(QStringLiteral("http://127.0.0.1:1/sse")));
+        kit::EventSource::Config config(
+            &recorder, QUrl(lineBreak ? server.url(QStringLiteral("/sse")) : QStringLiteral("http://127.0.0.1:1/sse")));
+        if (lineBreak)
+            config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
         config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
             seenStatus = error.statusCode;
             return kit::EventSource::ConnectionErrorAction::ShutDown;
@@ -229,6 +282,7 @@ private slots:
         source.start();
         QTRY_COMPARE(seenStatus.load(), 0);
         QVERIFY(recorder.calls().isEmpty());
+        QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 0);
     }
 
     void nothingAfterStop()

@@ -130,6 +130,40 @@ private slots:
         QVERIFY(!outcome->response);
     }
 
+    // A header that would end its line early is never sent, whoever asks: the request fails
+    // with a reason and the server sees nothing.
+    void lineBreakInHeaderRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("CR LF in value") << QByteArray("Authorization") << QByteArray("abc\r\nX-Evil: 1") << true;
+        QTest::newRow("LF in value") << QByteArray("Authorization") << QByteArray("abc\nX-Evil: 1") << true;
+        QTest::newRow("CR in value") << QByteArray("Authorization") << QByteArray("abc\rX-Evil: 1") << true;
+        QTest::newRow("CR LF in name") << QByteArray("X-A\r\nX-Evil") << QByteArray("1") << true;
+        QTest::newRow("plain header") << QByteArray("Authorization") << QByteArray("abc X-Evil: 1") << false;
+    }
+    void lineBreakInHeaderRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, refused);
+        kit::HttpRequest request;
+        request.url = QUrl(server.url(QStringLiteral("/echo")));
+        request.method = "POST";
+        request.headers = {{name, value}};
+        std::optional<kit::HttpReply> reply;
+        kit::HttpClient::shared().send(request, [&reply](const kit::HttpReply& r) { reply = r; });
+        QTRY_VERIFY(reply);
+        QCOMPARE(!reply->response, refused);
+        if (refused)
+            QVERIFY(!reply->errorString.isEmpty());
+        const QList<RecordedRequest> sent = server.requests(QStringLiteral("/echo"));
+        QCOMPARE(sent.size(), refused ? 0 : 1);
+        for (const RecordedRequest& r : sent)
+            QVERIFY(r.header("X-Evil").isEmpty());
+    }
+
     void headersAndBody_data()
     {
         QTest::addColumn<bool>("json");

@@ -112,7 +112,7 @@ private slots:
         const kit::Size text = kit::Font::systemFont(14).boundingRect(record->content, {265, kit::Font::kUnlimited}).size();
         QVERIFY(text.width <= 265);
         const kit::Rect bubble = frame.contentRect();
-        QCOMPARE(bubble.width, text.width + 20);
+        QCOMPARE(bubble.width, std::max(text.width + 20, record->stop ? 21 + 120.0 : 0.0));
         QCOMPARE(bubble.height, text.height + 20 + (record->stop ? 32 : 0));
         QCOMPARE(bubble.y, 10.0);
         if (record->type == 0) {
@@ -125,7 +125,7 @@ private slots:
             QCOMPARE(frame.cellRowHeight(), bubble.maxY() + 10 + 36);
         }
         QCOMPARE(frame.voicePoint(), (kit::Point{bubble.x, bubble.maxY() + 6}));
-        const kit::Rect notice = record->stop ? kit::Rect{21, text.height + 24, 100, 18} : kit::Rect{};
+        const kit::Rect notice = record->stop ? kit::Rect{21, text.height + 24, 120, 18} : kit::Rect{};
         QCOMPARE(frame.stopRect(), notice);
         // Setting no record keeps the geometry.
         frame.setChatModel(nullptr);
@@ -170,6 +170,31 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("bonjour"));
         QTRY_VERIFY(currentOverlay());
         QCOMPARE(currentOverlay()->label()->text(), L("chatLanguageCopied"));
+    }
+
+    // A short answer stopped by the stop button: its bubble holds the whole notice, which is not
+    // cut short, and the copy button stays clear of it.
+    void stoppedNoticeWhole()
+    {
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        server.setReply(kStreamPath, events({"Hi"}, true));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_COMPARE(rows().last(), QString("a:Hi"));
+        touch::tap(screen->stopButton, QPoint(66, 21));
+        QCOMPARE(rows().last(), QString("a!:Hi"));
+        QTRY_VERIFY(screen->stopButton->isViewHidden());
+        kit::TableView* table = screen->chatTabV;
+        const int row = int(screen->sendFrameModels.size()) - 1;
+        QTRY_VERIFY(qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0))));
+        auto* cell = qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)));
+        QVERIFY(cell->stopLabel->isVisibleTo(cell));
+        QCOMPARE(cell->stopLabel->text(), L("chatStopedReply"));
+        const double noticeWidth = cell->stopLabel->font().boundingRect(cell->stopLabel->text(), {1000, 100}).width;
+        QVERIFY(noticeWidth <= cell->stopLabel->frame().width);
+        QVERIFY(cell->stopLabel->frame().x + noticeWidth <= cell->contentButton->frame().maxX() - 10);
+        QVERIFY(cell->copyButton->frame().x >= cell->contentButton->frame().maxX());
+        saveSnapshot(window.get(), QStringLiteral("translator-stopped"));
     }
 
     // The input grows with its text from 44 to 80 points and goes back to one line on a send.

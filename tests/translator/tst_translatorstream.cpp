@@ -29,8 +29,8 @@ private slots:
         QTest::addColumn<devserver::Reply>("reply");
         QTest::addColumn<QStringList>("answer"); // the rows after the question; "failed": the failure text
         const QString failed = QStringLiteral("failed");
-        const auto dropped = [] {
-            devserver::Reply r = events({"Bon", "jour"});
+        const auto dropped = [](const QStringList& pieces) {
+            devserver::Reply r = events(pieces);
             r.dropConnection = true;
             return r;
         };
@@ -46,7 +46,9 @@ private slots:
         QTest::newRow("status 401") << devserver::Reply{401, R"({"errno":401})"} << QStringList{failed};
         QTest::newRow("closed before [DONE] with pieces") << events({"Bon", "jour"}) << QStringList{"a:Bonjour"};
         QTest::newRow("closed before [DONE] without pieces") << events({}) << QStringList{failed};
-        QTest::newRow("connection dropped after pieces") << dropped() << QStringList{"a:Bonjour"};
+        // A cut connection is no clean end: what came is not an answer.
+        QTest::newRow("connection dropped after pieces") << dropped({"Bon", "jour"}) << QStringList{failed};
+        QTest::newRow("connection dropped without pieces") << dropped({}) << QStringList{failed};
     }
     void outcomes()
     {
@@ -199,6 +201,17 @@ private slots:
         QTest::newRow("no data") << devserver::Reply{200, R"({"code":200})"};
         QTest::newRow("uuid not a text") << devserver::Reply{200, R"({"data":{"uuid":12}})"};
         QTest::newRow("not JSON") << devserver::Reply{200, "uuid"};
+        // An identifier that would break out of its header, or that no server takes as one.
+        const auto uuid = [](const QByteArray& json) {
+            return devserver::Reply{200, "{\"data\":{\"uuid\":\"" + json + "\"}}"};
+        };
+        QTest::newRow("uuid with CR LF") << uuid("abc\\r\\nX-Evil: 1");
+        QTest::newRow("uuid with LF") << uuid("abc\\nX-Evil: 1");
+        QTest::newRow("uuid with NUL") << uuid("abc\\u0000d");
+        QTest::newRow("uuid with a tab") << uuid("abc\\td");
+        QTest::newRow("uuid with DEL") << uuid("abc\\u007fd");
+        QTest::newRow("uuid of 257 characters") << uuid(QByteArray(257, 'u'));
+        QTest::newRow("uuid of 10 MB") << uuid(QByteArray(10 * 1024 * 1024, 'u'));
     }
     void failedLogin()
     {
@@ -212,6 +225,39 @@ private slots:
         QTRY_COMPARE(stored(), rows());
         QCOMPARE(server.requests(kStreamPath).size(), 0);
         QVERIFY(!storedIdentifier());
+    }
+
+    // A stored identifier that cannot be a header value counts as none: the login replaces it,
+    // and the stream carries the new one alone. The longest usable one is sent as it is.
+    void unusableStoredIdentifier_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("CR LF") << QStringLiteral("abc\r\nX-Evil: 1") << false;
+        QTest::newRow("NUL") << QStringLiteral("abc") + QChar(0) + QStringLiteral("d") << false;
+        QTest::newRow("DEL") << QStringLiteral("abc\x7f") << false;
+        QTest::newRow("257 characters") << QString(257, u'u') << false;
+        QTest::newRow("10 MB") << QString(10 * 1024 * 1024, u'u') << false;
+        QTest::newRow("256 characters") << QString(256, u'u') << true;
+    }
+    void unusableStoredIdentifier()
+    {
+        QFETCH(QString, kept);
+        QFETCH(bool, usable);
+        kit::Keychain::setPassword(kept, QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        server.setReply(kStreamPath, events({"ok", "[DONE]"}));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(rows().last(), QString("a:ok"));
+        QCOMPARE(server.requests(kLoginPath).size(), usable ? 0 : 1);
+        const std::optional<QString> identifier = storedIdentifier();
+        QVERIFY(identifier);
+        QCOMPARE(*identifier == kept, usable);
+        const auto sent = server.requests(kStreamPath);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].header("authorization"), identifier->toUtf8());
+        QVERIFY(sent[0].header("x-evil").isEmpty());
     }
 
     // Return sends the whole text unchanged, refuses while an answer runs, asks for text when

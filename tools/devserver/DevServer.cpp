@@ -369,7 +369,7 @@ struct DevServer::Impl {
     void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false)
     {
         res.set_header("Cache-Control", "no-cache");
-        res.set_chunked_content_provider("text/event-stream", [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
+        auto provider = [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
             // Counted however the stream ends.
             const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
             const auto first = std::chrono::steady_clock::now();
@@ -390,7 +390,18 @@ struct DevServer::Impl {
                 return false;
             sink.done();
             return true;
-        });
+        };
+        if (!drop) {
+            res.set_chunked_content_provider("text/event-stream", provider);
+            return;
+        }
+        // A dropped stream promises more than it sends: a client cannot mistake the cut for a
+        // clean end (a chunked stream cut between chunks can pass for one).
+        qsizetype total = 0;
+        for (const QByteArray& chunk : chunks)
+            total += chunk.size();
+        res.set_content_provider(size_t(total) + 64, "text/event-stream",
+                                 [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
     }
 
     static void reply(httplib::Response& res, const QJsonObject& object, int status = 200)

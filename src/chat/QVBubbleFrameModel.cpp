@@ -1,11 +1,13 @@
-#include "translator/QVLanguageFrameModel.h"
+#include "chat/QVBubbleFrameModel.h"
 
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
 #include "kit/ui/Font.h"
 
-void QVLanguageFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
+#include <algorithm>
+
+void QVBubbleFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
     if (!record)
         return;
@@ -13,7 +15,7 @@ void QVLanguageFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
     layoutFrames();
 }
 
-void QVLanguageFrameModel::layoutFrames()
+void QVBubbleFrameModel::layoutFrames()
 {
     const double W = kScreenWidth();
     const double a = kAvatarHW;
@@ -23,18 +25,17 @@ void QVLanguageFrameModel::layoutFrames()
 
     double h = text.height + 20;
     if (model->stop) {
-        stop = {21, h + 4, 100, 18};
+        stop = {21, h + 4, 120, 18};
         h += 32;
     } else {
         stop = {};
     }
-    const double w = text.width + 20;
+    // A stopped answer's bubble holds its notice however short the answer.
+    const double w = model->stop ? std::max(text.width + 20, stop.maxX()) : text.width + 20;
     const double x = model->type == 0 ? W - 2 * m - a - w : 2 * m + a;
     content = {x, m, w, h};
     copy = model->type == 1 ? kit::Point{content.maxX() + 8, content.maxY() - 28}
                             : kit::Point{x - 28, content.maxY() - 28};
-    voice = {x, content.maxY() + 6};
     avatar = model->type == 1 ? kit::Rect{m, m, a, a} : kit::Rect{W - a - m, m, a, a};
-    // An answer keeps room for the 30-point read-aloud button 6 points under its bubble.
-    rowHeight = model->type == 1 ? content.maxY() + m + 36 : content.maxY() + m;
+    rowHeight = model->type == 1 ? content.maxY() + m + answerFooter : content.maxY() + m;
 }
