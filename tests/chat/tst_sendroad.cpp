@@ -23,6 +23,7 @@
 #include "kit/ui/Window.h"
 #include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
+#include "support/HostileFiles.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
@@ -176,6 +177,8 @@ private slots:
             server.setReply(kChatPath, json(chatBody, chatStatus));
         }
         openScreen();
+        // A reply kept whole however large would fail the process here, not take the machine.
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
         ask(QStringLiteral("Hello?"));
         QTRY_COMPARE(screen->emptyModel->content, failureText());
         waitIdle();
