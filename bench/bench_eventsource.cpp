@@ -27,8 +27,10 @@ qint64 parseAll(const QByteArray& stream)
 {
     qint64 events = 0;
     kit::EventStreamParser parser([&events](const QString&, const kit::MessageEvent&) { ++events; }, nullptr);
-    for (qsizetype at = 0; at < stream.size(); at += kReadSize)
-        parser.parse(QByteArrayView(stream).sliced(at, std::min(kReadSize, stream.size() - at)));
+    for (qsizetype at = 0; at < stream.size(); at += kReadSize) {
+        if (!parser.parse(QByteArrayView(stream).sliced(at, std::min(kReadSize, stream.size() - at))))
+            return -1;
+    }
     return events;
 }
 

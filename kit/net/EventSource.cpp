@@ -108,7 +108,8 @@ private:
             state->deliver([&] { state->config.handler->onOpened(); });
             return;
         }
-        phase = Phase::Done;
+        // Nothing of a refused stream is read: its body is dropped with the connection.
+        hangUp();
         state->connectionError({code, QStringLiteral("HTTP status %1").arg(code)});
     }
 
@@ -117,7 +118,10 @@ private:
         judgeStatus();
         if (phase != Phase::Open || state->stopped.load())
             return;
-        parser.parse(exchange->readAll());
+        if (parser.parse(exchange->readAll()))
+            return;
+        hangUp();
+        state->connectionError({0, QStringLiteral("an event stream line or event went over its bound")});
     }
 
     void finished()
@@ -128,6 +132,8 @@ private:
         const bool wasOpen = phase == Phase::Open;
         if (wasOpen)
             readAvailable();
+        if (phase == Phase::Done)
+            return;
         phase = Phase::Done;
         // A stream cut off (a dropped connection, the idle time-out) is a connection error, told
         // before the close: a handler that shuts down hears no close, so it never takes the cut
@@ -138,6 +144,13 @@ private:
             state->connectionError({0, QStringLiteral("the stream ended before it opened")});
         if (wasOpen)
             state->deliver([&] { state->config.handler->onClosed(); });
+    }
+
+    // Ends the request at once (no more notices); called from the exchange's own notices too.
+    void hangUp()
+    {
+        phase = Phase::Done;
+        exchange.reset();
     }
 
     std::shared_ptr<EventSource::State> state;

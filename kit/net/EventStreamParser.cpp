@@ -26,13 +26,21 @@ bool fieldIs(const char* field, qsizetype length, const char* name)
 } // namespace
 
 EventStreamParser::EventStreamParser(EventBlock onEvent, CommentBlock onComment)
-    : onEvent(std::move(onEvent))
-    , onComment(std::move(onComment))
+    : EventStreamParser(std::move(onEvent), std::move(onComment), Limits{})
 {
 }
 
-void EventStreamParser::parse(QByteArrayView bytes)
+EventStreamParser::EventStreamParser(EventBlock onEvent, CommentBlock onComment, Limits limits)
+    : onEvent(std::move(onEvent))
+    , onComment(std::move(onComment))
+    , limits(limits)
 {
+}
+
+bool EventStreamParser::parse(QByteArrayView bytes)
+{
+    if (overBound)
+        return false;
     QByteArray head;
     if (atStreamStart) {
         // One leading byte-order mark is dropped, even when it arrives in pieces.
@@ -41,7 +49,7 @@ void EventStreamParser::parse(QByteArrayView bytes)
         if (std::memcmp(head.constData(), kByteOrderMark, size_t(known)) == 0) {
             if (head.size() < kByteOrderMarkLength) {
                 pendingLine = head;
-                return;
+                return true;
             }
             head.remove(0, kByteOrderMarkLength);
         }
@@ -59,9 +67,14 @@ void EventStreamParser::parse(QByteArrayView bytes)
     }
     while (p < end) {
         const char* lineEnd = findLineEnd(p, end);
+        // Checked before anything is kept: a line without end never grows past the bound.
+        if (pendingLine.size() + ((lineEnd ? lineEnd : end) - p) > limits.maxLineBytes) {
+            overflow();
+            return false;
+        }
         if (!lineEnd) {
             pendingLine.append(p, end - p);
-            return;
+            return true;
         }
         if (pendingLine.isEmpty()) {
             parseLine(p, lineEnd - p);
@@ -70,6 +83,8 @@ void EventStreamParser::parse(QByteArrayView bytes)
             const QByteArray line = std::exchange(pendingLine, {});
             parseLine(line.constData(), line.size());
         }
+        if (overBound)
+            return false;
         p = lineEnd + 1;
         if (*lineEnd == '\r') {
             if (p < end) {
@@ -80,6 +95,7 @@ void EventStreamParser::parse(QByteArrayView bytes)
             }
         }
     }
+    return true;
 }
 
 void EventStreamParser::parseLine(const char* line, qsizetype length)
@@ -102,6 +118,11 @@ void EventStreamParser::parseLine(const char* line, qsizetype length)
         --valueLength;
     }
     if (fieldIs(line, fieldLength, "data")) {
+        // The buffer holds a line feed after each earlier line; the last one is dropped at dispatch.
+        if (dataBuffer.size() + valueLength > limits.maxDataBytes) {
+            overflow();
+            return;
+        }
         dataBuffer.append(value, valueLength);
         dataBuffer.append('\n');
     } else if (fieldIs(line, fieldLength, "event")) {
@@ -111,6 +132,14 @@ void EventStreamParser::parseLine(const char* line, qsizetype length)
             lastEventId = QString::fromUtf8(value, valueLength);
     }
     // "retry" sets the reconnection delay; this client never reconnects. Other fields are ignored.
+}
+
+void EventStreamParser::overflow()
+{
+    overBound = true;
+    pendingLine = QByteArray();
+    dataBuffer = QByteArray();
+    eventType = QByteArray();
 }
 
 void EventStreamParser::dispatch()

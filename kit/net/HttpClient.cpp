@@ -51,6 +51,8 @@ void HttpClient::send(HttpRequest request, Completion completion)
         qCWarning(lcKit) << "HTTP request without an application object; dropped";
         return;
     }
+    if (!request.maxReplyBytes)
+        request.maxReplyBytes = kDefaultMaxReplyBytes;
     // Always through the event loop: the completion never runs inside the caller's call.
     Dispatch::mainAsync([this, request = std::move(request), completion = std::move(completion)]() mutable {
         sendOnGuiThread(request, std::move(completion));

@@ -19,11 +19,13 @@ public:
 
     // The phone client's default: a request fails after this long without any data moving.
     static constexpr std::chrono::milliseconds kDefaultTransferTimeout{60'000};
+    // The reply body bound of a request that names none: nothing it reads is unbounded.
+    static constexpr qint64 kDefaultMaxReplyBytes = 16 * 1024 * 1024;
 
     [[nodiscard]] static HttpClient& shared();
 
     // Callable from any thread. An address that is not an absolute http(s) URL fails through
-    // the completion, with no request.
+    // the completion, with no request; a reply body over the request's bound fails it too.
     void send(HttpRequest request, Completion completion);
 
     void setTransferTimeout(std::chrono::milliseconds timeout) { transferTimeout = timeout; }

@@ -31,12 +31,17 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
     return false;
 }
 
-// What is sent: an address, a method, headers in order and an optional body.
+// What is sent: an address, a method, headers in order and an optional body; and how much of a
+// reply's body is taken.
 struct HttpRequest final {
     QUrl url;
     QByteArray method = "GET";
     HttpHeaders headers;
     std::optional<QByteArray> body;
+    // A reply whose body (as delivered, after any decompression) would go beyond this many bytes
+    // fails as soon as that is known, and the connection is dropped. None: the client's default;
+    // an event source reads without one (its parser bounds what it keeps).
+    std::optional<qint64> maxReplyBytes;
 
     [[nodiscard]] QByteArray value(const QByteArray& name) const { return headerValue(headers, name); }
 };

@@ -32,7 +32,8 @@ public:
     [[nodiscard]] virtual HttpHeaders headers() const = 0;
     // Empty unless the request ended in an error (an HTTP error status included).
     [[nodiscard]] virtual QString errorString() const = 0;
-    // The connection itself failed or was cut, as opposed to an HTTP status reported as an error.
+    // The connection itself failed or was cut (a body over the request's maxReplyBytes included),
+    // as opposed to an HTTP status reported as an error.
     [[nodiscard]] virtual bool transportFailed() const = 0;
 };
 
@@ -49,7 +50,8 @@ public:
 
     // Starts `request` on the calling thread through the network manager that is a child of
     // `owner` (made the first time), which lives on that thread. A body-less POST still says
-    // "Content-Length: 0". The request fails after `transferTimeout` without any data moving.
+    // "Content-Length: 0". The request fails after `transferTimeout` without any data moving, and
+    // as soon as its reply body is known to go beyond the request's maxReplyBytes.
     [[nodiscard]] virtual std::unique_ptr<HttpExchange> start(QObject* owner, const HttpRequest& request,
                                                              std::chrono::milliseconds transferTimeout,
                                                              HttpExchange::Notices notices) = 0;

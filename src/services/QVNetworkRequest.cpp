@@ -27,6 +27,7 @@ void QVNetworkRequest::postJsonRequest(const QString& url, const std::optional<Q
     request.url = QUrl(url, QUrl::StrictMode);
     request.method = "POST";
     request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.maxReplyBytes = kMaxReplyBytes;
     if (parameters)
         request.body = QJsonDocument(*parameters).toJson(QJsonDocument::Compact);
     kit::HttpClient::shared().send(std::move(request), [completion = std::move(completion)](const kit::HttpReply& reply) {

@@ -19,6 +19,11 @@ using RequestCompletion = std::function<void(const std::optional<kit::HttpReques
 // without parameters). No time-out of their own beyond the client's, no retry, nothing logged.
 class QVNetworkRequest final {
 public:
+    // Every reply here is a small JSON object (a token, a whole chat answer, a user record): a
+    // larger body is no reply of these services and fails like a broken connection, as soon as
+    // it is known to be larger.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
     static void postRequest(const QString& url, const std::optional<QMap<QString, QString>>& parameters,
                             RequestCompletion completion);
     static void postJsonRequest(const QString& url, const std::optional<QJsonObject>& parameters,

@@ -24,6 +24,7 @@
 #include "support/AnimationsOn.h"
 #include "support/ServiceSettings.h"
 #include "support/ChatRecords.h"
+#include "support/HostileFiles.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Keys.h"
@@ -179,6 +180,8 @@ private slots:
         QTest::newRow("chat status 500") << ok << 200 << QByteArray(R"({"result":"x"})") << 500 << 1;
         QTest::newRow("chat not JSON") << ok << 200 << QByteArray("result: x") << 200 << 1;
         QTest::newRow("chat connection dropped") << ok << 200 << QByteArray("!drop") << 200 << 1;
+        QTest::newRow("chat reply without end") << ok << 200 << QByteArray("!endless") << 200 << 1;
+        QTest::newRow("token reply of 300 MB") << QByteArray("!huge") << 200 << ok << 200 << 0;
         QTest::newRow("chat 200 without result")
             << ok << 200 << QByteArray(R"({"error_code":110,"error_msg":"Access token invalid"})") << 200 << 1;
     }
@@ -189,9 +192,18 @@ private slots:
         QFETCH(QByteArray, chatBody);
         QFETCH(int, chatStatus);
         QFETCH(int, chatRequests);
-        if (!tokenBody.isEmpty())
+        if (tokenBody == "!huge") {
+            devserver::Reply huge = json("{\"access_token\":\"");
+            huge.flood = devserver::Reply::Flood{"t", qint64(300) << 20, "\"}", true};
+            server.setReply(kTokenPath, huge);
+        } else if (!tokenBody.isEmpty()) {
             server.setReply(kTokenPath, json(tokenBody, tokenStatus));
-        if (chatBody == "!drop") {
+        }
+        if (chatBody == "!endless") {
+            devserver::Reply endless = json("{\"result\":\"");
+            endless.flood = devserver::Reply::Flood{"an answer that goes on "};
+            server.setReply(kChatPath, endless);
+        } else if (chatBody == "!drop") {
             devserver::Reply dropped = answer(QStringLiteral("never whole"));
             dropped.dropConnection = true;
             server.setReply(kChatPath, dropped);
@@ -199,6 +211,8 @@ private slots:
             server.setReply(kChatPath, json(chatBody, chatStatus));
         }
         openScreen();
+        // A reply kept whole however large would fail the process here, not take the machine.
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
         ask(QStringLiteral("Hello?"));
         QTRY_COMPARE(screen->emptyModel->content, failureText());
         waitIdle();

@@ -238,6 +238,24 @@ private slots:
         QCOMPARE(wire::post(server.port(), "/user/login", {})->status, 500);
     }
 
+    // A server stopped right after it started (a test with nothing to ask) stops, and its port is
+    // free again.
+    void stopRightAfterStart()
+    {
+        auto stopped = std::make_shared<std::atomic<int>>(0);
+        std::thread rounds([stopped] {
+            for (int i = 0; i < 50; ++i) {
+                DevServer server;
+                if (!server.start())
+                    return;
+                server.stop();
+                ++*stopped;
+            }
+        });
+        rounds.detach(); // a server that never stops must not hold up the test's end as well
+        QTRY_COMPARE_WITH_TIMEOUT(stopped->load(), 50, 20000);
+    }
+
     // Clients that send a byte now and then are cut off at the deadline instead of holding every worker.
     void slowClientsAreCutOff()
     {

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kit::EventStreamParser parser(
         [](const QString&, const kit::MessageEvent& event) { (void)QVTranslatorReply::piece(event.data); },
         [](const QString&) {});
-    parser.parse(bytes);
+    (void)parser.parse(bytes);
     (void)QVTranslatorReply::loginIdentifier(bytes, true);
     return 0;
 }

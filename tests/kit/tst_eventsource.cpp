@@ -1,6 +1,7 @@
 #include "kit/net/EventSource.h"
 #include "kit/net/EventStreamParser.h"
 #include "kit/net/HttpClient.h"
+#include "support/HostileFiles.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <mutex>
+
+Q_DECLARE_METATYPE(devserver::Reply)
 
 namespace {
 
@@ -57,11 +60,40 @@ QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts
         [&](const QString& comment) { events.append(QStringLiteral("comment|") + comment); });
     qsizetype from = 0;
     for (qsizetype cut : cuts) {
-        parser.parse(QByteArrayView(stream).sliced(from, cut - from));
+        (void)parser.parse(QByteArrayView(stream).sliced(from, cut - from));
         from = cut;
     }
-    parser.parse(QByteArrayView(stream).sliced(from));
+    (void)parser.parse(QByteArrayView(stream).sliced(from));
     return events;
+}
+
+constexpr qsizetype kLine = kit::EventStreamParser::kMaxLineBytes;
+constexpr qsizetype kData = kit::EventStreamParser::kMaxDataBytes;
+
+// What the parser made of a stream fed in reads of `read` bytes: its events and comments, then
+// "over" once it refused the stream, with how many bytes it had been given by then.
+struct BoundedOutcome {
+    QStringList seen;
+    qsizetype fedWhenRefused = -1;
+};
+
+BoundedOutcome parseBounded(const QByteArray& stream, qsizetype read)
+{
+    BoundedOutcome out;
+    kit::EventStreamParser parser(
+        [&](const QString& type, const kit::MessageEvent& event) { out.seen.append(type + '|' + QString::number(event.data.size())); },
+        [&](const QString& comment) { out.seen.append("comment|" + QString::number(comment.size())); });
+    for (qsizetype from = 0; from < stream.size(); from += read) {
+        if (!parser.parse(QByteArrayView(stream).sliced(from, std::min(read, stream.size() - from)))) {
+            out.seen.append(QStringLiteral("over"));
+            out.fedWhenRefused = std::min(from + read, stream.size());
+            // Refused for good: nothing after it is parsed.
+            if (parser.parse("data: late\n\n"))
+                out.seen.append(QStringLiteral("parsed after the refusal"));
+            break;
+        }
+    }
+    return out;
 }
 
 QByteArray piece(const QString& text)
@@ -122,6 +154,97 @@ private slots:
         for (qsizetype cut = 1; cut < stream.size(); ++cut)
             everyByte.append(cut);
         QCOMPARE(parseInPieces(stream, everyByte), expected);
+    }
+
+    // A line longer than the bound, or an event whose data would grow beyond its bound, ends
+    // the stream at the read that crosses it, however the stream is cut; up to the bounds all is
+    // as usual.
+    void bounds_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<qsizetype>("refusedBy"); // the stream must be refused once this much is fed
+        const QByteArray filler(kLine, 'x');
+        const auto dataLine = [&](qsizetype valueBytes) { return "data: " + filler.left(valueBytes) + "\n"; };
+        QTest::newRow("line at the bound") << dataLine(kLine - 6) + "\n" << QStringList{"message|" + QString::number(kLine - 6)}
+                                           << qsizetype(-1);
+        QTest::newRow("line one over the bound") << dataLine(kLine - 5) + "\n" << QStringList{"over"} << kLine + 1;
+        QTest::newRow("line without end") << "data: " + filler + filler << QStringList{"over"} << kLine + 1;
+        QTest::newRow("comment without end") << ":" + filler + filler << QStringList{"over"} << kLine + 1;
+        QTest::newRow("event name without end") << "event: " + filler + filler << QStringList{"over"} << kLine + 1;
+        QTest::newRow("CR-ended line over the bound") << "data: " + filler + "\r\r" << QStringList{"over"} << kLine + 1;
+        QTest::newRow("events before a line without end")
+            << QByteArray("data: a\n\n: hi\ndata: ") + filler + filler << QStringList{"message|1", "comment|3", "over"} << kLine + 15;
+        // Lines each within the bound, one event's data beyond it.
+        const qsizetype lineValue = 1024 * 1024 - 1;
+        const qsizetype linesAtBound = kData / (lineValue + 1); // value and its line feed
+        QTest::newRow("data at the bound") << dataLine(lineValue).repeated(linesAtBound - 1) + dataLine(lineValue + 1) + "\n"
+                                           << QStringList{"message|" + QString::number(kData)} << qsizetype(-1);
+        // Refused with the line end of the line that crosses the bound.
+        const QByteArray oneOver = dataLine(lineValue).repeated(linesAtBound - 1) + dataLine(lineValue + 2);
+        QTest::newRow("data one over the bound") << oneOver + "\n" << QStringList{"over"} << oneOver.size();
+        QTest::newRow("data lines without end") << dataLine(lineValue).repeated(2 * linesAtBound) << QStringList{"over"}
+                                                << (linesAtBound + 1) * dataLine(lineValue).size();
+        QTest::newRow("many events each within the bounds")
+            << (dataLine(lineValue) + "\n").repeated(2 * linesAtBound)
+            << QStringList(2 * linesAtBound, "message|" + QString::number(lineValue)) << qsizetype(-1);
+    }
+    void bounds()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, expected);
+        QFETCH(qsizetype, refusedBy);
+        for (const qsizetype read : {stream.size(), qsizetype(64 * 1024), qsizetype(4093)}) {
+            const BoundedOutcome outcome = parseBounded(stream, read);
+            QCOMPARE(outcome.seen, expected);
+            // No later than the read that holds the byte crossing the bound.
+            if (refusedBy >= 0)
+                QVERIFY2(outcome.fedWhenRefused <= std::min(stream.size(), refusedBy + read - 1),
+                         qPrintable(QStringLiteral("refused only after %1 bytes").arg(outcome.fedWhenRefused)));
+        }
+    }
+
+    // Streams that send without measure: each ends in a connection error, the client hangs up
+    // (the server's writing ends), and nothing grows past the bounds meanwhile.
+    void hostileServers_data()
+    {
+        QTest::addColumn<devserver::Reply>("reply");
+        QTest::addColumn<QStringList>("expected");
+        const auto flooding = [](QList<QByteArray> chunks, QByteArray pattern, qint64 bytes = -1, QByteArray tail = {}) {
+            devserver::Reply reply;
+            reply.events = chunks;
+            reply.flood = devserver::Reply::Flood{pattern, bytes, tail};
+            return reply;
+        };
+        QTest::newRow("an event that never ends") << flooding({"data: "}, "x") << QStringList{"opened", "error|0"};
+        QTest::newRow("a huge line of non-JSON") << flooding({"data: "}, "not json ", 64 << 20, "\n\n")
+                                                 << QStringList{"opened", "error|0"};
+        QTest::newRow("a comment that never ends") << flooding({":"}, "x") << QStringList{"opened", "error|0"};
+        QTest::newRow("data lines without a blank line") << flooding({}, "data: " + QByteArray(1000, 'x') + "\n")
+                                                         << QStringList{"opened", "error|0"};
+        QTest::newRow("pieces, then a line without end")
+            << flooding({piece("a"), "data: "}, "x") << QStringList{"opened", R"(message|{"data":"a","errno":200}|)", "error|0"};
+        devserver::Reply refused;
+        refused.status = 500;
+        refused.flood = devserver::Reply::Flood{};
+        QTest::newRow("refused, with a body without end") << refused << QStringList{"error|500"};
+    }
+    void hostileServers()
+    {
+        QFETCH(devserver::Reply, reply);
+        QFETCH(QStringList, expected);
+        server.setReply(QStringLiteral("/sse"), reply);
+        const int ended = server.finishedStreams();
+        // Were anything kept without bound, the process would fail here rather than the machine.
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(server.url(QStringLiteral("/sse"))));
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(recorder.calls(), expected);
+        // The server's writing ends only when the client hangs up.
+        QTRY_COMPARE(server.finishedStreams(), ended + 1);
     }
 
     void streamFromServer()

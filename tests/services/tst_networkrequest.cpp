@@ -1,6 +1,7 @@
 #include "services/QVNetworkRequest.h"
 
 #include "kit/net/HttpClient.h"
+#include "support/HostileFiles.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -8,6 +9,8 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(devserver::Reply)
 
 namespace {
 
@@ -114,6 +117,44 @@ private slots:
         QTRY_COMPARE(outcome->calls, 1);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->data);
+    }
+
+    // A reply body over the bound fails like a broken connection, as soon as it is known: a
+    // declared length at the headers, a body without one once it crosses the bound.
+    void oversizedReplies_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("delivered");
+        constexpr qint64 bound = QVNetworkRequest::kMaxReplyBytes;
+        const auto flood = [](qint64 bytes, bool declared, int status = 200) {
+            Reply reply{status, QByteArray()};
+            reply.flood = Reply::Flood{"{\"x\":1}", bytes, {}, declared};
+            return reply;
+        };
+        QTest::newRow("declared far over the bound") << flood(qint64(300) << 20, true) << false;
+        QTest::newRow("declared one over") << flood(bound + 1, true) << false;
+        QTest::newRow("declared at the bound") << flood(bound, true) << true;
+        QTest::newRow("chunked without end") << flood(-1, false) << false;
+        QTest::newRow("chunked one over") << flood(bound + 1, false) << false;
+        QTest::newRow("chunked at the bound") << flood(bound, false) << true;
+        QTest::newRow("error status without end") << flood(-1, false, 500) << false;
+    }
+    void oversizedReplies()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(bool, delivered);
+        server.setReply(QStringLiteral("/flood"), reply);
+        const int ended = server.finishedStreams();
+        // Were the body kept without bound, the process would fail here rather than the machine.
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(server.url(QStringLiteral("/flood")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE(outcome->calls, 1);
+        // The server's writing ends only when the client hangs up (or the body is whole).
+        QTRY_COMPARE(server.finishedStreams(), ended + 1);
+        QCOMPARE(outcome->success, delivered);
+        QCOMPARE(bool(outcome->response), delivered);
+        QCOMPARE(outcome->data.value_or(QByteArray()).size(), delivered ? QVNetworkRequest::kMaxReplyBytes : 0);
     }
 
     void timeoutIsAFailure()

@@ -71,6 +71,23 @@ private slots:
         }
     }
 
+    // A registration reply that never ends (a valid start, then padding without end) is cut off
+    // at the bound: nothing is stored, and the next check registers again.
+    void registrationReplyWithoutEnd()
+    {
+        devserver::Reply endless{200, QByteArray("{\"code\":200,\"data\":{\"id\":57},\"pad\":\"")};
+        endless.flood = devserver::Reply::Flood{"padding "};
+        server.setReply(QStringLiteral("/api/insertUser"), endless);
+        checkUserInfo();
+        QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
+        waitForChainEnd();
+        QCOMPARE(password(kUserUUID), std::nullopt);
+        server.clearReplies();
+        checkUserInfo();
+        QTRY_COMPARE(password(kUserUUID).has_value(), true);
+        QCOMPARE(password(kUserType), QStringLiteral("newUser21"));
+    }
+
     void whenToRegister_data()
     {
         QTest::addColumn<QVariant>("identifier"); // invalid: absent

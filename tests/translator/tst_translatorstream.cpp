@@ -41,6 +41,16 @@ private slots:
         QTest::newRow("errno not 200") << events({"Bon", R"(data: {"errno":500,"data":"busy"})"}) << QStringList{failed};
         QTest::newRow("not JSON after two pieces") << events({"Bon", "jour", "data: nonsense"}) << QStringList{failed};
         QTest::newRow("data not a text") << events({R"(data: {"errno":200,"data":7})"}) << QStringList{failed};
+        // Sent without measure: the stream is cut off at its bound, even after pieces.
+        const auto flooded = [](const QStringList& pieces, QByteArray start, QByteArray pattern) {
+            devserver::Reply r = events(pieces);
+            r.events->append(start);
+            r.flood = devserver::Reply::Flood{pattern};
+            return r;
+        };
+        QTest::newRow("an event that never ends") << flooded({"Bon"}, "data: ", "x") << QStringList{failed};
+        QTest::newRow("an event of endless lines") << flooded({}, {}, "data: " + QByteArray(999, 'x') + "\n")
+                                                   << QStringList{failed};
         QTest::newRow("comments are no pieces") << events({": keep-alive", "Hi", "[DONE]"}) << QStringList{"a:Hi"};
         QTest::newRow("status 500") << devserver::Reply{500, R"({"errno":500})"} << QStringList{failed};
         QTest::newRow("status 401") << devserver::Reply{401, R"({"errno":401})"} << QStringList{failed};

@@ -62,6 +62,7 @@ private slots:
 
     void filingNumber_data();
     void filingNumber();
+    void filingNumberReplyWithoutEnd();
     void nameVersionAndUserNumber_data();
     void nameVersionAndUserNumber();
     void agreementPagesRender_data();
@@ -109,6 +110,18 @@ void AboutTest::filingNumber()
     QTRY_COMPARE(server.requests(QStringLiteral("/api/getApplyInfo")).size(), 1);
     QCOMPARE(server.requests().front().json, QJsonValue(QJsonObject{{"app_id", "1875320964"}}));
     QTRY_COMPARE(s.about->NumberL->text(), shown);
+}
+
+// A reply that never ends is cut off at the bound and counts as no reply: the number is empty.
+void AboutTest::filingNumberReplyWithoutEnd()
+{
+    devserver::Reply endless{200, QByteArray("{\"code\":200,\"data\":{\"filing_num\":\"A-1\"},\"pad\":\"")};
+    endless.flood = devserver::Reply::Flood{"padding "};
+    server.setReply(QStringLiteral("/api/getApplyInfo"), endless);
+    AboutScreen s;
+    s.about->NumberL->setText(QStringLiteral("placeholder"));
+    QTRY_COMPARE(s.about->NumberL->text(), QString());
+    QCOMPARE(server.requests(QStringLiteral("/api/getApplyInfo")).size(), 1);
 }
 
 void AboutTest::nameVersionAndUserNumber_data()

@@ -350,7 +350,11 @@ struct DevServer::Impl {
             return;
         res.status = reply.status;
         if (reply.events) {
-            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen);
+            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen, reply.flood);
+            return;
+        }
+        if (reply.flood) {
+            floodBody(res, reply.body, reply.contentType, *reply.flood);
             return;
         }
         const std::string body = reply.body.toStdString();
@@ -366,10 +370,11 @@ struct DevServer::Impl {
         res.set_content(body, reply.contentType.toStdString());
     }
 
-    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false)
+    void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false,
+                std::optional<Reply::Flood> flood = std::nullopt)
     {
         res.set_header("Cache-Control", "no-cache");
-        auto provider = [this, chunks, intervalMs, drop, hold](size_t, httplib::DataSink& sink) {
+        auto provider = [this, chunks, intervalMs, drop, hold, flood](size_t, httplib::DataSink& sink) {
             // Counted however the stream ends.
             const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
             const auto first = std::chrono::steady_clock::now();
@@ -379,6 +384,8 @@ struct DevServer::Impl {
                 if (!sink.write(chunks[i].constData(), size_t(chunks[i].size())))
                     return false;
             }
+            if (flood && !writeFlood(sink, *flood))
+                return false;
             lastStreamSendNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - first).count());
             if (hold) {
                 const int generation = heldGeneration.load();
@@ -402,6 +409,47 @@ struct DevServer::Impl {
             total += chunk.size();
         res.set_content_provider(size_t(total) + 64, "text/event-stream",
                                  [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
+    }
+
+    void floodBody(httplib::Response& res, const QByteArray& body, QByteArray contentType, const Reply::Flood& flood)
+    {
+        // Sent as it is: the server compresses only bare JSON and text types, and a compressed
+        // flood would reach the client as a trickle.
+        if (!contentType.contains(';'))
+            contentType += "; charset=utf-8";
+        const auto provide = [this, body, flood](httplib::DataSink& sink) {
+            const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
+            return (body.isEmpty() || sink.write(body.constData(), size_t(body.size()))) && writeFlood(sink, flood);
+        };
+        if (flood.declareLength) {
+            const auto length = size_t(body.size() + std::max<qint64>(0, flood.bytes) + flood.tail.size());
+            res.set_content_provider(length, contentType.toStdString(),
+                                     [provide](size_t, size_t, httplib::DataSink& sink) { return provide(sink); });
+            return;
+        }
+        res.set_chunked_content_provider(contentType.toStdString(), [provide](size_t, httplib::DataSink& sink) {
+            if (!provide(sink))
+                return false;
+            sink.done();
+            return true;
+        });
+    }
+
+    // Writes the flood; false when the client hung up (or the server stops) first. The pattern is
+    // repeated into one large piece, so that the writes are few whatever its size.
+    bool writeFlood(httplib::DataSink& sink, const Reply::Flood& flood)
+    {
+        constexpr qsizetype kPieceBytes = 64 * 1024;
+        const QByteArray pattern = flood.pattern.isEmpty() ? QByteArray(1, 'x') : flood.pattern;
+        const QByteArray piece = pattern.repeated(std::max<qsizetype>(1, kPieceBytes / pattern.size()));
+        qint64 sent = 0;
+        while (flood.bytes < 0 || sent < flood.bytes) {
+            const qint64 size = flood.bytes < 0 ? piece.size() : std::min<qint64>(piece.size(), flood.bytes - sent);
+            if (stopping.load() || !sink.write(piece.constData(), size_t(size)))
+                return false;
+            sent += size;
+        }
+        return flood.tail.isEmpty() || sink.write(flood.tail.constData(), size_t(flood.tail.size()));
     }
 
     static void reply(httplib::Response& res, const QJsonObject& object, int status = 200)
@@ -773,6 +821,7 @@ struct DevServer::Impl {
     Server server;
     std::thread thread;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> listenEnded{false};
     std::atomic<int> heldGeneration{0};
     std::atomic<int> finishedStreamCount{0};
     std::atomic<qint64> lastStreamSendNs{0};
@@ -826,7 +875,11 @@ bool DevServer::start(int port)
         return false;
     }
     impl->server.widenBacklog();
-    impl->thread = std::thread([this] { impl->server.listen_after_bind(); });
+    impl->listenEnded.store(false);
+    impl->thread = std::thread([this] {
+        impl->server.listen_after_bind();
+        impl->listenEnded.store(true);
+    });
     return true;
 }
 
@@ -835,6 +888,10 @@ void DevServer::stop()
     if (!impl->thread.joinable())
         return;
     impl->stopping.store(true);
+    // A server whose thread has not begun listening yet has nothing to stop, and would then
+    // listen for ever: wait for it to run first.
+    while (!impl->server.is_running() && !impl->listenEnded.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     impl->server.stop();
     impl->thread.join();
 }

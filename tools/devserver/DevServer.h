@@ -37,6 +37,18 @@ struct Reply final {
     // After the chunks (none: a stream that never sends anything), keep the connection open
     // without sending until the server stops or releaseHeldStreams() is called.
     bool holdOpen = false;
+
+    // Generated output without measure, for a client's bounds: after the body (or the chunks),
+    // `pattern` again and again, `bytes` in all and then `tail`, or without end (bytes < 0)
+    // until the client hangs up. A body is chunked unless `declareLength`, when it says its
+    // whole length up front (bytes must not be negative then).
+    struct Flood final {
+        QByteArray pattern = QByteArray(1, 'x');
+        qint64 bytes = -1;
+        QByteArray tail;
+        bool declareLength = false;
+    };
+    std::optional<Flood> flood;
 };
 
 // Loopback stand-ins of the three outside services (the AI service, the user-record back end
@@ -84,8 +96,8 @@ public:
     void clearRequests();
     // Ends every stream held open (Reply::holdOpen).
     void releaseHeldStreams();
-    // How many event streams have ended so far (sent to their end, dropped, or failed to write
-    // because the client went).
+    // How many event streams and floods have ended so far (sent to their end, dropped, or failed
+    // to write because the client went).
     [[nodiscard]] int finishedStreams() const;
     // Seconds from the first to the last write of the event stream that ended last.
     [[nodiscard]] double lastStreamSendSeconds() const;

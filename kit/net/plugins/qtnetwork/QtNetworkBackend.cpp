@@ -9,10 +9,14 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <array>
+
 namespace {
 
 using kit::HttpExchange;
 using kit::Reachability;
+
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 // Errors of the connection itself, as opposed to an HTTP status that Qt maps to an error.
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -23,18 +27,33 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 class QtExchange final : public HttpExchange {
 public:
-    QtExchange(QNetworkReply* reply, Notices notices) : reply(reply), notices(std::move(notices))
+    QtExchange(QNetworkReply* reply, Notices notices, std::optional<qint64> maxBodyBytes)
+        : reply(reply), notices(std::move(notices)), maxBodyBytes(maxBodyBytes)
     {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { tell(&Notices::headersArrived); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { tell(&Notices::bytesArrived); });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [this] { tell(&Notices::finished); });
+        connections = {
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+                if (takeWithinBound())
+                    tell(&Notices::headersArrived);
+            }),
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] {
+                if (takeWithinBound())
+                    tell(&Notices::bytesArrived);
+            }),
+            QObject::connect(reply, &QNetworkReply::finished, reply, [this] {
+                (void)fits();
+                tell(&Notices::finished);
+            }),
+        };
     }
 
     ~QtExchange() override
     {
         if (!reply)
             return; // its manager has gone, and the reply with it
-        QObject::disconnect(reply, nullptr, nullptr, nullptr);
+        // Only these: the reply's own connections carry the abort to Qt's HTTP thread, which
+        // then closes the connection.
+        for (const QMetaObject::Connection& connection : connections)
+            QObject::disconnect(connection);
         if (reply->isRunning())
             reply->abort();
         reply->deleteLater();
@@ -46,7 +65,13 @@ public:
         return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
     }
     bool isRunning() const override { return reply && reply->isRunning(); }
-    QByteArray readAll() override { return reply ? reply->readAll() : QByteArray(); }
+    QByteArray readAll() override
+    {
+        QByteArray out = std::exchange(taken, {});
+        if (reply)
+            out += reply->readAll();
+        return out;
+    }
     QUrl url() const override { return reply ? reply->url() : QUrl(); }
     kit::HttpHeaders headers() const override
     {
@@ -59,13 +84,44 @@ public:
     }
     QString errorString() const override
     {
+        if (overBound)
+            return QStringLiteral("the reply body is larger than %1 bytes").arg(*maxBodyBytes);
         if (!reply)
             return QStringLiteral("the request was dropped");
         return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
     }
-    bool transportFailed() const override { return !reply || isTransportFailure(reply->error()); }
+    bool transportFailed() const override { return overBound || !reply || isTransportFailure(reply->error()); }
 
 private:
+    // With a bound, what has arrived is taken at once (Qt would keep it all), unless the body is
+    // declared or found to go beyond it; then nothing is kept. False once over the bound.
+    bool fits()
+    {
+        if (overBound)
+            return false;
+        if (!maxBodyBytes || !reply)
+            return true;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (declared > *maxBodyBytes || taken.size() + reply->bytesAvailable() > *maxBodyBytes) {
+            overBound = true;
+            taken = QByteArray();
+            return false;
+        }
+        taken += reply->readAll();
+        return true;
+    }
+
+    // Over the bound, the reply is aborted from the event loop: inside Qt's own notice the
+    // abort would not reach Qt's HTTP thread before it read on.
+    bool takeWithinBound()
+    {
+        if (fits())
+            return true;
+        if (reply && reply->isRunning())
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        return false;
+    }
+
     // The notice is copied first: it may destroy this exchange, and itself with it.
     void tell(std::function<void()> Notices::*which) const
     {
@@ -76,6 +132,10 @@ private:
 
     QPointer<QNetworkReply> reply;
     Notices notices;
+    std::array<QMetaObject::Connection, 3> connections;
+    const std::optional<qint64> maxBodyBytes;
+    QByteArray taken;       // the body so far, when bounded
+    bool overBound = false;
 };
 
 class QtNetworkBackend final : public kit::NetworkBackend {
@@ -98,7 +158,10 @@ public:
             reply = manager->post(networkRequest, request.body.value_or(QByteArray()));
         else
             reply = manager->sendCustomRequest(networkRequest, request.method, request.body.value_or(QByteArray()));
-        return std::make_unique<QtExchange>(reply, std::move(notices));
+        // How far Qt may read ahead of the reader (where Qt honours it): without it, a sender
+        // faster than the reader fills Qt's own buffers before any bound of ours is checked.
+        reply->setReadBufferSize(kReadAheadBytes);
+        return std::make_unique<QtExchange>(reply, std::move(notices), request.maxReplyBytes);
     }
 
     bool loadInformation(bool tryDefault, const QStringList& fallbacks) override
