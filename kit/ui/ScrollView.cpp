@@ -268,8 +268,16 @@ bool ScrollView::scrollsHorizontally() const
 void ScrollView::setPagingEnabled(bool enabled)
 {
     paging = enabled;
-    // Arrow keys turn pages once the view has been clicked.
+    // Arrow keys turn pages once the view has been clicked or given the keyboard.
     setFocusPolicy(enabled ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+bool ScrollView::becomeFirstResponder()
+{
+    if (focusPolicy() == Qt::NoFocus)
+        return false;
+    setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool ScrollView::isScrollAnimating() const { return animation && animation->state() == QAbstractAnimation::Running; }

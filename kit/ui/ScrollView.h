@@ -52,6 +52,8 @@ public:
     void setScrollEnabled(bool enabled) { scrollEnabled = enabled; }
     [[nodiscard]] bool isPagingEnabled() const { return paging; }
     void setPagingEnabled(bool enabled);
+    // Takes the keyboard, so the arrow keys turn a paging view's pages without a click first.
+    bool becomeFirstResponder();
     [[nodiscard]] bool showsVerticalScrollIndicator() const { return showsVertical; }
     void setShowsVerticalScrollIndicator(bool shows) { showsVertical = shows; }
     [[nodiscard]] bool showsHorizontalScrollIndicator() const { return showsHorizontal; }

@@ -37,6 +37,14 @@ void QVGuideViewController::viewDidLoad()
     loadGuidePictures();
 }
 
+void QVGuideViewController::viewDidAppear(bool animated)
+{
+    QVBaseMainViewController::viewDidAppear(animated);
+    // Nothing else on the guide takes keys: the arrow keys turn its pages from the start.
+    if (guideCollectionView)
+        guideCollectionView->becomeFirstResponder();
+}
+
 void QVGuideViewController::setUpGuideView()
 {
     const double W = kScreenWidth();

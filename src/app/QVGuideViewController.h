@@ -33,6 +33,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     virtual void setUpGuideView();
     virtual void loadGuidePictures();
 

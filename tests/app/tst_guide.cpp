@@ -131,6 +131,18 @@ private slots:
         QCOMPARE(strayWindows(), QStringList());
     }
 
+    // The arrow keys turn the pages at once, before anything on the guide has been clicked.
+    void arrowKeysTurnPagesFromTheStart()
+    {
+        auto* guide = makeGuide();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        kit::CollectionView* pages = guide->guideCollectionView;
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QTRY_COMPARE(pages->contentOffset().x, 375.0);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Left);
+        QTRY_COMPARE(pages->contentOffset().x, 0.0);
+    }
+
     // The base screen's background stays under the pages: a page without its picture shows it,
     // not black. While every page has its picture the background is not drawn at all.
     void pageWithoutPictureShowsTheBackground()
