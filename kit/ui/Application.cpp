@@ -116,7 +116,8 @@ bool Application::setPlatformLocalization(const QString& localization)
         catalog = QStringLiteral("qtbase_zh_TW");
     else
         return false;
-    auto translator = std::make_unique<QTranslator>();
+    // A child of the application object, so it goes with it at exit.
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(catalog, folder)) {
         qCDebug(lcKit) << "no" << catalog << "in" << folder << "(qt6-translations-l10n): Qt's own texts stay English";
