@@ -157,6 +157,25 @@ private slots:
         QCOMPARE(outcome->data.value_or(QByteArray()).size(), delivered ? QVNetworkRequest::kMaxReplyBytes : 0);
     }
 
+    // While the main thread is busy, Qt's network thread reads no further ahead than its read
+    // buffer: the rest of a flood waits on the wire instead of filling memory.
+    void busyReaderKeepsTheFloodOnTheWire()
+    {
+        Reply reply{200, QByteArray()};
+        reply.flood = Reply::Flood{"{\"x\":1}", -1, {}, false};
+        server.setReply(QStringLiteral("/busy"), reply);
+        const int ended = server.finishedStreams();
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(server.url(QStringLiteral("/busy")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE(server.requests(QStringLiteral("/busy")).size(), 1);
+        // The busy main thread itself, not a wait for something: nothing is read meanwhile.
+        QThread::msleep(1500);
+        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE(server.finishedStreams(), ended + 1);
+        QVERIFY(!outcome->success);
+    }
+
     void timeoutIsAFailure()
     {
         kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(200));

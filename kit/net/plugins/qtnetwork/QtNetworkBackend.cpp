@@ -97,18 +97,29 @@ private:
     // declared or found to go beyond it; then nothing is kept. False once over the bound.
     bool fits()
     {
-        if (overBound)
+        if (overBound) {
+            discardArrived();
             return false;
+        }
         if (!maxBodyBytes || !reply)
             return true;
         const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (declared > *maxBodyBytes || taken.size() + reply->bytesAvailable() > *maxBodyBytes) {
             overBound = true;
             taken = QByteArray();
+            discardArrived();
             return false;
         }
         taken += reply->readAll();
         return true;
+    }
+
+    // What Qt's network thread already handed over keeps arriving until the abort lands; it is
+    // dropped as it comes, so Qt's buffer does not grow meanwhile.
+    void discardArrived()
+    {
+        if (reply && reply->isOpen())
+            reply->skip(reply->bytesAvailable());
     }
 
     // Over the bound, the reply is aborted from the event loop: inside Qt's own notice the
@@ -161,6 +172,9 @@ public:
         // How far Qt may read ahead of the reader (where Qt honours it): without it, a sender
         // faster than the reader fills Qt's own buffers before any bound of ours is checked.
         reply->setReadBufferSize(kReadAheadBytes);
+        // A request with a body starts from the event loop, and Qt tells its network thread only
+        // of a size set after that start: set it again once the start has run.
+        QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(kReadAheadBytes); }, Qt::QueuedConnection);
         return std::make_unique<QtExchange>(reply, std::move(notices), request.maxReplyBytes);
     }
 
