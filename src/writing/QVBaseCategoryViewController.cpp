@@ -152,8 +152,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
             postInsertNormal();
             return;
         }
-        if (list->isEmpty())
-            return;
         QVariantMap first = list->first().toMap();
         if (first.value(QStringLiteral("type")).toString() == commonlyUsed) {
             QVariantList items = first.value(QStringLiteral("category")).toList();
@@ -188,8 +186,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
             toggleCommonlyUsed(pinFlag, item);
         return;
     }
-    if (list->isEmpty())
-        return;
     QVariantMap first = list->first().toMap();
     if (first.value(QStringLiteral("type")).toString() != commonlyUsed) {
         list->prepend(QVariantMap{{QStringLiteral("type"), commonlyUsed}, {QStringLiteral("category"), QVariantList{item}}});
