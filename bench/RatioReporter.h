@@ -33,8 +33,8 @@ public:
     std::map<std::string, double> times;
 
     // A program's main: runs its benchmarks offscreen in a QApplication (fonts and widgets work)
-    // and hands the times to `print`.
-    static int runInApplication(int argc, char** argv, const std::function<void(const RatioReporter&)>& print)
+    // and hands the times to `print`, whose result is the exit code.
+    static int runInApplication(int argc, char** argv, const std::function<int(const RatioReporter&)>& print)
     {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -42,8 +42,8 @@ public:
         benchmark::Initialize(&argc, argv);
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        print(reporter);
+        const int code = print(reporter);
         benchmark::Shutdown();
-        return 0;
+        return code;
     }
 };

@@ -3,6 +3,7 @@
 // tab bar as the application shows it, the time from choosing the writing tab to its first
 // painted frame. Target: <= 16 ms.
 #include "RatioReporter.h"
+#include "Targets.h"
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
 #include "support/TempHome.h"
@@ -91,8 +92,12 @@ int main(int argc, char** argv)
     // The language the stored lists were built in, so the catalog keeps them.
     qputenv("TALQO_LANGUAGES", "zh-Hans-CN");
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        Targets targets;
         if (const auto ratio = reporter.ratio("BM_BuildAndShow/1", "BM_BuildAndShow/0"))
-            std::printf("catalog: every tool pinned / none pinned = %.2f (target <= 1.5)\n", *ratio);
-        std::printf("writing tab chosen to first painted frame: %.1f ms (target <= 16)\n", tabFirstFrameMs());
+            targets.atMost("catalog: every tool pinned / none pinned", *ratio, 1.5);
+        else
+            targets.unmeasured("catalog: every tool pinned / none pinned");
+        targets.atMost("writing tab chosen to first painted frame", tabFirstFrameMs(), 16, " ms");
+        return targets.exitCode();
     });
 }

@@ -2,6 +2,7 @@
 // run of digits) and a Chinese text against the same prose with spaces, each measured as a bubble
 // measures its text (14 points, wrapped at 265, any number of lines). Target: within 2x of prose.
 #include "RatioReporter.h"
+#include "Targets.h"
 #include "kit/ui/Font.h"
 
 #include <QApplication>
@@ -45,9 +46,15 @@ BENCHMARK(BM_Layout)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        Targets targets;
         for (const auto& [name, label] :
-             {std::pair("BM_Layout/kind:1", "without spaces"), std::pair("BM_Layout/kind:2", "Chinese")})
+             {std::pair("BM_Layout/kind:1", "without spaces"), std::pair("BM_Layout/kind:2", "Chinese")}) {
+            const std::string what = std::string("1 MB ") + label + " / 1 MB with spaces";
             if (const auto ratio = reporter.ratio(name, "BM_Layout/kind:0"))
-                std::printf("1 MB %s / 1 MB with spaces = %.2f (target <= 2)\n", label, *ratio);
+                targets.atMost(what, *ratio, 2);
+            else
+                targets.unmeasured(what);
+        }
+        return targets.exitCode();
     });
 }

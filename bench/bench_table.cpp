@@ -1,6 +1,7 @@
 // A table of 10,000 rows with automatic heights against one of 10, in the same run: time to the
 // first painted frame and to a painted frame scrolled to the bottom. Target: ratio <= 2.
 #include "RatioReporter.h"
+#include "Targets.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 
@@ -89,8 +90,14 @@ BENCHMARK(BM_ScrollToBottom)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv)
 {
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
-        for (const char* name : {"BM_FirstFrame", "BM_ScrollToBottom"})
+        Targets targets;
+        for (const char* name : {"BM_FirstFrame", "BM_ScrollToBottom"}) {
+            const std::string what = std::string(name) + ": 10000 rows / 10 rows";
             if (const auto ratio = reporter.ratio(std::string(name) + "/10000", std::string(name) + "/10"))
-                std::printf("%s: 10000 rows / 10 rows = %.2f (target <= 2)\n", name, *ratio);
+                targets.atMost(what, *ratio, 2);
+            else
+                targets.unmeasured(what);
+        }
+        return targets.exitCode();
     });
 }
