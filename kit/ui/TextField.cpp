@@ -7,6 +7,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <limits>
 #include <QPainter>
 
 namespace kit {
@@ -85,6 +86,8 @@ TextField::TextField(View* parent)
     editor = new TextFieldEditor(this);
     editor->setFrame(false);
     editor->setAutoFillBackground(false);
+    // A line edit cuts what it is given at 32,767 characters unless told otherwise; a field keeps all.
+    editor->setMaxLength(std::numeric_limits<int>::max());
     // Focus comes from a tap or from code, never from the window opening.
     editor->setFocusPolicy(Qt::ClickFocus);
     connect(editor, &QLineEdit::textChanged, this, qOverload<>(&QWidget::update));

@@ -15,6 +15,7 @@
 #include "writing/QVTrViewController.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/Pasteboard.h"
 #include "kit/ui/TextField.h"
 
 using namespace formfixture;
@@ -133,6 +134,43 @@ private slots:
         for (const char* key : {"emaileRecipientInput", "emaileInput"})
             expected.replace(QStringLiteral("{%1}").arg(QLatin1String(key)), localizedString(QLatin1String(key)));
         QTRY_COMPARE(sentPrompts(server), QStringList{expected});
+        QTRY_VERIFY(!form->busy);
+    }
+
+    // A one-line input keeps a pasted text of any length, as the multi-line ones do.
+    void pastedTextIsKeptWhole_data()
+    {
+        QTest::addColumn<Factory>("make");
+        QTest::addColumn<Input>("input");
+        QTest::newRow("essay title") << make<QVArticleViewController>() << field(&QVArticleViewController::titleTF);
+        QTest::newRow("festival") << make<QVFestivalViewController>() << field(&QVFestivalViewController::titleTF);
+        QTest::newRow("e-mail recipient") << make<QVEmailViewController>() << field(&QVEmailViewController::titleTF);
+    }
+    void pastedTextIsKeptWhole()
+    {
+        QFETCH(Factory, make);
+        QFETCH(Input, input);
+
+        FormWorld world;
+        server.reset();
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        QVFormRoadViewController* form = make();
+        QVERIFY(world.push(form));
+        QVERIFY(QTest::qWaitForWindowActive(&world.window));
+        kit::View* target = input(form);
+
+        // Past the 32,767 characters a line edit keeps unless told otherwise.
+        const QString pasted = QStringLiteral("题目").repeated(20000) + QStringLiteral("end");
+        kit::Pasteboard::general().setString(pasted);
+        touch::tap(&world.window, centreIn(&world.window, target));
+        QTRY_COMPARE(QApplication::focusWidget(), editorOf(target));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(textOf(target).size(), pasted.size());
+
+        touch::tap(&world.window, centreIn(&world.window, form->createBtn));
+        QTRY_COMPARE(sentPrompts(server).size(), 1);
+        QVERIFY(sentPrompts(server).constFirst().contains(pasted));
         QTRY_VERIFY(!form->busy);
     }
 
