@@ -209,7 +209,8 @@ private slots:
             }
             asking->set_value(voices);
         }).detach();
-        if (answer.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+        // As long as the application waits on one call into its engine before giving up on it.
+        if (answer.wait_for(kit::SpeechSynthesizer::kEngineCallTimeout) != std::future_status::ready)
             QSKIP("the speech server does not answer");
         const Voices voices = answer.get();
         if (voices.engineName.isEmpty())
