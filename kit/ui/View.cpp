@@ -109,6 +109,67 @@ QPainterPath roundedPath(const QRectF& area, double r, View::Corners corners)
     path.closeSubpath();
     return path;
 }
+
+// Draws a view with everything in it as one picture cut by its rounded corners with smooth,
+// anti-aliased edges (a widget mask has whole pixels only), faded by the view's alpha.
+class RoundedClipEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setShape(double r, View::Corners rounded)
+    {
+        if (r == radius && rounded == corners)
+            return;
+        radius = r;
+        corners = rounded;
+        update();
+    }
+    void setOpacity(double alpha)
+    {
+        if (alpha == opacity)
+            return;
+        opacity = alpha;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (source.isNull())
+            return;
+        QImage picture(source.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(source.devicePixelRatio());
+        picture.fill(Qt::transparent);
+        {
+            QPainter cut(&picture);
+            cut.setRenderHint(QPainter::Antialiasing);
+            const QRectF area(QPointF(), source.deviceIndependentSize());
+            cut.fillPath(roundedPath(area, radius, corners), Qt::black);
+            cut.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            cut.drawPixmap(0, 0, source);
+        }
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        painter->drawImage(offset, picture);
+        painter->restore();
+    }
+
+private:
+    double radius = 0;
+    View::Corners corners = View::kAllCorners;
+    double opacity = 1;
+};
+
+// A text input inside: it repaints at every key, and a picture of the whole view per key would
+// slow typing down, so such a view keeps the whole-pixel mask.
+bool holdsTextInput(const QWidget* view)
+{
+    const QList<QWidget*> inside = view->findChildren<QWidget*>();
+    return std::any_of(inside.begin(), inside.end(),
+                       [](const QWidget* w) { return w->testAttribute(Qt::WA_InputMethodEnabled); });
+}
 } // namespace
 
 View::View(View* parent)
@@ -182,7 +243,23 @@ void View::updateCornerMask()
 {
     // Most views round nothing that clips: no measuring at all.
     const double r = clips && radius > 0 ? std::min(radius * std::abs(scaleX), std::min(width(), height()) / 2.0) : 0;
-    if (r > 0 && subviewsReachRoundedCorners(r)) {
+    const bool cut = r > 0 && subviewsReachRoundedCorners(r);
+    auto* rounding = dynamic_cast<RoundedClipEffect*>(graphicsEffect());
+    // Another effect (a zoom) draws the view its own way; the mask still cuts it then.
+    const bool otherEffect = graphicsEffect() && !rounding && !qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    const bool smooth = cut && !otherEffect && !holdsTextInput(this);
+    if (smooth) {
+        if (!rounding) {
+            rounding = new RoundedClipEffect(this);
+            setGraphicsEffect(rounding); // takes the place of a fading effect, and fades itself
+        }
+        rounding->setShape(r, corners);
+        rounding->setOpacity(alphaValue);
+    } else if (rounding) {
+        setGraphicsEffect(nullptr);
+        applyAlpha(alphaValue);
+    }
+    if (cut && !smooth) {
         cornerMasked = true;
         setMask(QRegion(roundedPath(QRectF(rect()), r, corners).toFillPolygon().toPolygon()));
     } else if (cornerMasked) {
@@ -242,6 +319,10 @@ void View::setAlpha(double alpha)
 
 void View::applyAlpha(double alpha)
 {
+    if (auto* rounding = dynamic_cast<RoundedClipEffect*>(graphicsEffect())) {
+        rounding->setOpacity(alpha);
+        return;
+    }
     if (alpha >= 1.0) {
         if (graphicsEffect())
             setGraphicsEffect(nullptr);

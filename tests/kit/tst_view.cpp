@@ -4,6 +4,8 @@
 #include "support/Windows.h"
 
 #include <QRegularExpression>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtTest>
 
 using kit::Rect;
@@ -153,23 +155,63 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
         QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
 
-        // Clipping, the rounded corners cut a subview that reaches into them too.
+        // Clipping, the rounded corners cut a subview that reaches into them too: on the screen,
+        // the ground shows outside the arc.
+        View ground(Rect{0, 0, 60, 60});
+        ground.setBackgroundColor(Qt::green);
+        view.setFrame({10, 10, 40, 40});
+        ground.addSubview(&view);
         auto* content = new View(Rect{0, 0, 40, 40}, &view);
         content->setBackgroundColor(Qt::blue);
         view.setClipsToBounds(true);
-        picture.fill(Qt::transparent);
-        view.render(&picture, {}, {}, QWidget::DrawChildren);
-        QCOMPARE(qAlpha(picture.pixel(0, 0)), 255);
-        QCOMPARE(qAlpha(picture.pixel(0, 39)), 0);
-        QCOMPARE(qAlpha(picture.pixel(39, 39)), 0);
-        QCOMPARE(picture.pixelColor(20, 39), QColor(Qt::blue));
+        ground.show();
+        const auto shown = [&](int x, int y) { return ground.grab().toImage().pixelColor(10 + x, 10 + y); };
+        QCOMPARE(shown(0, 0), QColor(Qt::blue));
+        QCOMPARE(shown(0, 39), QColor(Qt::green));
+        QCOMPARE(shown(39, 39), QColor(Qt::green));
+        QCOMPARE(shown(20, 39), QColor(Qt::blue));
 
         view.setMaskedCorners(View::kAllCorners);
-        picture.fill(Qt::transparent);
-        view.render(&picture, {}, {}, QWidget::DrawChildren);
-        QCOMPARE(qAlpha(picture.pixel(0, 0)), 0);
+        QCOMPARE(shown(0, 0), QColor(Qt::green));
         content->setFrame({10, 10, 20, 20}); // clear of the corners: no cut needed
-        QVERIFY(view.mask().isEmpty());
+        QCOMPARE(shown(0, 0), QColor(Qt::green)); // the view's own background is rounded
+        QCOMPARE(shown(20, 20), QColor(Qt::blue));
+        view.setParent(nullptr);
+    }
+
+    // The cut is anti-aliased: along the arc, pixels blend the subview with the ground as much
+    // as the arc covers them, where a widget mask would make each pixel all one or the other.
+    void roundedCutIsSmooth()
+    {
+        View ground(Rect{0, 0, 40, 40});
+        ground.setBackgroundColor(Qt::black);
+        auto* view = new View(Rect{10, 10, 20, 20}, &ground);
+        view->setCornerRadius(4);
+        view->setMaskedCorners(View::Corner::BottomLeft | View::Corner::BottomRight);
+        view->setClipsToBounds(true);
+        auto* content = new View(Rect{0, 0, 20, 20}, view);
+        content->setBackgroundColor(Qt::white);
+        ground.show();
+        const QImage picture = ground.grab().toImage();
+
+        // The arc as a painter draws it, smooth, for comparison.
+        QImage arc(20, 20, QImage::Format_ARGB32_Premultiplied);
+        arc.fill(Qt::transparent);
+        QPainter painter(&arc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, -10, 20, 30), 4, 4); // only the bottom corners in view
+        painter.fillPath(path, Qt::white);
+        painter.end();
+        int blended = 0;
+        for (int y = 14; y < 20; ++y)
+            for (int x : {0, 1, 2, 3, 4, 5, 14, 15, 16, 17, 18, 19}) {
+                const int shown = qGray(picture.pixel(10 + x, 10 + y));
+                QVERIFY2(std::abs(shown - qAlpha(arc.pixel(x, y))) <= 40,
+                         qPrintable(QStringLiteral("(%1, %2): %3 against %4").arg(x).arg(y).arg(shown).arg(qAlpha(arc.pixel(x, y)))));
+                blended += shown > 20 && shown < 235;
+            }
+        QVERIFY(blended >= 4);
     }
 };
 

@@ -24,6 +24,8 @@
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TextField.h"
+#include <QPainter>
+#include <QPainterPath>
 
 using namespace formfixture;
 
@@ -407,6 +409,8 @@ private slots:
         auto* signs = new QVMonstellationViewController;
         QVERIFY(world.push(signs));
         verifyDropDownCorners(world, signs->femaleView, signs->femaleChooseV);
+        QVERIFY(comparedCornerPixels >= 8);
+        QVERIFY(smoothCornerPixels >= 2);
     }
 
     // The forms' layout as their set-up gives it, on the 375-point screen.
@@ -514,11 +518,12 @@ private slots:
     }
 
 private:
-    static void verifyDropDownCorners(FormWorld& world, kit::View* box, QVArticleView* list)
+    void verifyDropDownCorners(FormWorld& world, kit::View* box, QVArticleView* list)
     {
         QCOMPARE(list->cornerRadius(), 4.0);
         QCOMPARE(list->maskedCorners(), kit::View::Corner::BottomLeft | kit::View::Corner::BottomRight);
         const QPoint boxCentre = box->mapTo(&world.window, box->rect().center());
+        const QImage behind = world.window.grab().toImage();
         touch::tap(&world.window, boxCentre);
         QTRY_VERIFY(!list->isViewHidden() && list->height() > 200);
         const QRect shown(list->mapTo(&world.window, QPoint()), list->size());
@@ -528,11 +533,41 @@ private:
         QCOMPARE(picture.pixelColor(shown.topRight()), ground);
         QVERIFY(picture.pixelColor(shown.bottomLeft()) != ground);
         QVERIFY(picture.pixelColor(shown.bottomRight()) != ground);
+        // The bottom corners follow a smooth 4-point arc: each pixel there shows the list and
+        // what lies behind it mixed as much as the arc covers the pixel (a whole-pixel mask
+        // shows one or the other), compared where the two differ enough to tell.
+        QImage arc(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        arc.fill(Qt::transparent);
+        QPainter painter(&arc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, -8, shown.width(), shown.height() + 8), 4, 4);
+        painter.fillPath(path, Qt::black);
+        painter.end();
+        for (int y = shown.height() - 4; y < shown.height(); ++y)
+            for (int x : {0, 1, 2, 3, shown.width() - 4, shown.width() - 3, shown.width() - 2, shown.width() - 1}) {
+                const QColor under = behind.pixelColor(shown.topLeft() + QPoint(x, y));
+                // What the list shows on that line just past the arc.
+                const QColor inside = picture.pixelColor(shown.topLeft() + QPoint(x < 4 ? 5 : shown.width() - 6, y));
+                const QColor seen = picture.pixelColor(shown.topLeft() + QPoint(x, y));
+                const int contrast = inside.green() - under.green();
+                if (std::abs(contrast) < 60)
+                    continue;
+                const double mixed = double(seen.green() - under.green()) / contrast;
+                const double covered = qAlpha(arc.pixel(x, y)) / 255.0;
+                QVERIFY2(std::abs(mixed - covered) < 0.25,
+                         qPrintable(QStringLiteral("(%1, %2) shows %3 of the list, the arc covers %4")
+                                        .arg(x).arg(y).arg(mixed).arg(covered)));
+                ++comparedCornerPixels;
+                smoothCornerPixels += covered > 0.1 && covered < 0.9;
+            }
         touch::tap(&world.window, boxCentre);
         QTRY_VERIFY(list->isViewHidden());
     }
 
     devserver::DevServer server;
+    int comparedCornerPixels = 0;
+    int smoothCornerPixels = 0;
 };
 
 QTEST_MAIN(TestFormRoad)
