@@ -136,6 +136,7 @@ struct Run {
     std::vector<double> latenciesMs; // per piece, arrival to the table's reload, in arrival order
     double endToEndMs = -1;          // first arrival to the paint of the last piece; -1: never
     int paints = 0;                  // of the widget that shows the pieces, up to that one
+    double lastToPaintMs = 0;        // the table's reload with the last piece to that paint
 };
 
 // The application: the translator screen in a window, asked once, its answer followed to the
@@ -150,10 +151,12 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
 
     Run run;
     Clock::time_point firstArrival{};
+    Clock::time_point lastShown{};
     QVTranslatorViewController::pieceShownProbe = [&](Clock::time_point arrived) {
         if (run.latenciesMs.empty())
             firstArrival = arrived;
-        run.latenciesMs.push_back(milliseconds(Clock::now() - arrived));
+        lastShown = Clock::now();
+        run.latenciesMs.push_back(milliseconds(lastShown - arrived));
     };
 
     kit::Window window;
@@ -176,8 +179,10 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
     });
 
     QVTranslatorViewController::pieceShownProbe = nullptr;
-    if (painted.at && !run.latenciesMs.empty())
+    if (painted.at && !run.latenciesMs.empty()) {
         run.endToEndMs = milliseconds(*painted.at - firstArrival);
+        run.lastToPaintMs = milliseconds(*painted.at - lastShown);
+    }
     run.paints = painted.paints;
     delete screen;
     QThreadPool::globalInstance()->waitForDone();
@@ -295,14 +300,17 @@ int report()
     std::vector<double> latencies;
     std::vector<double> application;
     std::vector<double> bare;
+    std::vector<double> lastToPaint;
     int paints = 0;
     int barePaints = 0;
     std::size_t shortest = kPieces;
     for (const Run& run : applicationRuns) {
         latencies.insert(latencies.end(), run.latenciesMs.begin(), run.latenciesMs.end());
         shortest = std::min(shortest, run.latenciesMs.size());
-        if (run.endToEndMs >= 0)
+        if (run.endToEndMs >= 0) {
             application.push_back(run.endToEndMs);
+            lastToPaint.push_back(run.lastToPaintMs);
+        }
         paints += run.paints;
     }
     for (const Run& run : bareRuns) {
@@ -337,6 +345,7 @@ int report()
                 app, base, *std::min_element(application.begin(), application.end()),
                 *std::max_element(application.begin(), application.end()), *std::min_element(bare.begin(), bare.end()),
                 *std::max_element(bare.begin(), bare.end()));
+    std::printf("of which the table's reload with the last piece to its paint, median: %.2f ms\n", median(lastToPaint));
     targets.atMost("end to end / bare client", base > 0 ? app / base : 1e9, kTargetRatio);
     targets.atMost("end to end - bare client", app - base, kTargetFrameMs, " ms");
     return targets.exitCode();
