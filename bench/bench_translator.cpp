@@ -52,7 +52,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPieces = 2000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int kGiveUpMs = 30000;
 constexpr double kTargetP99Ms = 16;
 constexpr double kTargetRatio = 3;
