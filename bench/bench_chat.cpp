@@ -296,6 +296,8 @@ void BM_ResidentMemory(benchmark::State& state)
         onDisplay.insert(QStringLiteral("DISPLAY"), display.display());
         QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
         offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Else the offscreen platform may open the display for its OpenGL.
+        offscreen.remove(QStringLiteral("DISPLAY"));
         memoryRows.push_back(display.display().isEmpty() ? PlatformMemory{QStringLiteral("display")}
                                                          : memoryOn(QStringLiteral("display"), onDisplay));
         memoryRows.push_back(memoryOn(QStringLiteral("offscreen"), offscreen));
