@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <optional>
 #include <string>
 
 // Each benchmark's figures against their targets: one line per target ending in "met" or
@@ -15,6 +16,14 @@ public:
     bool atLeast(const std::string& what, double value, double limit, const char* unit = "")
     {
         return report(what, value, value >= limit, ">=", limit, unit);
+    }
+    // A figure that may not have been measured (none counts as missed).
+    bool atMost(const std::string& what, std::optional<double> value, double limit, const char* unit = "")
+    {
+        if (value)
+            return atMost(what, *value, limit, unit);
+        unmeasured(what);
+        return false;
     }
     // A target that could not be measured counts as missed.
     void unmeasured(const std::string& what)

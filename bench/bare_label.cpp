@@ -2,11 +2,15 @@
 // It exits right after its first frame, and reports its phases as talqo does with
 // TALQO_LAUNCH_PHASES (kit::LaunchProbe).
 //   bare_label [TEXT]    the label's text, "Talqo" when none is given
+//   bare_label --hold [TEXT]
+//                        after its first frame it prints "shown" and stays until its standard
+//                        input ends, so that a caller can read its memory while it runs
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -21,13 +25,22 @@ void mark(const char* phase)
 
 // Exits once the window has painted, after that paint has been delivered.
 class FirstFrame final : public QObject {
+public:
+    bool hold = false;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             QCoreApplication::instance()->removeEventFilter(this);
-            QTimer::singleShot(0, [] {
+            QTimer::singleShot(0, [this] {
                 mark("first-frame");
+                if (hold) {
+                    std::printf("shown\n");
+                    std::fflush(stdout);
+                    while (std::getchar() != EOF) {
+                    }
+                }
                 QCoreApplication::exit(0);
             });
         }
@@ -43,8 +56,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     mark("application");
     FirstFrame probe;
+    int text = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
+        probe.hold = true;
+        ++text;
+    }
     app.installEventFilter(&probe);
-    QLabel label(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Talqo"));
+    QLabel label(argc > text ? QString::fromLocal8Bit(argv[text]) : QStringLiteral("Talqo"));
     label.resize(375, 812);
     label.show();
     mark("launched");

@@ -2,14 +2,13 @@
 // write + parse of the same property list (with the same plain file write and read). Prints the
 // ratio; the target is at most 1.3.
 #include "RatioReporter.h"
+#include "Targets.h"
 #include "kit/core/PropertyList.h"
 #include "model/QVChatArchive.h"
 #include "support/TempHome.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
 constexpr int kRecords = 10000;
@@ -78,12 +77,9 @@ BENCHMARK(BM_BarePlistWriteParse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto ratio = reporter.ratio("BM_ArchiveSaveLoad", "BM_BarePlistWriteParse"))
-        std::printf("archive / bare libplist ratio: %.2f (target <= 1.3)\n", *ratio);
-    benchmark::Shutdown();
-    return 0;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
+        Targets targets;
+        targets.atMost("archive / bare libplist", reporter.ratio("BM_ArchiveSaveLoad", "BM_BarePlistWriteParse"), 1.3);
+        return targets.exitCode();
+    });
 }

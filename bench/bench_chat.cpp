@@ -1,9 +1,14 @@
 // The AI chat on a stored 10,000-row conversation: the longest stall of the main thread while the
 // tab opens and scrolls to the end (target <= 16 ms), next to a 10-row conversation, whose stall is
 // the screen's own first paint; the resident memory of a launch that opens on the chat with 10,000
-// stored rows, next to 10 rows, over a bare Qt window with one label in a process of the same
-// program (target: bare + 40 MB); and the reveal of a 200-character answer against the devserver:
-// first character to end (target within 1 % of 200 x 0.05 s = 10 s).
+// stored rows, next to 10 rows, over a bare Qt window with one label (bare_label, a program of its
+// own that links Qt Widgets alone), each read from outside while the process shows its screen, on
+// a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
+// and the reveal of a 200-character answer against the devserver: first character to end (target
+// within 1 % of 200 x 0.05 s = 10 s).
+#include "RatioReporter.h"
+#include "Targets.h"
+#include "VirtualDisplay.h"
 #include "app/AppDelegate.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
@@ -11,6 +16,7 @@
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"
 
+#include "kit/ui/ApplicationMain.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TabBarController.h"
@@ -22,9 +28,9 @@
 #include "kit/ui/Window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,9 +44,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
+
+constexpr double kTargetStallMs = 16;
+constexpr double kTargetOverBareMB = 40;
+constexpr double kTargetRevealDeviationPercent = 1;
+constexpr int kChildMs = 60000;
+
+// The figures the report compares with the targets.
+std::map<int, double> longestStallMs;     // by stored rows
+std::optional<double> revealOverExpected; // reveal time over 200 x the reveal interval
 
 void prepareHome()
 {
@@ -134,21 +150,57 @@ void BM_OpenStoredConversation(benchmark::State& state)
         worst = std::max(worst, stall);
     }
     state.counters["longest_stall_ms"] = double(worst);
+    longestStallMs[rows] = double(worst);
 }
 
-// ---- resident memory, each figure from a fresh process of this program ----
+// ---- resident memory, each figure from a fresh process, read while it shows its screen ----
 
 const char kResidentArgument[] = "--resident-after-rows";
+constexpr int kMemoryRuns = 3;
 
-double residentMegabytes()
+struct Memory {
+    double resident = -1; // MB
+    double peak = -1;     // MB
+};
+
+// What /proc says of a running process.
+Memory memoryOf(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    Memory memory;
     if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
+        return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        const double megabytes = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
         if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
+            memory.resident = megabytes;
+        else if (line.startsWith("VmHWM:"))
+            memory.peak = megabytes;
+    }
+    return memory;
+}
+
+// Starts a program that prints "shown" once its screen is up and then waits for its input to
+// end; reads its memory meanwhile. None when it failed.
+std::optional<Memory> memoryWhileShown(const QString& program, const QStringList& arguments,
+                                       const QProcessEnvironment& environment)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program, arguments);
+    QByteArray said;
+    while (!said.contains("shown\n") && child.waitForReadyRead(kChildMs))
+        said += child.readAllStandardOutput();
+    const Memory memory = said.contains("shown\n") ? memoryOf(child.processId()) : Memory{};
+    child.closeWriteChannel();
+    if (!child.waitForFinished(kChildMs)) {
+        child.kill();
+        child.waitForFinished();
+        return std::nullopt;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || memory.resident < 0)
+        return std::nullopt;
+    return memory;
 }
 
 // Runs the main loop until `done` or 30 s, then lets it settle and paints the window.
@@ -166,20 +218,12 @@ bool settle(QWidget* window, const std::function<bool()>& done)
     return done();
 }
 
-// In the child: a launch on the tab bar whose AI chat holds `rows` stored rows (a bare window with
-// one label for -1); prints the resident megabytes once the rows are in and painted.
+// In the child: a launch on the tab bar whose AI chat holds `rows` stored rows; says "shown" once
+// the rows are in and painted, and stays until its input ends.
 int residentAfterRows(int rows)
 {
     TempHome home;
     prepareHome();
-    if (rows < 0) {
-        QLabel label(QStringLiteral("Talqo"));
-        label.resize(375, 812);
-        label.show();
-        settle(&label, [] { return true; });
-        std::printf("%.1f\n", residentMegabytes());
-        return 0;
-    }
     kit::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("guideView"));
     kit::UserDefaults::standardUserDefaults().synchronize();
     QVSaveReadChatTool::saveModels(conversation(rows));
@@ -195,45 +239,69 @@ int residentAfterRows(int rows)
     });
     if (!installed)
         return 1;
-    std::printf("%.1f\n", residentMegabytes());
+    std::printf("shown\n");
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
     return 0;
 }
 
-// The median of three fresh processes; negative when one failed.
-double residentInChild(int rows)
+// The medians of fresh processes on one platform: the bare window, the chat with 10 and with
+// 10,000 rows, taking turns.
+struct PlatformMemory {
+    QString name;
+    std::optional<Memory> bare, few, many;
+};
+
+PlatformMemory memoryOn(const QString& name, const QProcessEnvironment& environment)
 {
-    std::vector<double> figures;
-    for (int run = 0; run < 3; ++run) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kResidentArgument), QString::number(rows)});
-        if (!child.waitForFinished(60000) || child.exitCode() != 0)
-            return -1;
-        figures.push_back(child.readAllStandardOutput().trimmed().toDouble());
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bareLabel = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bare_label"));
+    const auto rows = [&](int count) {
+        return memoryWhileShown(self, {QString::fromLatin1(kResidentArgument), QString::number(count)}, environment);
+    };
+    std::vector<Memory> bare, few, many;
+    for (int run = 0; run < kMemoryRuns; ++run) {
+        const auto a = memoryWhileShown(bareLabel, {QStringLiteral("--hold")}, environment);
+        const auto b = rows(10);
+        const auto c = rows(10000);
+        if (!a || !b || !c)
+            return {name, std::nullopt, std::nullopt, std::nullopt};
+        bare.push_back(*a);
+        few.push_back(*b);
+        many.push_back(*c);
     }
-    std::sort(figures.begin(), figures.end());
-    return figures[1];
+    const auto median = [](std::vector<Memory> runs) {
+        std::vector<double> resident, peak;
+        for (const Memory& m : runs) {
+            resident.push_back(m.resident);
+            peak.push_back(m.peak);
+        }
+        std::sort(resident.begin(), resident.end());
+        std::sort(peak.begin(), peak.end());
+        return Memory{resident[resident.size() / 2], peak[peak.size() / 2]};
+    };
+    return {name, median(bare), median(few), median(many)};
 }
+
+std::vector<PlatformMemory> memoryRows;
 
 void BM_ResidentMemory(benchmark::State& state)
 {
-    double bare = 0;
-    double few = 0;
-    double many = 0;
     for (auto _ : state) {
-        bare = residentInChild(-1);
-        few = residentInChild(10);
-        many = residentInChild(10000);
-        if (bare < 0 || few < 0 || many < 0) {
-            state.SkipWithError("a measuring process failed");
-            return;
-        }
+        memoryRows.clear();
+        VirtualDisplay display;
+        QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        onDisplay.insert(QStringLiteral("DISPLAY"), display.display());
+        QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Else the offscreen platform may open the display for its OpenGL.
+        offscreen.remove(QStringLiteral("DISPLAY"));
+        memoryRows.push_back(display.display().isEmpty() ? PlatformMemory{QStringLiteral("display")}
+                                                         : memoryOn(QStringLiteral("display"), onDisplay));
+        memoryRows.push_back(memoryOn(QStringLiteral("offscreen"), offscreen));
     }
-    state.counters["bare_MB"] = bare;
-    state.counters["rows10_over_bare_MB"] = few - bare;
-    state.counters["rows10000_over_bare_MB"] = many - bare;
-    std::printf("resident memory: bare label %.1f MB; chat with 10 rows bare + %.1f MB; with 10,000 rows bare + %.1f MB "
-                "(target <= bare + 40 MB)\n",
-                bare, few - bare, many - bare);
 }
 
 void BM_Reveal(benchmark::State& state)
@@ -277,6 +345,7 @@ void BM_Reveal(benchmark::State& state)
         QThreadPool::globalInstance()->waitForDone();
     }
     state.counters["reveal_over_expected"] = worstRatio;
+    revealOverExpected = worstRatio;
 }
 
 } // namespace
@@ -285,16 +354,45 @@ BENCHMARK(BM_OpenStoredConversation)->Arg(10)->Arg(10000)->Unit(benchmark::kMill
 BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reveal)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+namespace {
+
+int report()
+{
+    Targets targets;
+    const auto stall = longestStallMs.find(10000);
+    if (const auto few = longestStallMs.find(10); few != longestStallMs.end())
+        std::printf("longest stall opening 10 stored rows: %.0f ms\n", few->second);
+    targets.atMost("longest stall opening 10,000 stored rows",
+                   stall == longestStallMs.end() ? std::nullopt : std::optional(stall->second), kTargetStallMs, " ms");
+    for (const PlatformMemory& row : memoryRows) {
+        const std::string what = "chat with 10,000 rows over the bare window, resident, " + row.name.toStdString();
+        if (!row.bare || !row.few || !row.many) {
+            targets.unmeasured(what);
+            continue;
+        }
+        std::printf("memory on %s: bare window %.1f MB resident (peak %.1f); chat with 10 rows bare + %.1f MB "
+                    "(peak + %.1f); with 10,000 rows bare + %.1f MB (peak + %.1f)\n",
+                    qPrintable(row.name), row.bare->resident, row.bare->peak, row.few->resident - row.bare->resident,
+                    row.few->peak - row.bare->peak, row.many->resident - row.bare->resident,
+                    row.many->peak - row.bare->peak);
+        targets.atMost(what, row.many->resident - row.bare->resident, kTargetOverBareMB, " MB");
+    }
+    targets.atMost("reveal of 200 characters, off 200 x 0.05 s by",
+                   revealOverExpected ? std::optional(100 * std::abs(*revealOverExpected - 1)) : std::nullopt,
+                   kTargetRevealDeviationPercent, " %");
+    return targets.exitCode();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
-    if (argc == 3 && std::strcmp(argv[1], kResidentArgument) == 0)
+    if (argc == 3 && std::strcmp(argv[1], kResidentArgument) == 0) {
+        // Launched as the program is.
+        kit::prepareApplication();
+        QApplication app(argc, argv);
         return residentAfterRows(std::atoi(argv[2]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    }
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) { return report(); });
 }

@@ -1,10 +1,11 @@
 // Devserver registration cost against the size of its user store: a change appends one journal
 // line, so a registration should cost about the same on an empty store and on 20,000 users.
+#include "RatioReporter.h"
+#include "Targets.h"
 #include "devserver/Wire.h"
 
 #include "tools/devserver/DevServer.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -67,17 +68,15 @@ double microsecondsPerRegistration(int storeSize, int rounds)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    // The figure against the target, measured once more outside the framework.
-    constexpr int kRounds = 5000;
-    const double empty = microsecondsPerRegistration(0, kRounds);
-    const double large = microsecondsPerRegistration(kLargeStore, kRounds);
-    const double ratio = large / empty;
-    std::printf("registration: %.0f us on an empty store, %.0f us on %d users, ratio %.2f (target <= %.1f): %s\n",
-                empty, large, kLargeStore, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met");
-    return 0;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) {
+        // The figure against the target, measured once more outside the framework.
+        constexpr int kRounds = 5000;
+        const double empty = microsecondsPerRegistration(0, kRounds);
+        const double large = microsecondsPerRegistration(kLargeStore, kRounds);
+        std::printf("registration: %.0f us on an empty store, %.0f us on %d users\n", empty, large, kLargeStore);
+        Targets targets;
+        targets.atMost("registration on 20,000 users / on an empty store", empty > 0 ? std::optional(large / empty) : std::nullopt,
+                       kTargetRatio);
+        return targets.exitCode();
+    });
 }

@@ -1,10 +1,11 @@
 // Event-stream parsing speed: a 10 MB stream of small pieces, fed in network-sized reads.
+#include "RatioReporter.h"
+#include "Targets.h"
 #include "kit/net/EventStreamParser.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -47,19 +48,17 @@ BENCHMARK(BM_ParseEventStream)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    // The figure against the target, measured once more outside the framework.
-    const QByteArray stream = makeStream();
-    constexpr int kRounds = 5;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRounds; ++i)
-        benchmark::DoNotOptimize(parseAll(stream));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double mbps = double(stream.size()) * kRounds / seconds / (1024.0 * 1024.0);
-    std::printf("event-stream parsing: %.1f MB/s (target >= %.0f MB/s): %s\n", mbps, kTargetMBps,
-                mbps >= kTargetMBps ? "met" : "NOT met");
-    return mbps >= kTargetMBps ? 0 : 1;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) {
+        // The figure against the target, measured once more outside the framework.
+        const QByteArray stream = makeStream();
+        constexpr int kRounds = 5;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRounds; ++i)
+            benchmark::DoNotOptimize(parseAll(stream));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Targets targets;
+        targets.atLeast("event-stream parsing", double(stream.size()) * kRounds / seconds / (1024.0 * 1024.0),
+                        kTargetMBps, " MB/s");
+        return targets.exitCode();
+    });
 }

@@ -3,6 +3,8 @@
 // the events that follows up to the next frame) with 100 and with 2,000 characters shown. Target:
 // under 4 ms at 2,000 characters, and at most 3 times the cost at 100 (the box must not get
 // slower without bound as the answer grows).
+#include "RatioReporter.h"
+#include "Targets.h"
 #include "services/QVNetworkAvailable.h"
 #include "support/TempHome.h"
 #include "writing/QVNormalContentViewController.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr int kAnswerLength = 2000;
+constexpr double kTargetTickMs = 4;
 
 // A sentence-like answer of mixed Chinese and Latin text with line breaks now and then.
 QStringList answerCharacters()
@@ -113,20 +116,16 @@ BENCHMARK(BM_RevealTick)->Arg(100)->Arg(kAnswerLength)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     kit::View::setAnimationsEnabled(false);
     kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    RevealingForm screen;
-    const double early = medianTick(screen, 100, 31);
-    const double late = medianTick(screen, kAnswerLength, 31);
-    std::printf("reveal tick at 100 characters: %.3f ms\n", early);
-    std::printf("reveal tick at %d characters: %.3f ms (target < 4 ms)\n", kAnswerLength, late);
-    std::printf("ratio: %.2f (target <= 3)\n", late / early);
-    return late < 4 && late / early <= 3 ? 0 : 1;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) {
+        RevealingForm screen;
+        const double early = medianTick(screen, 100, 31);
+        const double late = medianTick(screen, kAnswerLength, 31);
+        std::printf("reveal tick at 100 characters: %.3f ms\n", early);
+        Targets targets;
+        targets.atMost("reveal tick at 2,000 characters", late, kTargetTickMs, " ms");
+        targets.atMost("reveal tick at 2,000 / at 100 characters", early > 0 ? std::optional(late / early) : std::nullopt, 3);
+        return targets.exitCode();
+    });
 }

@@ -1,9 +1,16 @@
 // The translator on a 2,000-piece answer streamed over loopback as fast as the devserver sends it:
 // the time from a piece's arrival at the client to the table showing it (p50 and p99, target
-// p99 <= 16 ms), and the whole answer, first arrival to last piece shown, against the server's
-// own send time (target ratio <= 1.5). Every piece re-lays out the growing answer row, so the
-// per-piece cost must not grow with the answer: the p99 of the last 200 pieces is printed too.
-#include "model/QVSaveReadLanguageTool.h"
+// p99 <= 16 ms), and the whole answer, first arrival to the paint of the row showing its last
+// piece, against a bare client in the same run that does the same work minus the application: it
+// sends the same request to the same server, parses each event's JSON and paints a counter, and
+// ends at the paint of the counter that shows the last piece. Targets: at most 3 times the bare
+// client and at most one frame (16 ms) more. The two take turns going first, and the medians are
+// compared. Every piece re-lays out the growing answer row, so the per-piece cost must not grow
+// with the answer: the p99 of the last 200 pieces is printed too.
+// Runs on the platform QT_QPA_PLATFORM names (offscreen when unset): xcb on a display paints as
+// a person sees it.
+#include "RatioReporter.h"
+#include "Targets.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVUserInfo.h"
 #include "support/ServiceSettings.h"
@@ -14,20 +21,30 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QThreadPool>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -35,29 +52,39 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPieces = 2000;
+constexpr int kRounds = 15;
+constexpr int kGiveUpMs = 30000;
 constexpr double kTargetP99Ms = 16;
-constexpr double kTargetRatio = 1.5;
+constexpr double kTargetRatio = 3;
+constexpr double kTargetFrameMs = 16;
 const QString kStreamPath = QStringLiteral("/chat/streaming_completion/translator");
 
-struct Run {
-    std::vector<double> latenciesMs; // per piece, in arrival order
-    double endToEndSeconds = 0;      // first arrival to last piece shown
-    double serverSeconds = 0;
-};
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+QString piece(int i) { return QStringLiteral("词%1 ").arg(i % 10); }
+
+QString wholeAnswer()
+{
+    QString answer;
+    for (int i = 0; i < kPieces; ++i)
+        answer += piece(i);
+    return answer;
+}
 
 devserver::Reply answerStream()
 {
     devserver::Reply reply;
     QList<QByteArray> chunks;
     for (int i = 0; i < kPieces; ++i)
-        chunks << devserver::DevServer::translatorEvent(QStringLiteral("词%1 ").arg(i % 10));
+        chunks << devserver::DevServer::translatorEvent(piece(i));
     chunks << devserver::DevServer::translatorEvent(QStringLiteral("[DONE]"));
     reply.events = chunks;
     return reply;
 }
 
-// Runs the main loop as the application does (no sleeps between turns) until `done` holds.
-void runUntil(const std::function<bool()>& done)
+// Runs the main loop as the application does (no sleeps between turns) until `done` holds or
+// the time is up; says whether it held.
+bool runUntil(const std::function<bool()>& done)
 {
     QEventLoop loop;
     QTimer check;
@@ -66,13 +93,55 @@ void runUntil(const std::function<bool()>& done)
         if (done())
             loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kGiveUpMs, &loop, &QEventLoop::quit);
     check.start();
     if (!done())
         loop.exec();
+    return done();
 }
 
-Run streamOnce(devserver::DevServer& server)
+// Watches every paint of the process for the widgets `isTarget` picks, and notes when the first
+// of them that `isLast` accepts has been painted (its paint run to its end, not just begun).
+class LastPaint final : public QObject {
+public:
+    LastPaint(std::function<bool(QObject*)> isTarget, std::function<bool(QObject*)> isLast)
+        : isTarget(std::move(isTarget)), isLast(std::move(isLast))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~LastPaint() override { qApp->removeEventFilter(this); }
+
+    std::optional<Clock::time_point> at;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (at || event->type() != QEvent::Paint || !isTarget(watched))
+            return false;
+        ++paints;
+        if (!isLast(watched))
+            return false;
+        watched->event(event);
+        at = Clock::now();
+        return true;
+    }
+
+private:
+    std::function<bool(QObject*)> isTarget;
+    std::function<bool(QObject*)> isLast;
+};
+
+struct Run {
+    std::vector<double> latenciesMs; // per piece, arrival to the table's reload, in arrival order
+    double endToEndMs = -1;          // first arrival to the paint of the last piece; -1: never
+    int paints = 0;                  // of the widget that shows the pieces, up to that one
+    double lastToPaintMs = 0;        // the table's reload with the last piece to that paint
+};
+
+// The application: the translator screen in a window, asked once, its answer followed to the
+// paint of the row that shows all of it.
+Run applicationOnce(devserver::DevServer& server, const QString& answer)
 {
     TempHome home;
     kit::UserDefaults::resetStandardForTesting();
@@ -84,11 +153,10 @@ Run streamOnce(devserver::DevServer& server)
     Clock::time_point firstArrival{};
     Clock::time_point lastShown{};
     QVTranslatorViewController::pieceShownProbe = [&](Clock::time_point arrived) {
-        const Clock::time_point now = Clock::now();
         if (run.latenciesMs.empty())
             firstArrival = arrived;
-        lastShown = now;
-        run.latenciesMs.push_back(std::chrono::duration<double, std::milli>(now - arrived).count());
+        lastShown = Clock::now();
+        run.latenciesMs.push_back(milliseconds(lastShown - arrived));
     };
 
     kit::Window window;
@@ -96,15 +164,80 @@ Run streamOnce(devserver::DevServer& server)
     window.setRootViewController(screen);
     window.makeKeyAndVisible();
     runUntil([&] { return screen->isAppeared(); });
+    // The answer's text in the table: a label inside the table's rows.
+    const auto answerLabel = [table = QPointer<kit::TableView>(screen->chatTabV)](QObject* object) {
+        auto* label = dynamic_cast<kit::Label*>(object);
+        return label && table && table->isAncestorOf(label);
+    };
+    LastPaint painted(answerLabel, [&answer](QObject* object) {
+        return static_cast<kit::Label*>(object)->text() == answer;
+    });
     screen->chatTextV->setText(QStringLiteral("translate a long text"));
     screen->sendButtonClickWithText(screen->chatTextV->text());
-    runUntil([&] { return !screen->isAnswering() && screen->rightButton->isUserInteractionEnabled(); });
+    runUntil([&] {
+        return painted.at && !screen->isAnswering() && screen->rightButton->isUserInteractionEnabled();
+    });
 
     QVTranslatorViewController::pieceShownProbe = nullptr;
-    run.endToEndSeconds = std::chrono::duration<double>(lastShown - firstArrival).count();
-    run.serverSeconds = server.lastStreamSendSeconds();
+    if (painted.at && !run.latenciesMs.empty()) {
+        run.endToEndMs = milliseconds(*painted.at - firstArrival);
+        run.lastToPaintMs = milliseconds(*painted.at - lastShown);
+    }
+    run.paints = painted.paints;
     delete screen;
     QThreadPool::globalInstance()->waitForDone();
+    return run;
+}
+
+// The bare client: the request the application sent, sent again to the same server, each event's
+// JSON parsed as it comes, and a label counting the pieces, painted as the main loop gets to it.
+Run bareClientOnce(devserver::DevServer& server, const devserver::RecordedRequest& sent)
+{
+    server.setReply(kStreamPath, answerStream());
+    QLabel counter(QStringLiteral("0"));
+    counter.resize(375, 812);
+    counter.show();
+    const QString last = QString::number(kPieces);
+    LastPaint painted([&counter](QObject* object) { return object == &counter; },
+                      [&counter, &last](QObject*) { return counter.text() == last; });
+    runUntil([&] { return painted.paints > 0; });
+    painted.paints = 0;
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server.url(sent.path)));
+    for (auto header = sent.headers.cbegin(); header != sent.headers.cend(); ++header)
+        if (header.key() != "host" && header.key() != "content-length")
+            request.setRawHeader(header.key(), header.value());
+    QNetworkReply* reply = network.sendCustomRequest(request, sent.method.toLatin1(), sent.body);
+
+    Run run;
+    Clock::time_point firstArrival{};
+    QByteArray pending;
+    int pieces = 0;
+    bool done = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, &counter, [&] {
+        pending += reply->readAll();
+        qsizetype end;
+        while ((end = pending.indexOf("\n\n")) >= 0) {
+            const QByteArray event = pending.left(end);
+            pending.remove(0, end + 2);
+            if (!event.startsWith("data: "))
+                continue;
+            if (pieces == 0)
+                firstArrival = Clock::now();
+            const QString text = QJsonDocument::fromJson(event.mid(6)).object().value(QStringLiteral("data")).toString();
+            if (text == QStringLiteral("[DONE]"))
+                done = true;
+            else
+                ++pieces;
+        }
+        counter.setText(QString::number(pieces));
+    });
+    runUntil([&] { return painted.at && done && reply->isFinished(); });
+    if (painted.at)
+        run.endToEndMs = milliseconds(*painted.at - firstArrival);
+    run.paints = painted.paints;
+    delete reply;
     return run;
 }
 
@@ -116,50 +249,115 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
-devserver::DevServer* benchServer = nullptr;
+double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
+std::unique_ptr<devserver::DevServer> benchServer;
+std::vector<Run> applicationRuns;
+std::vector<Run> bareRuns;
 
 void BM_StreamedAnswer(benchmark::State& state)
 {
+    if (!benchServer) {
+        benchServer = std::make_unique<devserver::DevServer>();
+        if (!benchServer->start()) {
+            state.SkipWithError("the devserver did not start");
+            return;
+        }
+        pointServicesAt(*benchServer);
+        networkAvailable = true;
+        kit::View::setAnimationsEnabled(false);
+    }
+    const QString answer = wholeAnswer();
+    // Once each before measuring: fonts, pictures and connections as every later answer finds
+    // them, and the application's request recorded for the bare client.
+    benchServer->clearRequests();
+    applicationOnce(*benchServer, answer);
+    const QList<devserver::RecordedRequest> sent = benchServer->requests(kStreamPath);
+    if (sent.isEmpty()) {
+        state.SkipWithError("the translator sent no request");
+        return;
+    }
+    bareClientOnce(*benchServer, sent.last());
+    int turn = 0;
     for (auto _ : state) {
-        const Run run = streamOnce(*benchServer);
-        state.counters["p99_ms"] = percentile(run.latenciesMs, 0.99);
-        state.counters["ratio"] = run.serverSeconds > 0 ? run.endToEndSeconds / run.serverSeconds : 0;
+        if (turn++ % 2 == 0) {
+            bareRuns.push_back(bareClientOnce(*benchServer, sent.last()));
+            applicationRuns.push_back(applicationOnce(*benchServer, answer));
+        } else {
+            applicationRuns.push_back(applicationOnce(*benchServer, answer));
+            bareRuns.push_back(bareClientOnce(*benchServer, sent.last()));
+        }
+        state.SetIterationTime(std::max(0.0, applicationRuns.back().endToEndMs) / 1000);
+        state.counters["bare_client_ms"] = bareRuns.back().endToEndMs;
     }
 }
-BENCHMARK(BM_StreamedAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StreamedAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
+
+// The figures of every round against the targets.
+int report()
+{
+    Targets targets;
+    std::vector<double> latencies;
+    std::vector<double> application;
+    std::vector<double> bare;
+    std::vector<double> lastToPaint;
+    int paints = 0;
+    int barePaints = 0;
+    std::size_t shortest = kPieces;
+    for (const Run& run : applicationRuns) {
+        latencies.insert(latencies.end(), run.latenciesMs.begin(), run.latenciesMs.end());
+        shortest = std::min(shortest, run.latenciesMs.size());
+        if (run.endToEndMs >= 0) {
+            application.push_back(run.endToEndMs);
+            lastToPaint.push_back(run.lastToPaintMs);
+        }
+        paints += run.paints;
+    }
+    for (const Run& run : bareRuns) {
+        if (run.endToEndMs >= 0)
+            bare.push_back(run.endToEndMs);
+        barePaints += run.paints;
+    }
+    std::printf("platform %s, %zu rounds; fewest pieces shown in a round: %zu of %d\n",
+                qPrintable(QGuiApplication::platformName()), applicationRuns.size(), shortest, kPieces);
+    std::printf("paints up to the last piece, over all rounds: the answer's text %d, the bare counter %d\n", paints,
+                barePaints);
+    if (latencies.empty() || shortest < std::size_t(kPieces)) {
+        targets.unmeasured("every piece shown");
+        targets.unmeasured("arrival to table p99");
+    } else {
+        const std::vector<double> firstRound = applicationRuns.front().latenciesMs;
+        std::printf("arrival to table: p50 %.2f ms; p99 of the first 200 pieces %.2f ms, of the last 200 %.2f ms "
+                    "(first round)\n",
+                    percentile(latencies, 0.5), percentile({firstRound.begin(), firstRound.begin() + 200}, 0.99),
+                    percentile({firstRound.end() - 200, firstRound.end()}, 0.99));
+        targets.atMost("arrival to table p99", percentile(latencies, 0.99), kTargetP99Ms, " ms");
+    }
+    if (application.size() != applicationRuns.size() || bare.size() != bareRuns.size() || bare.empty()) {
+        targets.unmeasured("end to end / bare client");
+        targets.unmeasured("end to end - bare client");
+        return targets.exitCode();
+    }
+    const double app = median(application);
+    const double base = median(bare);
+    std::printf("first arrival to the last piece painted, median: application %.2f ms, bare client %.2f ms "
+                "(application %.2f..%.2f, bare %.2f..%.2f)\n",
+                app, base, *std::min_element(application.begin(), application.end()),
+                *std::max_element(application.begin(), application.end()), *std::min_element(bare.begin(), bare.end()),
+                *std::max_element(bare.begin(), bare.end()));
+    std::printf("of which the table's reload with the last piece to its paint, median: %.2f ms\n", median(lastToPaint));
+    targets.atMost("end to end / bare client", base > 0 ? app / base : 1e9, kTargetRatio);
+    targets.atMost("end to end - bare client", app - base, kTargetFrameMs, " ms");
+    return targets.exitCode();
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    devserver::DevServer server;
-    if (!server.start())
-        return 2;
-    benchServer = &server;
-    pointServicesAt(server);
-    networkAvailable = true;
-    kit::View::setAnimationsEnabled(false);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    // The figures against the targets, from one more run outside the framework.
-    const Run run = streamOnce(server);
-    const double p50 = percentile(run.latenciesMs, 0.50);
-    const double p99 = percentile(run.latenciesMs, 0.99);
-    const std::size_t tail = std::min<std::size_t>(200, run.latenciesMs.size());
-    const double p99Head = percentile({run.latenciesMs.begin(), run.latenciesMs.begin() + tail}, 0.99);
-    const double p99Tail = percentile({run.latenciesMs.end() - tail, run.latenciesMs.end()}, 0.99);
-    const double ratio = run.serverSeconds > 0 ? run.endToEndSeconds / run.serverSeconds : 0;
-    std::printf("pieces shown: %zu of %d\n", run.latenciesMs.size(), kPieces);
-    std::printf("arrival to table: p50 %.2f ms, p99 %.2f ms (target p99 <= %.0f ms): %s\n", p50, p99, kTargetP99Ms,
-                p99 <= kTargetP99Ms ? "met" : "NOT met");
-    std::printf("p99 of the first 200 pieces %.2f ms, of the last 200 %.2f ms\n", p99Head, p99Tail);
-    std::printf("end to end %.3f s against the server's %.3f s: ratio %.2f (target <= %.1f): %s\n",
-                run.endToEndSeconds, run.serverSeconds, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT met");
-    const bool met = p99 <= kTargetP99Ms && ratio <= kTargetRatio && int(run.latenciesMs.size()) == kPieces;
-    return met ? 0 : 1;
+    return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) {
+        const int code = report();
+        benchServer.reset();
+        return code;
+    });
 }
