@@ -16,6 +16,7 @@
 #include <QtTest>
 #include <csignal>
 #include <cstdio>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 namespace {
@@ -42,10 +43,11 @@ QVChatModels records(int count)
 }
 
 // One store: its files, the state it starts from, a save of a new state (false when the store
-// says the save failed; a store that reports nothing says true), and whether the new state is
-// what the files now hold.
+// says the save failed; one that reports nothing to its caller says true), and whether the new
+// state is what the files now hold.
 struct Store {
     QString category;
+    bool reports;
     QStringList (*files)();
     void (*prepare)();
     bool (*save)();
@@ -54,6 +56,7 @@ struct Store {
 
 const Store kArchive{
     QStringLiteral("talqo.archive"),
+    false,
     [] { return QStringList{QVChatArchive::pathForName(QStringLiteral("chat"))}; },
     [] { QVChatArchive::saveModels(records(1), QVChatArchive::pathForName(QStringLiteral("chat"))); },
     [] {
@@ -68,6 +71,7 @@ const Store kArchive{
 // The second save sets what is already set: only the failed save's unsaved state makes it write.
 const Store kDefaults{
     QStringLiteral("talqo.kit"),
+    true,
     [] { return QStringList{kit::UserDefaults::standardUserDefaults().filePath()}; },
     [] {
         kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("old"), kKey);
@@ -84,6 +88,7 @@ const Store kDefaults{
 
 const Store kKeychain{
     QStringLiteral("talqo.kit"),
+    true,
     [] { return QStringList{kit::FileKeychain::filePath()}; },
     [] { QVERIFY(kit::FileKeychain().setPassword(kService, kAccount, QStringLiteral("old"))); },
     [] { return kit::FileKeychain().setPassword(kService, kAccount, QStringLiteral("new")); },
@@ -92,6 +97,7 @@ const Store kKeychain{
 // A start folds the journal into a new users.json and then empties the journal.
 const Store kDevServer{
     QStringLiteral("talqo.devserver"),
+    false,
     [] { return QStringList{devServerFolder() + QStringLiteral("/users.json"), devServerFolder() + QStringLiteral("/users.journal")}; },
     [] {
         QVERIFY(QDir().mkpath(devServerFolder()));
@@ -153,6 +159,39 @@ QList<QByteArray> contents(const QStringList& files)
         bytes.append(readFile(file));
     return bytes;
 }
+
+// Writes to the file until the file system is full.
+void fill(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (file.write(block) > 0) {
+    }
+}
+
+// What was logged while it lives, "category type: message", passed on to the test's own handler.
+class LogCapture final {
+public:
+    LogCapture() { previous = qInstallMessageHandler(record); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    [[nodiscard]] static bool holds(const QString& line)
+    {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(line); });
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        lines.append(QStringLiteral("%1 %2: %3")
+                         .arg(QLatin1String(context.category), type == QtWarningMsg ? QStringLiteral("warning") : QStringLiteral("other"), message));
+        previous(type, context, message);
+    }
+    static inline QtMessageHandler previous = nullptr;
+    static inline QStringList lines;
+};
 
 // The size of the store's first file once the new state is saved, measured in a root of its own.
 qint64 savedSize(const Store& store)
@@ -216,7 +255,7 @@ private slots:
         QByteArray out;
         while (!out.contains('\n') && child.waitForReadyRead(kChildWaitMs))
             out += child.readAllStandardOutput();
-        QCOMPARE(out, QByteArray(store == QLatin1String("defaults") || store == QLatin1String("keychain") ? "first 0\n" : "first 1\n"));
+        QCOMPARE(out, chosen.reports ? QByteArray("first 0\n") : QByteArray("first 1\n"));
         QCOMPARE(contents(chosen.files()), old);
         QByteArray log;
         QTRY_VERIFY2((log += child.readAllStandardError()).contains(chosen.category.toUtf8() + " warning: "), "no warning logged");
@@ -226,6 +265,40 @@ private slots:
         QVERIFY(child.waitForFinished(kChildWaitMs));
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(child.readAllStandardOutput().endsWith("second 1\n"));
+        kit::UserDefaults::resetStandardForTesting();
+        QVERIFY(chosen.holdsNew());
+    }
+
+    // A small file system mounted over the data root and filled up, as a full disk is.
+    void fullFileSystemKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("store");
+        for (const char* store : {"archive", "defaults", "keychain", "devserver"})
+            QTest::newRow(store) << QString::fromLatin1(store);
+    }
+    void fullFileSystemKeepsTheOldFile()
+    {
+        QFETCH(QString, store);
+        const Store& chosen = *storeNamed(store);
+        const QByteArray root = QFile::encodeName(home->path());
+        if (::mount("tmpfs", root.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a file system here (%1)").arg(qt_error_string(errno))));
+        const auto unmount = qScopeGuard([&] { ::umount2(root.constData(), MNT_DETACH); });
+        kit::UserDefaults::resetStandardForTesting();
+        chosen.prepare();
+        const QList<QByteArray> old = contents(chosen.files());
+        fill(home->path() + QStringLiteral("/filler"));
+
+        {
+            LogCapture log;
+            QCOMPARE(chosen.save(), !chosen.reports);
+            QCOMPARE(contents(chosen.files()), old);
+            QVERIFY2(LogCapture::holds(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
+        }
+
+        // Room again: the next save writes.
+        QVERIFY(QFile::remove(home->path() + QStringLiteral("/filler")));
+        QVERIFY(chosen.save());
         kit::UserDefaults::resetStandardForTesting();
         QVERIFY(chosen.holdsNew());
     }
