@@ -68,6 +68,6 @@ std::function<void()> QVChatArchive::saveModelsTask(const QVChatModels& models, 
         if (kit::KeyedArchive::withinLimits(*snapshot))
             kit::AtomicFile::commit(ticket, kit::KeyedArchive::encodeRootArray(*snapshot), rules);
         else
-            kit::AtomicFile::refuse(ticket, QStringLiteral("more records than its reader takes"), rules);
+            kit::AtomicFile::refuse(ticket, QStringLiteral("more records or text than a read of it may build"), rules);
     };
 }

@@ -124,6 +124,57 @@ const Store* storeNamed(const QString& name)
     return stores.value(name);
 }
 
+QVChatModels sharing(const QString& text, int count)
+{
+    QVChatModels models = records(count);
+    for (const auto& model : models)
+        model->content = text;
+    return models;
+}
+
+// A new state whose file its reader would refuse: beyond its bytes, or building more than a read
+// may (a text stored once and referred to from many places counts at each).
+struct Oversized {
+    const char* name;
+    const char* store;
+    bool (*save)();
+};
+const Oversized kOversized[] = {
+    {"archive, beyond 64 MiB", "archive",
+     [] {
+         QVChatArchive::saveModels(sharing(QString(kit::BinaryPlistReader::kMaxBytes, u'x'), 1),
+                                   QVChatArchive::pathForName(QStringLiteral("chat")));
+         return true;
+     }},
+    {"archive, one text in records holding 260 MiB once read", "archive",
+     [] {
+         QVChatArchive::saveModels(sharing(QString(1 << 20, u'x'), 130), QVChatArchive::pathForName(QStringLiteral("chat")));
+         return true;
+     }},
+    {"archive, 200,001 records", "archive",
+     [] {
+         QVChatArchive::saveModels(records(200001), QVChatArchive::pathForName(QStringLiteral("chat")));
+         return true;
+     }},
+    {"defaults, beyond 64 MiB", "defaults",
+     [] {
+         kit::UserDefaults::standardUserDefaults().setObject(QByteArray(kit::BinaryPlistReader::kMaxBytes, 'x'), kKey);
+         return kit::UserDefaults::standardUserDefaults().synchronize();
+     }},
+    {"defaults, one text in a list holding 130 MiB once read", "defaults",
+     [] {
+         kit::UserDefaults::standardUserDefaults().setObject(QVariantList(65, QString(1 << 20, u'x')), kKey);
+         return kit::UserDefaults::standardUserDefaults().synchronize();
+     }},
+    {"defaults, a million values", "defaults",
+     [] {
+         kit::UserDefaults::standardUserDefaults().setObject(QVariantList(1000000, 1), kKey);
+         return kit::UserDefaults::standardUserDefaults().synchronize();
+     }},
+    {"keychain, beyond 1 MiB", "keychain",
+     [] { return kit::FileKeychain().setPassword(kService, kAccount, QString(1 << 20, u'x')); }},
+};
+
 bool limitFileSize(rlim_t bytes)
 {
     rlimit limit{};
@@ -173,7 +224,11 @@ void fill(const QString& path)
 // What was logged while it lives, "category type: message", passed on to the test's own handler.
 class LogCapture final {
 public:
-    LogCapture() { previous = qInstallMessageHandler(record); }
+    LogCapture()
+    {
+        lines.clear();
+        previous = qInstallMessageHandler(record);
+    }
     ~LogCapture() { qInstallMessageHandler(previous); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -267,6 +322,24 @@ private slots:
         QVERIFY(child.readAllStandardOutput().endsWith("second 1\n"));
         kit::UserDefaults::resetStandardForTesting();
         QVERIFY(chosen.holdsNew());
+    }
+
+    void saveBeyondWhatItsReaderTakes_data()
+    {
+        QTest::addColumn<int>("payload");
+        for (int i = 0; i < int(std::size(kOversized)); ++i)
+            QTest::newRow(kOversized[i].name) << i;
+    }
+    void saveBeyondWhatItsReaderTakes()
+    {
+        QFETCH(int, payload);
+        const Store& chosen = *storeNamed(QString::fromLatin1(kOversized[payload].store));
+        chosen.prepare();
+        const QList<QByteArray> old = contents(chosen.files());
+        LogCapture log;
+        QCOMPARE(kOversized[payload].save(), !chosen.reports);
+        QCOMPARE(contents(chosen.files()), old);
+        QVERIFY2(LogCapture::holds(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
     }
 
     // A small file system mounted over the data root and filled up, as a full disk is.
