@@ -39,6 +39,7 @@ QHash<QString, std::shared_ptr<FileState>>& registry()
 }
 
 constexpr int kTemporaryAttempts = 100;
+constexpr int kMaxLinks = 40;  // as the system allows in one path
 
 // Six letters or digits, as the temporaries NAME.XXXXXX are named.
 QByteArray temporarySuffix()
@@ -69,6 +70,15 @@ void removeStaleTemporaries(const QString& path)
 }
 
 QString canonical(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// A link to a file is written through: the file it leads to is the one its owner keeps.
+QString linkTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < kMaxLinks && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
 
 // Whether something other than a regular file is at the path, links followed.
 bool holdsNonRegular(const QString& path)
@@ -210,8 +220,9 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     // Its reader would refuse the file and move it aside: what it held now would be lost too.
     if (bytes.size() > rules.maxBytes)
         return kept(QStringLiteral("%1 bytes, more than its reader takes (%2)").arg(bytes.size()).arg(rules.maxBytes));
-    removeStaleTemporaries(ticket.path);
-    const QString failure = replace(ticket.path, bytes, rules.ownerOnly);
+    const QString target = linkTarget(ticket.path);
+    removeStaleTemporaries(target);
+    const QString failure = replace(target, bytes, rules.ownerOnly);
     if (!failure.isEmpty())
         return kept(failure);
     state->committed = ticket.sequence;

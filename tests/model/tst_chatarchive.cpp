@@ -341,6 +341,22 @@ private slots:
         QVERIFY(QVSaveReadChatTool::readModels());
     }
 
+    // A conversation kept elsewhere through a link stays there: the save writes the linked file.
+    void saveWritesThroughALinkToAFile()
+    {
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        const QString kept = home.path() + QStringLiteral("/elsewhere.plist");
+        QVSaveReadChatTool::saveModels({withContent("old")});
+        QVERIFY(QFile::rename(path, kept));
+        QVERIFY(QFile::link(kept, path));
+        QVSaveReadChatTool::saveModels({withContent("new")});
+        QVERIFY(QFileInfo(path).isSymLink());
+        const auto read = QVChatArchive::readModels(kept);
+        QVERIFY(read && read->size() == 1);
+        QCOMPARE(read->front()->content, QStringLiteral("new"));
+    }
+
     void otherKindsAndMissingPropertiesKeepDefaults()
     {
         TempHome home;
