@@ -1,6 +1,6 @@
 // Saves that cannot reach the disk whole: a child process whose file size limit (RLIMIT_FSIZE,
-// SIGXFSZ ignored) stops the write part-way, as a full disk does, and saves too large for the
-// file's reader. Every store keeps its old file byte for byte, logs a warning on its own category,
+// SIGXFSZ ignored) stops the write part-way, as a full disk does, a small file system filled up,
+// and saves whose file the reader would refuse. Every store keeps its old file byte for byte, logs a warning on its own category,
 // and writes again once there is room.
 #include "kit/core/BinaryPlistReader.h"
 #include "kit/core/UserDefaults.h"
@@ -115,13 +115,16 @@ const Store kDevServer{
         return users.contains("\"2\"") && readFile(devServerFolder() + QStringLiteral("/users.journal")).isEmpty();
     }};
 
+const std::pair<const char*, const Store*> kStores[] = {
+    {"archive", &kArchive}, {"defaults", &kDefaults}, {"keychain", &kKeychain}, {"devserver", &kDevServer}};
+
 const Store* storeNamed(const QString& name)
 {
-    static const QMap<QString, const Store*> stores{{QStringLiteral("archive"), &kArchive},
-                                                    {QStringLiteral("defaults"), &kDefaults},
-                                                    {QStringLiteral("keychain"), &kKeychain},
-                                                    {QStringLiteral("devserver"), &kDevServer}};
-    return stores.value(name);
+    for (const auto& [storeName, store] : kStores) {
+        if (name == QLatin1String(storeName))
+            return store;
+    }
+    return nullptr;
 }
 
 QVChatModels sharing(const QString& text, int count)
@@ -284,10 +287,10 @@ private slots:
     {
         QTest::addColumn<QString>("store");
         QTest::addColumn<int>("room");  // bytes that fit: 0 nothing, 1 the header, 2 all but the last byte
-        for (const char* store : {"archive", "defaults", "keychain", "devserver"}) {
-            QTest::addRow("%s, nothing fits", store) << QString::fromLatin1(store) << 0;
-            QTest::addRow("%s, the header fits", store) << QString::fromLatin1(store) << 1;
-            QTest::addRow("%s, all but the last byte fits", store) << QString::fromLatin1(store) << 2;
+        for (const auto& store : kStores) {
+            QTest::addRow("%s, nothing fits", store.first) << QString::fromLatin1(store.first) << 0;
+            QTest::addRow("%s, the header fits", store.first) << QString::fromLatin1(store.first) << 1;
+            QTest::addRow("%s, all but the last byte fits", store.first) << QString::fromLatin1(store.first) << 2;
         }
     }
     void cutSaveKeepsTheOldFile()
@@ -346,8 +349,8 @@ private slots:
     void fullFileSystemKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("store");
-        for (const char* store : {"archive", "defaults", "keychain", "devserver"})
-            QTest::newRow(store) << QString::fromLatin1(store);
+        for (const auto& store : kStores)
+            QTest::newRow(store.first) << QString::fromLatin1(store.first);
     }
     void fullFileSystemKeepsTheOldFile()
     {
