@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +38,20 @@ QHash<QString, std::shared_ptr<FileState>>& registry()
     return *files;
 }
 
-// QSaveFile writes NAME.XXXXXX beside the file, six letters or digits, then renames it.
+constexpr int kTemporaryAttempts = 100;
+constexpr int kMaxLinks = 40;  // as the system allows in one path
+
+// Six letters or digits, as the temporaries NAME.XXXXXX are named.
+QByteArray temporarySuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char& c : suffix)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return suffix;
+}
+
+// A write goes to NAME.XXXXXX beside the file, six letters or digits, and is then renamed.
 void removeStaleTemporaries(const QString& path)
 {
     const QFileInfo info(path);
@@ -57,6 +70,15 @@ void removeStaleTemporaries(const QString& path)
 }
 
 QString canonical(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// A link to a file is written through: the file it leads to is the one its owner keeps.
+QString linkTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < kMaxLinks && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
 
 // Whether something other than a regular file is at the path, links followed.
 bool holdsNonRegular(const QString& path)
@@ -84,12 +106,87 @@ AtomicFile::Contents notRegular(const QString& path)
     return {AtomicFile::Contents::Status::NotRegular, {}};
 }
 
+QString systemError(const char* step)
+{
+    const int error = errno;
+    return QString::fromLatin1(step) + QStringLiteral(": ") + qt_error_string(error);
+}
+
+// Writes the bytes to a new NAME.XXXXXX beside the file, unbuffered, syncs it and renames it over
+// the file, so the file changes only once every byte is on the disk. Empty, or what failed.
+QString replace(const QString& path, const QByteArray& bytes, bool ownerOnly)
+{
+    const mode_t mode = ownerOnly ? S_IRUSR | S_IWUSR : 0666;
+    struct stat previous {};
+    const QByteArray name = QFile::encodeName(path);
+    const bool keepMode = !ownerOnly && ::stat(name.constData(), &previous) == 0;
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
+        temporary = name + '.' + temporarySuffix();
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return systemError("create");
+    QString failure;
+    if (keepMode && ::fchmod(fd, previous.st_mode & 07777) != 0)
+        failure = systemError("set the mode");
+    for (qsizetype done = 0; failure.isEmpty() && done < bytes.size();) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failure = systemError("write");
+        else
+            done += written;
+    }
+    if (failure.isEmpty() && ::fsync(fd) != 0)
+        failure = systemError("sync");
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && failure.isEmpty())
+        failure = systemError("close");
+    if (failure.isEmpty() && ::rename(temporary.constData(), name.constData()) != 0)
+        failure = systemError("rename");
+    if (!failure.isEmpty()) {
+        ::unlink(temporary.constData());
+        return failure;
+    }
+    // The new name lasts once its folder is synced; the file itself is whole either way.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
 std::shared_ptr<FileState> stateFor(const QString& path)
 {
     auto& state = registry()[path];
     if (!state)
         state = std::make_shared<FileState>();
     return state;
+}
+
+std::shared_ptr<FileState> lockedStateFor(const QString& path)
+{
+    QMutexLocker lock(&registryLock);
+    return stateFor(path);
+}
+
+void warnKept(const QString& path, const QString& reason, const AtomicFile::Rules& rules)
+{
+    qCWarning(rules.log).noquote() << "could not write" << QFileInfo(path).fileName()
+                                   << "(" + reason + "); it keeps what it held";
+}
+
+// Marks a place as written or dropped, for those waiting on the file.
+void settle(FileState& state, quint64 sequence)
+{
+    state.settled = std::max(state.settled, sequence);
+    state.settledChanged.notify_all();
 }
 } // namespace
 
@@ -100,35 +197,47 @@ AtomicFile::Ticket AtomicFile::reserve(const QString& path)
     return {key, ++stateFor(key)->reserved};
 }
 
-AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& bytes)
+AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& bytes, const Rules& rules)
 {
-    std::shared_ptr<FileState> state;
-    {
-        QMutexLocker lock(&registryLock);
-        state = stateFor(ticket.path);
-    }
+    const std::shared_ptr<FileState> state = lockedStateFor(ticket.path);
     std::lock_guard writing(state->writing);
-    const auto settle = [&](Result result) {
-        state->settled = std::max(state->settled, ticket.sequence);
-        state->settledChanged.notify_all();
+    const auto settled = [&](Result result) {
+        settle(*state, ticket.sequence);
         return result;
     };
     if (ticket.sequence < state->committed)
-        return settle(Result::Superseded);
+        return settled(Result::Superseded);
 
     // Writing would follow a link into a device or replace a pipe someone put there.
     if (holdsNonRegular(ticket.path)) {
         qCDebug(lcKit) << "did not write" << QFileInfo(ticket.path).fileName() << "over something that is not a regular file";
-        return settle(Result::Failed);
+        return settled(Result::Failed);
     }
-    removeStaleTemporaries(ticket.path);
-    QSaveFile file(ticket.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCDebug(lcKit) << "could not write" << QFileInfo(ticket.path).fileName() << file.errorString();
-        return settle(Result::Failed);
-    }
+    const auto kept = [&](const QString& reason) {
+        warnKept(ticket.path, reason, rules);
+        return settled(Result::Failed);
+    };
+    // Its reader would refuse the file and move it aside: what it held now would be lost too.
+    if (bytes.size() > rules.maxBytes)
+        return kept(QStringLiteral("%1 bytes, more than its reader takes (%2)").arg(bytes.size()).arg(rules.maxBytes));
+    const QString target = linkTarget(ticket.path);
+    removeStaleTemporaries(target);
+    const QString failure = replace(target, bytes, rules.ownerOnly);
+    if (!failure.isEmpty())
+        return kept(failure);
     state->committed = ticket.sequence;
-    return settle(Result::Written);
+    return settled(Result::Written);
+}
+
+AtomicFile::Result AtomicFile::refuse(const Ticket& ticket, const QString& reason, const Rules& rules)
+{
+    const std::shared_ptr<FileState> state = lockedStateFor(ticket.path);
+    std::lock_guard writing(state->writing);
+    settle(*state, ticket.sequence);
+    if (ticket.sequence < state->committed)
+        return Result::Superseded;
+    warnKept(ticket.path, reason, rules);
+    return Result::Failed;
 }
 
 bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)

@@ -1,4 +1,6 @@
 #pragma once
+#include "kit/core/Log.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -8,7 +10,8 @@ namespace kit {
 // A write takes its place in line when it is reserved; a write whose place is older than the
 // newest one already committed for that file is dropped, so a late write can never bring back
 // content that a later one replaced. A write first removes the temporaries that writes to the
-// same file left behind when the process was killed.
+// same file left behind when the process was killed. A write replaces the file only once every
+// byte is on the disk, and never with more than the file's reader takes.
 class AtomicFile final {
 public:
     struct Ticket {
@@ -24,12 +27,27 @@ public:
         QByteArray bytes;
     };
 
+    // How a file is written: `maxBytes` is the most its reader takes, so more is never written;
+    // a failed write is a warning on `log`.
+    struct Rules {
+        qint64 maxBytes = 0;
+        const QLoggingCategory& (*log)() = lcKit;
+        bool ownerOnly = false;  // mode 0600; otherwise the mode the file had, or 0666 less the umask
+    };
+
     // Reserve the next place in line for the file (call on the thread that took the snapshot).
     [[nodiscard]] static Ticket reserve(const QString& path);
-    // Write the bytes for a reserved place (any thread). On failure the file keeps what it held.
-    // A path that is not a regular file (a device, a pipe, or a link to one) is never written.
-    static Result commit(const Ticket& ticket, const QByteArray& bytes);
-    static Result write(const QString& path, const QByteArray& bytes) { return commit(reserve(path), bytes); }
+    // Write the bytes for a reserved place (any thread). On failure the file keeps what it held,
+    // and the next write of the file tries again. A path that is not a regular file (a device, a
+    // pipe, or a link to one) is never written.
+    static Result commit(const Ticket& ticket, const QByteArray& bytes, const Rules& rules);
+    // Settles a reserved place without writing, for bytes the file's reader would not read back
+    // whole: the file keeps what it held and `reason` is a warning on `rules.log`.
+    static Result refuse(const Ticket& ticket, const QString& reason, const Rules& rules);
+    static Result write(const QString& path, const QByteArray& bytes, const Rules& rules)
+    {
+        return commit(reserve(path), bytes, rules);
+    }
     // Waits until every place reserved for the file so far has been written or dropped, so a read
     // sees what was saved before it even when the write runs on another thread. False when
     // `timeoutMs` passed first.

@@ -184,6 +184,25 @@ QByteArray KeyedArchive::encodeRootArray(const std::vector<ArchivedObject>& obje
     return writer.finish(root);
 }
 
+bool KeyedArchive::withinLimits(const std::vector<ArchivedObject>& objects, ReadBudget::Limits limits)
+{
+    if (qint64(objects.size()) > limits.objects)
+        return false;
+    ReadBudget budget(limits);
+    for (const ArchivedObject& object : objects) {
+        // Each value and the "$class" entry.
+        if (!budget.takeObject(kObjectBytes + ReadBudget::textBytes(object.className))
+            || !budget.takeBytes(kValueBytes * qint64(object.values.size() + 1)))
+            return false;
+        for (const auto& [key, value] : object.values) {
+            if (const auto* text = std::get_if<QString>(&value);
+                text && !budget.takeBytes(ReadBudget::textBytes(*text) + ReadBudget::textBytes(key)))
+                return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::vector<ArchivedObject>> KeyedArchive::decodeRootArray(const QByteArray& bytes,
                                                                          const std::atomic<bool>* stop,
                                                                          ReadBudget::Limits limits)

@@ -35,6 +35,9 @@ public:
     static constexpr ReadBudget::Limits kLimits{200000, qint64(256) << 20};
 
     [[nodiscard]] static QByteArray encodeRootArray(const std::vector<ArchivedObject>& objects);
+    // Whether decodeRootArray, under `limits`, reads back what encodeRootArray writes of these
+    // objects: they are counted as it counts them, without writing anything.
+    [[nodiscard]] static bool withinLimits(const std::vector<ArchivedObject>& objects, ReadBudget::Limits limits = kLimits);
     // The root array, or nothing when the bytes are not a keyed archive of an array of objects.
     // Values may be stored inline or by reference; values of other kinds, and the "$null"
     // reference (0), are left out of the object. Nothing either when the objects would outgrow

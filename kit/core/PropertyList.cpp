@@ -162,6 +162,34 @@ BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& val
         return 0;
     }
 }
+
+// What Decoder charges for the value once written and read back.
+bool chargeFor(const QVariant& value, ReadBudget& budget, int depth)
+{
+    if (!budget.takeObject(kValueBytes))
+        return false;
+    if (depth > kMaxDepth)
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString: return budget.takeBytes(ReadBudget::textBytes(value.toString()));
+    case QMetaType::QByteArray: return budget.takeBytes(value.toByteArray().size());
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        const QVariantList items = value.toList();
+        return std::all_of(items.cbegin(), items.cend(),
+                           [&](const QVariant& item) { return chargeFor(item, budget, depth + 1); });
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (!budget.takeBytes(ReadBudget::textBytes(it.key())) || !chargeFor(it.value(), budget, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
 } // namespace
 
 PropertyList::Node PropertyList::parse(const QByteArray& bytes)
@@ -232,6 +260,12 @@ QByteArray PropertyList::binaryForm(const QByteArray& bytes)
         return {};
     const Node tree = parse(bytes);
     return tree ? toBinary(tree.get()) : QByteArray();
+}
+
+bool PropertyList::withinLimits(const QVariant& value, ReadBudget::Limits limits)
+{
+    ReadBudget budget(limits);
+    return chargeFor(value, budget, 0);
 }
 
 std::optional<QVariant> PropertyList::decode(const QByteArray& bytes, ReadBudget::Limits limits)

@@ -233,7 +233,11 @@ bool UserDefaults::synchronize()
         snapshot = values;
         ticket = AtomicFile::reserve(path);
     }
-    const AtomicFile::Result result = AtomicFile::commit(ticket, PropertyList::encode(snapshot));
+    constexpr AtomicFile::Rules rules{.maxBytes = BinaryPlistReader::kMaxBytes};
+    const AtomicFile::Result result =
+        PropertyList::withinLimits(snapshot)
+            ? AtomicFile::commit(ticket, PropertyList::encode(snapshot), rules)
+            : AtomicFile::refuse(ticket, QStringLiteral("more values or text than a read of it may build"), rules);
     if (result == AtomicFile::Result::Failed) {
         QMutexLocker guard(&lock);
         dirty = true;

@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace kit {
 
@@ -59,13 +58,10 @@ bool writeItems(const QString& path, const QJsonArray& entries)
     if (!QDir().mkpath(folder))
         return false;
     QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
-        return false;
     QJsonObject root;
     root.insert(QLatin1String("items"), entries);
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    return file.commit();
+    constexpr AtomicFile::Rules rules{.maxBytes = kMaxKeychainBytes, .ownerOnly = true};
+    return AtomicFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Compact), rules) == AtomicFile::Result::Written;
 }
 
 } // namespace

@@ -63,5 +63,11 @@ std::function<void()> QVChatArchive::saveModelsTask(const QVChatModels& models, 
             snapshot->push_back(model->encode());
     }
     const kit::AtomicFile::Ticket ticket = kit::AtomicFile::reserve(path);
-    return [snapshot, ticket] { kit::AtomicFile::commit(ticket, kit::KeyedArchive::encodeRootArray(*snapshot)); };
+    return [snapshot, ticket] {
+        constexpr kit::AtomicFile::Rules rules{.maxBytes = kit::BinaryPlistReader::kMaxBytes, .log = lcArchive};
+        if (kit::KeyedArchive::withinLimits(*snapshot))
+            kit::AtomicFile::commit(ticket, kit::KeyedArchive::encodeRootArray(*snapshot), rules);
+        else
+            kit::AtomicFile::refuse(ticket, QStringLiteral("more records or text than a read of it may build"), rules);
+    };
 }

@@ -154,15 +154,16 @@ private slots:
     {
         TempHome home;
         const QString path = home.path() + QStringLiteral("/waiting.plist");
+        const kit::AtomicFile::Rules rules{.maxBytes = 1};
         const kit::AtomicFile::Ticket ticket = kit::AtomicFile::reserve(path);
         QVERIFY(!kit::AtomicFile::waitForReserved(path, 0));
-        QCOMPARE(kit::AtomicFile::commit(ticket, "x"), kit::AtomicFile::Result::Written);
+        QCOMPARE(kit::AtomicFile::commit(ticket, "x", rules), kit::AtomicFile::Result::Written);
         QVERIFY(kit::AtomicFile::waitForReserved(path, 0));
         // A later place settles an earlier one, which is dropped when it comes.
         const kit::AtomicFile::Ticket early = kit::AtomicFile::reserve(path);
-        QCOMPARE(kit::AtomicFile::commit(kit::AtomicFile::reserve(path), "z"), kit::AtomicFile::Result::Written);
+        QCOMPARE(kit::AtomicFile::commit(kit::AtomicFile::reserve(path), "z", rules), kit::AtomicFile::Result::Written);
         QVERIFY(kit::AtomicFile::waitForReserved(path, 0));
-        QCOMPARE(kit::AtomicFile::commit(early, "y"), kit::AtomicFile::Result::Superseded);
+        QCOMPARE(kit::AtomicFile::commit(early, "y", rules), kit::AtomicFile::Result::Superseded);
 
         QVSaveReadChatTool::saveModels({withContent("old")});
         auto save = QVSaveReadChatTool::saveModelsTask({withContent("new")});
@@ -338,6 +339,22 @@ private slots:
         for (const QString& name : others)
             QVERIFY2(QFile::exists(name), qPrintable(name));
         QVERIFY(QVSaveReadChatTool::readModels());
+    }
+
+    // A conversation kept elsewhere through a link stays there: the save writes the linked file.
+    void saveWritesThroughALinkToAFile()
+    {
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        const QString kept = home.path() + QStringLiteral("/elsewhere.plist");
+        QVSaveReadChatTool::saveModels({withContent("old")});
+        QVERIFY(QFile::rename(path, kept));
+        QVERIFY(QFile::link(kept, path));
+        QVSaveReadChatTool::saveModels({withContent("new")});
+        QVERIFY(QFileInfo(path).isSymLink());
+        const auto read = QVChatArchive::readModels(kept);
+        QVERIFY(read && read->size() == 1);
+        QCOMPARE(read->front()->content, QStringLiteral("new"));
     }
 
     void otherKindsAndMissingPropertiesKeepDefaults()

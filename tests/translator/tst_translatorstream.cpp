@@ -247,7 +247,8 @@ private slots:
         QTest::newRow("NUL") << QStringLiteral("abc") + QChar(0) + QStringLiteral("d") << false;
         QTest::newRow("DEL") << QStringLiteral("abc\x7f") << false;
         QTest::newRow("257 characters") << QString(257, u'u') << false;
-        QTest::newRow("10 MB") << QString(10 * 1024 * 1024, u'u') << false;
+        // Near the most the keychain file keeps (1 MiB).
+        QTest::newRow("1 MB") << QString(1000 * 1000, u'u') << false;
         QTest::newRow("256 characters") << QString(256, u'u') << true;
     }
     void unusableStoredIdentifier()

@@ -1,11 +1,12 @@
 #include "tools/devserver/DevServer.h"
 
+#include "kit/core/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrlQuery>
 #include <QUuid>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -31,6 +33,7 @@
 namespace devserver {
 
 namespace {
+Q_LOGGING_CATEGORY(lcDevServer, "talqo.devserver")
 
 const auto kAppId = QStringLiteral("1875320964");
 constexpr int kSleepSliceMs = 10;
@@ -799,15 +802,14 @@ struct DevServer::Impl {
         if (storePath().isEmpty())
             return true;
         QDir().mkpath(settings.dataDirectory);
-        QSaveFile file(storePath());
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
         const QByteArray text = QJsonDocument(QJsonObject{{"nextId", nextId},
                                                           {"users", users},
                                                           {"legacyUsers", legacyUsers},
                                                           {"sessions", QJsonArray::fromStringList(sessions)}})
                                     .toJson();
-        if (file.write(text) != text.size() || !file.commit())
+        // Its reader takes a snapshot of any size.
+        constexpr kit::AtomicFile::Rules rules{.maxBytes = std::numeric_limits<qint64>::max(), .log = lcDevServer};
+        if (kit::AtomicFile::write(storePath(), text, rules) != kit::AtomicFile::Result::Written)
             return false;
         snapshotBytes = text.size();
         const bool emptied = journal.isOpen() ? journal.resize(0) && journal.seek(0)
