@@ -1,6 +1,7 @@
 #include "chat/QVChatRoad.h"
 
 #include "model/QVChatModel.h"
+#include "services/QVAnswerLimit.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +50,11 @@ std::optional<QString> QVChatRoad::chatResult(const QByteArray& data, bool succe
     const QJsonValue result = object->value(QLatin1String("result"));
     if (!result.isString())
         return std::nullopt;
-    return result.toString();
+    QString answer = result.toString();
+    // A reply within its byte bound can still decode to more than the store should keep.
+    if (answer.size() > QVAnswerLimit::kMaxLength)
+        return std::nullopt;
+    return answer;
 }
 
 QJsonArray QVChatRoad::singleMessage(const QString& question)

@@ -24,7 +24,8 @@ public:
     // an empty object, a text "error" (looked at first) or no text "access_token".
     [[nodiscard]] static std::optional<QString> accessToken(const QByteArray& data, bool success);
     // The whole answer from a chat reply; none for a failed request, a body that is not a JSON
-    // object, an empty object or no text "result". An empty text is an answer.
+    // object, an empty object, no text "result" or one longer than QVAnswerLimit::kMaxLength.
+    // An empty text is an answer.
     [[nodiscard]] static std::optional<QString> chatResult(const QByteArray& data, bool success);
 
     // The "messages" of a chat request. `records` is the whole conversation, whose last three

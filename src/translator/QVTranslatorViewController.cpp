@@ -7,6 +7,7 @@
 #include "chat/QVChatVoiceRecordView.h"
 #include "chat/QVLoadingTableViewCell.h"
 #include "model/QVSaveReadLanguageTool.h"
+#include "services/QVAnswerLimit.h"
 #include "services/QVColor.h"
 #include "services/QVLayout.h"
 #include "services/QVLocalization.h"
@@ -81,6 +82,17 @@ public:
     {
         const auto arrived = std::chrono::steady_clock::now();
         if (const std::optional<QString> piece = QVTranslatorReply::piece(event.data)) {
+            // An answer past its bound would be stored whole and could outgrow what the store
+            // reads back: the stream ends there, as a broken one does.
+            if (*piece != kDone)
+                answerLength += piece->size();
+            if (answerLength > QVAnswerLimit::kMaxLength) {
+                qCDebug(lcTranslator) << "answer longer than" << QVAnswerLimit::kMaxLength << "characters: stream ended";
+                stopClient();
+                connected(true);
+                onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
+                return;
+            }
             // Pieces wait here until the main queue takes them all, in order, in one step: one
             // step per piece would flood it. Anything posted later (an end, a failure) finds
             // them taken, since the step that takes them was posted first.
@@ -121,6 +133,23 @@ public:
     }
 
 private:
+    // From a callback: no more of this stream is read.
+    void stopClient()
+    {
+        const auto shared = stream.lock();
+        if (!shared)
+            return;
+        std::shared_ptr<kit::EventSource> client;
+        {
+            std::lock_guard lock(shared->lock);
+            // Another answer's client may already be there.
+            if (shared->handler.get() == this)
+                client = shared->eventSource;
+        }
+        if (client)
+            client->stop();
+    }
+
     // The stream task may stop waiting; an end also wakes it at once.
     void connected(bool ended)
     {
@@ -149,6 +178,8 @@ private:
 
     std::weak_ptr<StreamState> stream;
     QPointer<QVTranslatorViewController> screen;
+    // The answer's characters so far (on the client's thread).
+    qsizetype answerLength = 0;
     // Shared with the main-queue step that takes the pieces, which may run after this handler went.
     struct WaitingPieces {
         std::mutex lock;

@@ -2,6 +2,7 @@
 #include "chat/QVChatRoad.h"
 #include "chat/QVChatTableViewCell.h"
 #include "model/QVChatModel.h"
+#include "services/QVAnswerLimit.h"
 #include "services/QVLayout.h"
 
 #include "kit/ui/Button.h"
@@ -83,6 +84,10 @@ private slots:
                                                    << QVariant("t") << none;
         QTest::newRow("result") << QByteArray(R"({"result":"Hello"})") << true << none << QVariant("Hello");
         QTest::newRow("empty result is an answer") << QByteArray(R"({"result":""})") << true << none << QVariant("");
+        const auto result = [](qsizetype length) { return "{\"result\":\"" + QByteArray(length, 'x') + "\"}"; };
+        QTest::newRow("result at the answer's bound") << result(QVAnswerLimit::kMaxLength) << true << none
+                                                     << QVariant(QString(QVAnswerLimit::kMaxLength, u'x'));
+        QTest::newRow("result past the answer's bound") << result(QVAnswerLimit::kMaxLength + 1) << true << none << none;
         QTest::newRow("service error object") << QByteArray(R"({"error_code":110,"error_msg":"x"})") << true
                                               << none << none;
         QTest::newRow("numeric result") << QByteArray(R"({"result":5})") << true << none << none;

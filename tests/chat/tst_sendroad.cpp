@@ -3,6 +3,7 @@
 #include "chat/QVChatHeadV.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
+#include "services/QVAnswerLimit.h"
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
@@ -182,6 +183,7 @@ private slots:
         QTest::newRow("chat connection dropped") << ok << 200 << QByteArray("!drop") << 200 << 1;
         QTest::newRow("chat reply without end") << ok << 200 << QByteArray("!endless") << 200 << 1;
         QTest::newRow("token reply of 300 MB") << QByteArray("!huge") << 200 << ok << 200 << 0;
+        QTest::newRow("chat answer past its bound") << ok << 200 << QByteArray("!long") << 200 << 1;
         QTest::newRow("chat 200 without result")
             << ok << 200 << QByteArray(R"({"error_code":110,"error_msg":"Access token invalid"})") << 200 << 1;
     }
@@ -203,6 +205,8 @@ private slots:
             devserver::Reply endless = json("{\"result\":\"");
             endless.flood = devserver::Reply::Flood{"an answer that goes on "};
             server.setReply(kChatPath, endless);
+        } else if (chatBody == "!long") {
+            server.setReply(kChatPath, answer(QString(QVAnswerLimit::kMaxLength + 1, u'x')));
         } else if (chatBody == "!drop") {
             devserver::Reply dropped = answer(QStringLiteral("never whole"));
             dropped.dropConnection = true;

@@ -1,6 +1,7 @@
 #include "app/QVNavigationController.h"
 #include "chat/QVChatFrameModel.h"
 #include "model/QVSaveReadToolboxTool.h"
+#include "services/QVAnswerLimit.h"
 #include "services/QVLocalization.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVTimer.h"
@@ -64,6 +65,8 @@ QStringList stored(const QString& key)
 QString failureText() { return localizedString(QStringLiteral("createResultFailed")); }
 
 } // namespace
+
+Q_DECLARE_METATYPE(devserver::Reply)
 
 class TestToolboxChat : public QObject {
     Q_OBJECT
@@ -300,9 +303,16 @@ private slots:
     }
 
     // A failure: the failure text, the input works again, and the failed exchange is kept.
+    void failedRequestIsKept_data()
+    {
+        QTest::addColumn<devserver::Reply>("reply");
+        QTest::newRow("status 500") << devserver::Reply{500, "{}"};
+        QTest::newRow("answer past its bound") << answer(QString(QVAnswerLimit::kMaxLength + 1, u'x'));
+    }
     void failedRequestIsKept()
     {
-        server.setReply(kChatPath, devserver::Reply{500, "{}"});
+        QFETCH(devserver::Reply, reply);
+        server.setReply(kChatPath, reply);
         open();
         ask(QStringLiteral("abc"));
         QTRY_COMPARE(chat->emptyModel->content, failureText());

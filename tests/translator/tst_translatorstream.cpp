@@ -1,5 +1,7 @@
 #include "TranslatorFixture.h"
 
+#include "services/QVAnswerLimit.h"
+#include "support/HostileFiles.h"
 #include "support/Touch.h"
 
 #include "kit/ui/Label.h"
@@ -87,6 +89,40 @@ private slots:
         // The answer row carries the target's locale for reading aloud.
         QCOMPARE(screen->chatModels.back()->languageApple, QString("zh-CN"));
         QCOMPARE(server.requests(kLoginPath).size(), 0);
+    }
+
+    // However an answer comes, past its bound the stream ends as a broken one does: the input is
+    // free again and what came before is still there when the screen opens again.
+    void answerPastItsBound_data()
+    {
+        QTest::addColumn<devserver::Reply>("reply");
+        QTest::newRow("one piece past it") << events({"Bon", QString(QVAnswerLimit::kMaxLength, u'x'), "[DONE]"});
+        // Twice the bound in pieces of 64 characters.
+        devserver::Reply many = events({"Bon"});
+        const QByteArray piece = devserver::DevServer::translatorEvent(QString(64, u'x'));
+        many.flood = devserver::Reply::Flood{piece, piece.size() * (2 * QVAnswerLimit::kMaxLength / 64),
+                                             devserver::DevServer::translatorEvent(QStringLiteral("[DONE]"))};
+        QTest::newRow("small pieces past it") << many;
+    }
+    void answerPastItsBound()
+    {
+        QFETCH(devserver::Reply, reply);
+        server.setReply(kStreamPath, events({"Bon", "jour", "[DONE]"}));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        server.setReply(kStreamPath, reply);
+        {
+            // An answer kept whole however long would fail the process here, not take the machine.
+            const HostileFiles::MemoryCeiling ceiling(qint64(1) << 30);
+            ask(QStringLiteral("again"));
+            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        }
+        const QStringList expected = welcome() + QStringList{"q:hello", "a:Bonjour", "q:again", "a:" + failureText()};
+        QCOMPARE(rows(), expected);
+        QVERIFY(screen->chatBtn->isUserInteractionEnabled());
+        reopen();
+        QTRY_COMPARE(rows(), expected);
     }
 
     // The devserver's own stream, the way the running application gets it.

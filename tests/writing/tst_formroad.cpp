@@ -3,6 +3,7 @@
 // forms' pictures while idle, generating and answered.
 #include "FormFixture.h"
 
+#include "services/QVAnswerLimit.h"
 #include "services/QVLayout.h"
 #include "services/QVTimer.h"
 #include "support/Snapshot.h"
@@ -91,6 +92,7 @@ private slots:
         QTest::newRow("chat without result") << kChatPath << json("{\"error_code\":18}") << 1;
         QTest::newRow("result not text") << kChatPath << json("{\"result\":7}") << 1;
         QTest::newRow("chat dropped") << kChatPath << dropped << 1;
+        QTest::newRow("answer past its bound") << kChatPath << answer(QString(QVAnswerLimit::kMaxLength + 1, u'x')) << 1;
     }
     void failures()
     {
