@@ -1,12 +1,16 @@
 // The launch benchmark's reference: a bare Qt window with one label, linking Qt Widgets alone.
 // It exits right after its first frame, and reports its phases as talqo does with
 // TALQO_LAUNCH_PHASES (kit::LaunchProbe).
-//   bare_label [TEXT]    the label's text, "Talqo" when none is given
+//   bare_label [--share-opengl-contexts] [TEXT]
+//     TEXT: the label's text, "Talqo" when none is given; --share-opengl-contexts asks Qt for
+//     shared OpenGL contexts at start-up (Qt::AA_ShareOpenGLContexts), what a graphics context
+//     costs a launch.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,11 +44,16 @@ protected:
 int main(int argc, char* argv[])
 {
     mark("main");
+    int first = 1;
+    if (argc > first && std::strcmp(argv[first], "--share-opengl-contexts") == 0) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        ++first;
+    }
     QApplication app(argc, argv);
     mark("application");
     FirstFrame probe;
     app.installEventFilter(&probe);
-    QLabel label(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Talqo"));
+    QLabel label(argc > first ? QString::fromLocal8Bit(argv[first]) : QStringLiteral("Talqo"));
     label.resize(375, 812);
     label.show();
     mark("launched");
