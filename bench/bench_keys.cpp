@@ -3,6 +3,7 @@
 // next damage (XDamage), the repaint that shows the letter. The AI chat's input and a writing
 // form's input against a bare QTextEdit, three windows side by side, in blocks of 24 keys that
 // take turns, 288 keys each. Targets: each input's median at most 1.2 times the bare one's.
+#include "Median.h"
 #include "Targets.h"
 #include "chat/QVMavroViewController.h"
 #include "services/QVNetworkAvailable.h"
@@ -48,15 +49,6 @@ constexpr int kQuietMs = 30;
 const char kTyped[] = "talqo writes ";
 
 using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // An input under test: its window and how to put it in front of the keyboard and empty it.
 struct Input {

@@ -10,6 +10,7 @@
 // kit::LaunchProbe), and the median of each phase is printed with its share of the launch.
 // talqo runs in the interface language the environment selects (TALQO_LANGUAGES, LANGUAGE, LANG),
 // and the bare window's label shows a word of that language: a Chinese one opens a CJK face too.
+#include "Median.h"
 #include "Targets.h"
 #include "support/VirtualDisplay.h"
 
@@ -75,15 +76,6 @@ struct Platform {
 
 QString laterHome;
 std::vector<Platform> platforms;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 double milliseconds(std::chrono::steady_clock::duration d)
 {
