@@ -11,7 +11,11 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QtTest>
+#include <cstring>
 #include <memory>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace {
 
@@ -32,6 +36,20 @@ bool glDriverLoaded()
         return false;
     const QByteArray text = maps.readAll();
     return text.contains("/dri/") || text.contains("libLLVM") || text.contains("libgallium");
+}
+
+// Mesa unloads its driver when the display closes, before the leak check at exit, so what the
+// driver keeps would be reported from an unknown place; kept loaded, it is named and suppressed
+// (scripts/sanitizers/lsan-webengine.supp).
+void keepGlDriverLoaded()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 } // namespace
@@ -83,6 +101,8 @@ private slots:
         // The page's colour on the window, as a person sees it.
         QTRY_COMPARE_WITH_TIMEOUT(window.grab().toImage().pixelColor(180, 300), QColor(0, 255, 0), 10000);
     }
+
+    void cleanupTestCase() { keepGlDriverLoaded(); }
 
     void lateHookOnlyOnTheCheckedQt_data()
     {
