@@ -27,20 +27,21 @@ void release()
     made = nullptr;
 }
 
-} // namespace
-
-bool SharedGraphicsContext::canMakeLate(const char* qtVersion)
+// Whether the late hook was checked on this Qt version.
+bool canMakeLate(const char* qtVersion)
 {
     const QVersionNumber version = QVersionNumber::fromString(QLatin1String(qtVersion));
     return version.segmentCount() >= 2 && version.majorVersion() == kCheckedMajor
            && version.minorVersion() == kCheckedMinor;
 }
 
-void SharedGraphicsContext::prepare()
+} // namespace
+
+void SharedGraphicsContext::prepare(const char* qtVersion)
 {
-    if (canMakeLate(qVersion()))
+    if (canMakeLate(qtVersion))
         return;
-    qCInfo(lcKit) << "Qt" << qVersion() << "is not a version the late web engine context was checked on;"
+    qCInfo(lcKit) << "Qt" << qtVersion << "is not a version the late web engine context was checked on;"
                   << "Qt makes it at start-up";
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 
 namespace kit {
 
@@ -10,12 +11,10 @@ namespace kit {
 // makes it at start-up as it was asked to before.
 class SharedGraphicsContext final {
 public:
-    // Before the QApplication exists.
-    static void prepare();
+    // Before the QApplication exists; `qtVersion` as qVersion() gives it.
+    static void prepare(const char* qtVersion = qVersion());
     // Before the web engine is first loaded: makes the context unless there is one.
     static void ensure();
-    // Whether the late hook was checked on this Qt version (as qVersion() gives it).
-    [[nodiscard]] static bool canMakeLate(const char* qtVersion);
 };
 
 } // namespace kit

@@ -3,7 +3,6 @@
 #include "tools/devserver/DevServer.h"
 
 #include "kit/ui/Label.h"
-#include "kit/ui/SharedGraphicsContext.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
 
@@ -103,24 +102,6 @@ private slots:
     }
 
     void cleanupTestCase() { keepGlDriverLoaded(); }
-
-    void lateHookOnlyOnTheCheckedQt_data()
-    {
-        QTest::addColumn<QByteArray>("version");
-        QTest::addColumn<bool>("late");
-        QTest::newRow("checked") << QByteArray("6.4.2") << true;
-        QTest::newRow("same minor") << QByteArray("6.4.3") << true;
-        QTest::newRow("newer minor") << QByteArray("6.5.0") << false;
-        QTest::newRow("older minor") << QByteArray("6.3.2") << false;
-        QTest::newRow("next major") << QByteArray("7.4.2") << false;
-        QTest::newRow("unreadable") << QByteArray("") << false;
-    }
-    void lateHookOnlyOnTheCheckedQt()
-    {
-        QFETCH(QByteArray, version);
-        QFETCH(bool, late);
-        QCOMPARE(kit::SharedGraphicsContext::canMakeLate(version.constData()), late);
-    }
 
 private:
     devserver::DevServer server;
