@@ -1,10 +1,12 @@
 // The launch benchmark's reference: a bare Qt window with one label, linking Qt Widgets alone.
 // It exits right after its first frame, and reports its phases as talqo does with
 // TALQO_LAUNCH_PHASES (kit::LaunchProbe).
-//   bare_label [TEXT]    the label's text, "Talqo" when none is given
-//   bare_label --hold [TEXT]
-//                        after its first frame it prints "shown" and stays until its standard
-//                        input ends, so that a caller can read its memory while it runs
+//   bare_label [--share-opengl-contexts] [--hold] [TEXT]
+//     TEXT: the label's text, "Talqo" when none is given.
+//     --share-opengl-contexts asks Qt for shared OpenGL contexts at start-up
+//     (Qt::AA_ShareOpenGLContexts), what a graphics context costs a launch.
+//     --hold: after its first frame it prints "shown" and stays until its standard input ends,
+//     so that a caller can read its memory while it runs.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -53,11 +55,15 @@ protected:
 int main(int argc, char* argv[])
 {
     mark("main");
+    int text = 1;
+    if (argc > text && std::strcmp(argv[text], "--share-opengl-contexts") == 0) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        ++text;
+    }
     QApplication app(argc, argv);
     mark("application");
     FirstFrame probe;
-    int text = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
+    if (argc > text && std::strcmp(argv[text], "--hold") == 0) {
         probe.hold = true;
         ++text;
     }

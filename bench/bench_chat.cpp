@@ -8,7 +8,7 @@
 // within 1 % of 200 x 0.05 s = 10 s).
 #include "RatioReporter.h"
 #include "Targets.h"
-#include "VirtualDisplay.h"
+#include "support/VirtualDisplay.h"
 #include "app/AppDelegate.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
@@ -293,12 +293,12 @@ void BM_ResidentMemory(benchmark::State& state)
         VirtualDisplay display;
         QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
         onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        onDisplay.insert(QStringLiteral("DISPLAY"), display.display());
+        onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
         QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
         offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Else the offscreen platform may open the display for its OpenGL.
         offscreen.remove(QStringLiteral("DISPLAY"));
-        memoryRows.push_back(display.display().isEmpty() ? PlatformMemory{QStringLiteral("display")}
+        memoryRows.push_back(display.name().isEmpty() ? PlatformMemory{QStringLiteral("display")}
                                                          : memoryOn(QStringLiteral("display"), onDisplay));
         memoryRows.push_back(memoryOn(QStringLiteral("offscreen"), offscreen));
     }

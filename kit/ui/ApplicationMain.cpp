@@ -5,6 +5,7 @@
 #include "kit/ui/FontWarmUp.h"
 #include "kit/core/Log.h"
 #include "kit/ui/LaunchProbe.h"
+#include "kit/ui/SharedGraphicsContext.h"
 
 #include <QGuiApplication>
 
@@ -12,7 +13,7 @@ namespace kit {
 
 void prepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    SharedGraphicsContext::prepare();
     FontWarmUp::start();
 }
 

@@ -9,9 +9,9 @@ class ApplicationDelegate;
 int ApplicationMain(ApplicationDelegate& delegate);
 
 // Call before the QApplication is made: sets what backends loaded later need from the start
-// (the web view's engine shares OpenGL contexts with the application), and starts getting the
-// fonts ready on another thread (kit::FontWarmUp). That thread reads the environment: set every
-// variable before this call, none after.
+// (kit::SharedGraphicsContext), and starts getting the fonts ready on another thread
+// (kit::FontWarmUp). That thread reads the environment: set every variable before this call,
+// none after.
 void prepareApplication();
 
 } // namespace kit

@@ -2,6 +2,7 @@
 
 #include "kit/core/Log.h"
 #include "kit/core/Plugin.h"
+#include "kit/ui/SharedGraphicsContext.h"
 #include "kit/ui/WebViewBackend.h"
 
 #include <QPointer>
@@ -30,6 +31,8 @@ bool WebView::ensureEngine()
 {
     if (engine)
         return true;
+    // Before the engine loads: it looks for the context as its library starts.
+    SharedGraphicsContext::ensure();
     engine = loadPlugin<WebViewBackend>(QStringLiteral("webengine"));
     if (!engine)
         return false;
