@@ -4,10 +4,15 @@
 #include "kit/ui/FontWarmUp.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -70,9 +75,182 @@ struct BrokenText {
     bool done = false;  // every line is in `lines`
 };
 
+// Lines Qt need not be given again. Qt measures a colour emoji by decoding its picture, every time
+// (some 75 us a glyph), and shapes each line after a hard break on its own (a microsecond or two
+// however short the line): a megabyte of emoji or of short lines costs ten to a hundred times prose.
+// So a short paragraph seen before takes the lines it had then, and a line of colour emoji is
+// filled from each cluster's advance, measured once: both are what Qt makes of them in any text.
+constexpr qsizetype kShortParagraph = 64;    // characters, its closing separator included
+constexpr int kKnownParagraphs = 4096;       // per font and width; forgotten all at once when full
+constexpr int kKnownClusters = 4096;         // per font
+constexpr qsizetype kEmojiWindow = 1024;     // characters looked at, at most, for one line of emoji
+constexpr int kKnownLinesAtOnce = 64;
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+struct Cluster {
+    qint64 advance = 0; // in Qt's 1/64 units
+    bool colourEmoji = false;
+};
+
+struct KnownLines {
+    QString fontKey;
+    double width = 0;
+    QHash<QString, std::vector<LaidLine>> paragraphs; // lines relative to the paragraph's start
+};
+
+KnownLines& knownLines(const QString& fontKey, double width)
+{
+    thread_local KnownLines known;
+    if (known.fontKey != fontKey || known.width != width)
+        known = {fontKey, width, {}};
+    return known;
+}
+
+// A cluster alone, as Qt lays it out: its advance, and whether it is drawn in the colour emoji face
+// alone with no glyph reaching past its advance (so that the end of a line is its advance).
+const Cluster& clusterOf(const QFont& font, const QString& fontKey, const QString& cluster)
+{
+    thread_local QString clustersFont;
+    thread_local QHash<QString, Cluster> clusters;
+    if (clustersFont != fontKey || clusters.size() >= kKnownClusters) {
+        clustersFont = fontKey;
+        clusters.clear();
+    }
+    const auto found = clusters.constFind(cluster);
+    if (found != clusters.constEnd())
+        return *found;
+    QTextLayout layout(cluster, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(Font::kUnlimited);
+    layout.endLayout();
+    Cluster measured;
+    measured.advance = qRound64(line.naturalTextWidth() * 64);
+    // Qt may give the joiners and selectors inside a sequence to a text face, which draws nothing.
+    measured.colourEmoji = line.textLength() == cluster.size();
+    bool drawn = false;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const bool emoji = face.familyName() == kEmojiFamily;
+        drawn = drawn || emoji;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
+            const QRectF box = face.boundingRect(glyphs[i]);
+            measured.colourEmoji = measured.colourEmoji && (emoji ? box.right() <= advances[i].x() + 1e-6 : box.isEmpty());
+        }
+    }
+    measured.colourEmoji = measured.colourEmoji && drawn;
+    return *clusters.insert(cluster, measured);
+}
+
+// Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
+bool mayBeEmoji(QChar c) { return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300); }
+
+// The line of colour emoji that starts at `from`, as Qt breaks it: as many clusters as fit, at
+// least one, each followed by a break opportunity. None when a cluster on it is anything else or
+// the line does not end within the first `length` characters.
+enum class Emoji { Line, NotALine, LookFurther };
+Emoji emojiLineAt(const QFont& font, const QString& fontKey, const QString& text, qsizetype from, qsizetype length,
+                  double width, LaidLine& line)
+{
+    length = std::min(length, text.size() - from);
+    const bool toTheEnd = from + length == text.size();
+    const QStringView window = QStringView(text).mid(from, length);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, window.data(), window.size());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, window.data(), window.size());
+    const qint64 limit = qRound64(std::clamp(width, 0.0, double(std::numeric_limits<int>::max() / 64)) * 64);
+    qint64 used = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+        if (end == window.size() && !toTheEnd)
+            return Emoji::LookFurther; // the cluster may go on past the window
+        const Cluster& cluster = clusterOf(font, fontKey, window.mid(start, end - start).toString());
+        if (!cluster.colourEmoji)
+            return Emoji::NotALine;
+        if (start > 0 && used + cluster.advance > limit)
+            break;
+        breaks.setPosition(end);
+        if (end < window.size() && !breaks.isAtBoundary())
+            return Emoji::NotALine;
+        used += cluster.advance;
+    }
+    line.start = from;
+    line.length = start > 0 ? start : window.size();
+    line.width = used / 64.0;
+    return Emoji::Line;
+}
+
+// Lines at the start of what is left of `entry` that Qt need not be given; false when the first is not.
+bool takeKnownLines(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    KnownLines& known = knownLines(entry.fontKey, entry.width);
+    int taken = 0;
+    while (taken < kKnownLinesAtOnce && entry.next < text.size()) {
+        const qsizetype from = entry.next;
+        if (from == 0 || text.at(from - 1) == QChar::LineSeparator) {
+            const qsizetype separator = text.indexOf(QChar::LineSeparator, from);
+            // The last paragraph is left to Qt, which may end the text with an empty line.
+            if (separator >= 0 && separator < from + kShortParagraph && separator + 1 < text.size()) {
+                const auto found = known.paragraphs.constFind(text.mid(from, separator + 1 - from));
+                if (found != known.paragraphs.constEnd()) {
+                    for (LaidLine line : *found) {
+                        line.start += from;
+                        entry.lines.push_back(line);
+                    }
+                    entry.next = separator + 1;
+                    taken += int(found->size());
+                    continue;
+                }
+            }
+        }
+        LaidLine line{0, 0, 0, kitFont.lineHeight(), kitFont.baseline()};
+        Emoji found = mayBeEmoji(text.at(from)) ? Emoji::LookFurther : Emoji::NotALine;
+        for (qsizetype length = kEmojiWindow / 8; found == Emoji::LookFurther; length *= 2) {
+            found = emojiLineAt(font, entry.fontKey, text, from, length, entry.width, line);
+            if (found == Emoji::LookFurther && (length >= kEmojiWindow || from + length >= text.size()))
+                found = Emoji::NotALine;
+        }
+        if (found != Emoji::Line)
+            break;
+        entry.lines.push_back(line);
+        entry.next = line.start + line.length;
+        ++taken;
+    }
+    entry.done = entry.next == text.size();
+    return taken > 0;
+}
+
+// Keeps the lines of the short paragraphs among `lines` (whole lines of the text, in order).
+void rememberParagraphs(const QString& text, const std::vector<LaidLine>& lines, KnownLines& known)
+{
+    std::size_t first = 0; // the first line of the paragraph being read
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LaidLine& line = lines[i];
+        const qsizetype end = line.start + line.length;
+        if (end == 0 || text.at(end - 1) != QChar::LineSeparator)
+            continue;
+        const qsizetype start = lines[first].start;
+        const bool whole = start == 0 || text.at(start - 1) == QChar::LineSeparator;
+        if (whole && end - start <= kShortParagraph) {
+            if (known.paragraphs.size() >= kKnownParagraphs)
+                known.paragraphs.clear();
+            std::vector<LaidLine> relative(lines.begin() + qsizetype(first), lines.begin() + qsizetype(i) + 1);
+            for (LaidLine& l : relative)
+                l.start -= start;
+            known.paragraphs.insert(text.mid(start, end - start), std::move(relative));
+        }
+        first = i + 1;
+    }
+}
+
 // Breaks the next piece of `entry` into lines and keeps those that the rest cannot change.
 void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
 {
+    if (takeKnownLines(font, kitFont, entry))
+        return;
     const QString& text = entry.text;
     const double h = kitFont.lineHeight();
     const double ascent = kitFont.baseline();
@@ -96,15 +274,13 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
             found.push_back({from + line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
         }
         layout.endLayout();
-        if (last) {
+        if (last || found.size() >= 2) {
+            if (!last)
+                found.pop_back();
+            rememberParagraphs(text, found, knownLines(entry.fontKey, entry.width));
             entry.lines.insert(entry.lines.end(), found.begin(), found.end());
-            entry.next = text.size();
-            entry.done = true;
-            return;
-        }
-        if (found.size() >= 2) {
-            entry.lines.insert(entry.lines.end(), found.begin(), found.end() - 1);
-            entry.next = found.back().start;
+            entry.next = last ? text.size() : found.back().start + found.back().length;
+            entry.done = last;
             return;
         }
         length *= 2;
