@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -293,23 +294,72 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
 constexpr std::size_t kBrokenTexts = 6;
 constexpr qsizetype kShortText = 256;
 
-BrokenText& brokenText(const QString& key, const QString& text, double width)
+std::vector<BrokenText>& brokenTexts()
 {
     thread_local std::vector<BrokenText> cache;
+    return cache;
+}
+
+// Texts broken ahead on a worker thread (Font::breakAhead), until the thread that shows them takes them.
+constexpr std::size_t kHandedOver = 2;
+std::mutex handedOverLock;
+std::vector<BrokenText> handedOver;
+
+bool grownFrom(const BrokenText& entry, const QString& text)
+{
+    return text.size() > kShortText && text.startsWith(entry.text) && (!entry.done || entry.lines.size() > 2);
+}
+
+// The text broken ahead at this width, whole or as far as `text` has grown since.
+std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text, double width)
+{
+    std::lock_guard lock(handedOverLock);
+    for (auto it = handedOver.begin(); it != handedOver.end(); ++it) {
+        if (it->fontKey == key && it->width == width && (it->text == text || grownFrom(*it, text))) {
+            BrokenText taken = std::move(*it);
+            handedOver.erase(it);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+BrokenText& brokenText(const QString& key, const QString& text, double width)
+{
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText* same = nullptr;
     BrokenText* grown = nullptr;
     for (BrokenText& entry : cache) {
         if (entry.fontKey != key)
             continue;
-        // Broken at a larger width with every line fitting this one: the same breaks.
+        // Broken at a larger width with every line fitting this one: the same breaks. Qt holds
+        // widths in 1/64 units, so a width that rounds to the widest line's still fits it.
         if (entry.done && entry.width > width && entry.text == text
-            && std::all_of(entry.lines.begin(), entry.lines.end(), [width](const LaidLine& l) { return l.width <= width; }))
+            && std::all_of(entry.lines.begin(), entry.lines.end(),
+                           [width](const LaidLine& l) { return qRound64(l.width * 64) <= qRound64(width * 64); }))
             return entry;
         if (entry.width != width)
             continue;
         if (entry.text == text)
-            return entry;
-        if (text.size() > kShortText && text.startsWith(entry.text) && (!entry.done || entry.lines.size() > 2))
+            same = &entry;
+        else if (grownFrom(entry, text))
             grown = &entry;
+    }
+    if (same && same->done)
+        return *same;
+    if (std::optional<BrokenText> ahead = takeHandedOver(key, text, width)) {
+        BrokenText* slot = same ? same : grown;
+        if (!slot) {
+            if (cache.size() >= kBrokenTexts)
+                cache.erase(cache.begin());
+            slot = &cache.emplace_back();
+        }
+        *slot = std::move(*ahead);
+        if (slot->text == text)
+            return *slot;
+        grown = slot;
+    } else if (same) {
+        return *same;
     }
     if (grown) {
         // Lines of an unfinished entry stop short of where its text ended.
@@ -426,6 +476,22 @@ double Font::lineHeight() const { return std::max(1.0, double(std::lround(size))
 double Font::baseline() const { return lineHeight() * kBaselineShare; }
 
 Font::BreakStats Font::breakStatsOfThisThread() { return breakStats; }
+
+void Font::breakAhead(const QString& text, double width) const
+{
+    const QFont font = toQt();
+    BrokenText& entry = brokenText(font.key(), normalised(text), std::max(0.0, width));
+    while (!entry.done)
+        breakPiece(font, *this, entry);
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText broken = std::move(entry);
+    broken.width = std::max(0.0, width); // it may have been broken at a larger one, to the same lines
+    cache.erase(cache.begin() + (&entry - cache.data()));
+    std::lock_guard lock(handedOverLock);
+    if (handedOver.size() >= kHandedOver)
+        handedOver.erase(handedOver.begin());
+    handedOver.push_back(std::move(broken));
+}
 
 Rect Font::boundingRect(const QString& text, Size limit, int maxLines) const
 {
