@@ -34,18 +34,30 @@ struct LaidLine {
     double ascent = 0;
 };
 
+struct BrokenText;
+
+// The lines a layout shows: the first `count` of its broken text's.
 struct LaidText {
-    std::vector<LaidLine> lines;
+    const BrokenText* broken = nullptr;
+    std::size_t count = 0;
     bool cut = false;
     double width = 0;
     double height = 0;
 };
 
+// The text with its line breaks as separators. The last one is kept: a long text is measured and
+// painted again and again, and copying megabytes each time is what a frame would wait for.
 QString normalised(const QString& text)
 {
+    thread_local QString lastText;
+    thread_local QString lastNormalised;
+    if (text.isSharedWith(lastText) && text.size() == lastText.size())
+        return lastNormalised;
     QString s = text;
     s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lastText = text;
+    lastNormalised = s;
     return s;
 }
 
@@ -74,7 +86,24 @@ struct BrokenText {
     std::vector<LaidLine> lines;
     qsizetype next = 0; // where the next line starts
     bool done = false;  // every line is in `lines`
+    // The widest of the first `widestOf` lines, so that a long text's width is found once.
+    std::size_t widestOf = 0;
+    double widest = 0;
 };
+
+// The widest of the first `count` lines of `entry`.
+double widestOf(BrokenText& entry, std::size_t count)
+{
+    if (count < entry.widestOf) {
+        double widest = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            widest = std::max(widest, entry.lines[i].width);
+        return widest;
+    }
+    for (; entry.widestOf < count; ++entry.widestOf)
+        entry.widest = std::max(entry.widest, entry.lines[entry.widestOf].width);
+    return entry.widest;
+}
 
 // Lines Qt need not be given again. Qt measures a colour emoji by decoding its picture, every time
 // (some 75 us a glyph), and shapes each line after a hard break on its own (a microsecond or two
@@ -335,8 +364,7 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
         // Broken at a larger width with every line fitting this one: the same breaks. Qt holds
         // widths in 1/64 units, so a width that rounds to the widest line's still fits it.
         if (entry.done && entry.width > width && entry.text == text
-            && std::all_of(entry.lines.begin(), entry.lines.end(),
-                           [width](const LaidLine& l) { return qRound64(l.width * 64) <= qRound64(width * 64); }))
+            && qRound64(widestOf(entry, entry.lines.size()) * 64) <= qRound64(width * 64))
             return entry;
         if (entry.width != width)
             continue;
@@ -363,6 +391,8 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
     }
     if (grown) {
         // Lines of an unfinished entry stop short of where its text ended.
+        grown->widestOf = 0;
+        grown->widest = 0;
         if (grown->done) {
             grown->lines.resize(grown->lines.size() - 2);
             grown->next = grown->lines.back().start + grown->lines.back().length;
@@ -395,19 +425,16 @@ LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLin
     const QFont font = kitFont.toQt();
     const double h = kitFont.lineHeight();
     BrokenText& entry = brokenText(font.key(), text, std::max(0.0, limit.width));
-    for (std::size_t i = 0;; ++i) {
-        const LaidLine* line = lineAt(font, kitFont, entry, i);
-        if (!line)
-            break;
-        const bool full = maxLines > 0 && int(result.lines.size()) >= maxLines;
-        if (full || (!result.lines.empty() && result.height + h > limit.height + 0.001)) {
-            result.cut = true;
-            break;
-        }
-        result.lines.push_back(*line);
-        result.width = std::max(result.width, line->width);
-        result.height += h;
-    }
+    // At least one line; as many more as maxLines and the height let in.
+    double fitting = std::max(1.0, std::floor((limit.height + 0.001) / h));
+    if (maxLines > 0)
+        fitting = std::min(fitting, double(maxLines));
+    const auto shown = std::size_t(std::min(fitting, double(std::numeric_limits<qsizetype>::max())));
+    result.cut = lineAt(font, kitFont, entry, shown) != nullptr;
+    result.broken = &entry;
+    result.count = std::min(shown, entry.lines.size());
+    result.width = widestOf(entry, result.count);
+    result.height = double(result.count) * h;
     return result;
 }
 
@@ -505,23 +532,30 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
     const QFont font = toQt();
     const QString s = normalised(text);
     const LaidText laid = layOut(*this, s, area.size(), maxLines);
-    if (laid.lines.empty())
+    if (laid.count == 0)
         return;
     const QFontMetricsF metrics(font);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
-    // Only the lines the painter can show are drawn: a long text's others cost nothing.
-    const std::optional<QRectF> visible = painter.hasClipping() ? std::optional(painter.clipBoundingRect()) : std::nullopt;
-    for (size_t i = 0; i < laid.lines.size(); ++i) {
-        const LaidLine& line = laid.lines[i];
-        const double top = y;
-        y += line.height;
-        if (visible && (y < visible->top() || top > visible->bottom()))
-            continue;
-        QString piece = laid.cut && i + 1 == laid.lines.size() ? elidedRest(metrics, s, line, area.width)
-                                                               : s.mid(line.start, line.length);
+    const double h = lineHeight();
+    const double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
+    // Only the lines the painter can show are looked at: a long text's others cost nothing.
+    std::size_t first = 0;
+    std::size_t end = laid.count;
+    if (painter.hasClipping()) {
+        const QRectF visible = painter.clipBoundingRect();
+        const auto lineOf = [&](double at) {
+            return std::size_t(std::clamp(std::floor((at - y) / h), 0.0, double(laid.count)));
+        };
+        first = lineOf(visible.top() - h);
+        end = std::min(laid.count, lineOf(visible.bottom()) + 1);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+        const LaidLine& line = laid.broken->lines[i];
+        const double top = y + double(i) * h;
+        QString piece = laid.cut && i + 1 == laid.count ? elidedRest(metrics, s, line, area.width)
+                                                        : s.mid(line.start, line.length);
         while (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
         const double w = std::min(metrics.horizontalAdvance(piece), area.width);
