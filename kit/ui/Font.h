@@ -60,6 +60,7 @@ public:
     // What the line breaker has been given on this thread: characters in all, and the most at once.
     // Breaking costs about as much as the characters given, and a piece's cost grows with its
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
+    // Lines of colour emoji, and short paragraphs broken before, are known without it.
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;
