@@ -1,27 +1,67 @@
 // Text layout of a megabyte: a text without spaces (one long word, as a pasted identifier or a
-// run of digits) and a Chinese text against the same prose with spaces, each measured as a bubble
-// measures its text (14 points, wrapped at 265, any number of lines). Target: within 2x of prose.
+// run of digits), a Chinese text, emoji sequences (family, flag, skin tone) and short lines
+// ("x" and a line break), each against the same length of prose with spaces, measured as a bubble
+// measures its text (14 points, wrapped at 265, any number of lines). Targets: within 2x of prose
+// (3x for emoji and short lines). Then the translator, answered over loopback by the devserver with
+// one piece of each kind as long as an event may be (4 MiB): the longest the main thread goes
+// without turning its loop while the piece comes and is shown (target: 100 ms).
 #include "RatioReporter.h"
 #include "Targets.h"
+#include "services/QVNetworkAvailable.h"
+#include "services/QVUserInfo.h"
+#include "support/ServiceSettings.h"
+#include "support/TempHome.h"
+#include "tools/devserver/DevServer.h"
+#include "translator/QVLanguageFrameModel.h"
+#include "translator/QVTranslatorViewController.h"
+
+#include "kit/core/UserDefaults.h"
+#include "kit/net/EventStreamParser.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
 #include <benchmark/benchmark.h>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <thread>
 
 namespace {
 
 constexpr qsizetype kLength = 1 << 20;
 const QString kProse = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+constexpr int kKinds = 5;
+constexpr std::array<const char*, kKinds> kKindNames = {"with spaces", "without spaces", "Chinese", "emoji",
+                                                        "short lines"};
+constexpr double kMostStallMs = 100;
+constexpr int kTickMs = 2;
+constexpr int kAnswerWaitMs = 120000;
+const QString kStreamPath = QStringLiteral("/chat/streaming_completion/translator");
 
-QString textOfKind(int kind)
+QString unitOfKind(int kind)
 {
-    QString unit = kProse;
-    if (kind == 1)
-        unit.remove(QLatin1Char(' '));
-    else if (kind == 2)
-        unit = QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。");
-    return unit.repeated(kLength / unit.size() + 1).left(kLength);
+    switch (kind) {
+    case 1: return QString(kProse).remove(QLatin1Char(' '));
+    case 2: return QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。");
+    case 3: return QStringLiteral("👩‍👩‍👧‍👦🏳️‍🌈👍🏽");
+    case 4: return QStringLiteral("x\n");
+    default: return kProse;
+    }
+}
+
+QString textOfKind(int kind, qsizetype length = kLength)
+{
+    const QString unit = unitOfKind(kind);
+    return unit.repeated(length / unit.size() + 1).left(length);
 }
 
 void BM_Layout(benchmark::State& state)
@@ -39,7 +79,71 @@ void BM_Layout(benchmark::State& state)
     state.counters["lines"] = font.boundingRect(text, {265, kit::Font::kUnlimited}).height / font.lineHeight();
 }
 
-BENCHMARK(BM_Layout)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)->ArgName("kind")->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond);
+
+// The longest piece of a kind whose event the stream takes: whole units, just under the bound.
+QString longestPiece(int kind)
+{
+    const QString unit = unitOfKind(kind);
+    const qsizetype unitBytes = devserver::DevServer::translatorEvent(unit.repeated(64)).size() / 64 + 1;
+    QString piece = unit.repeated(kit::EventStreamParser::kMaxDataBytes / unitBytes);
+    while (devserver::DevServer::translatorEvent(piece).size() >= kit::EventStreamParser::kMaxDataBytes)
+        piece.chop(unit.size() * 64);
+    return piece;
+}
+
+// Milliseconds of the longest gap between turns of the main loop, from the question until the
+// translator shows a piece of this kind laid out in full; none when it was not shown in time.
+std::optional<double> longestStall(devserver::DevServer& server, int kind)
+{
+    TempHome home;
+    kit::UserDefaults::resetStandardForTesting();
+    kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+    kit::Keychain::setPassword(QStringLiteral("bench"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+    const QString piece = longestPiece(kind);
+    devserver::Reply reply;
+    reply.events = QList<QByteArray>{devserver::DevServer::translatorEvent(piece),
+                                     devserver::DevServer::translatorEvent(QStringLiteral("[DONE]"))};
+    server.setReply(kStreamPath, reply);
+
+    kit::Window window;
+    auto* screen = new QVTranslatorViewController;
+    window.setRootViewController(screen);
+    window.makeKeyAndVisible();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(kTickMs);
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    bool asked = false;
+    // The answer is shown once its row has the height of the whole piece.
+    auto record = std::make_shared<QVChatModel>();
+    record->type = 1;
+    record->content = piece;
+    QVLanguageFrameModel expected;
+    std::thread([&] { expected.setChatModel(record); }).join(); // the main thread's own layouts stay cold
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.start();
+        if (!asked && screen->isAppeared()) {
+            asked = true;
+            longest = 0;
+            screen->chatTextV->setText(QStringLiteral("translate a long text"));
+            screen->sendButtonClickWithText(screen->chatTextV->text());
+        } else if (asked && !screen->isAnswering() && screen->sendFrameModels.back()->contentRect() == expected.contentRect()) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kAnswerWaitMs, &loop, [&] { loop.exit(1); });
+    sinceTick.start();
+    tick.start();
+    const bool shown = loop.exec() == 0;
+    delete screen;
+    QThreadPool::globalInstance()->waitForDone();
+    if (!shown)
+        return std::nullopt;
+    return longest;
+}
 
 } // namespace
 
@@ -47,11 +151,27 @@ int main(int argc, char** argv)
 {
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter& reporter) {
         Targets targets;
-        for (const auto& [name, label] :
-             {std::pair("BM_Layout/kind:1", "without spaces"), std::pair("BM_Layout/kind:2", "Chinese")}) {
-            const std::string what = std::string("1 MB ") + label + " / 1 MB with spaces";
-            if (const auto ratio = reporter.ratio(name, "BM_Layout/kind:0"))
-                targets.atMost(what, *ratio, 2);
+        const std::string prose = std::string("BM_Layout/kind:0");
+        for (int kind = 1; kind < kKinds; ++kind) {
+            const std::string what = std::string("1 MB ") + kKindNames[kind] + " / 1 MB with spaces";
+            const double limit = kind >= 3 ? 3 : 2;
+            if (const auto ratio = reporter.ratio("BM_Layout/kind:" + std::to_string(kind), prose))
+                targets.atMost(what, *ratio, limit);
+            else
+                targets.unmeasured(what);
+        }
+        devserver::DevServer server;
+        if (!server.start()) {
+            targets.unmeasured("main-thread stall while the translator shows a 4 MiB piece");
+            return targets.exitCode();
+        }
+        pointServicesAt(server);
+        networkAvailable = true;
+        kit::View::setAnimationsEnabled(false);
+        for (int kind = 0; kind < kKinds; ++kind) {
+            const std::string what = std::string("longest main-thread stall, translator showing a 4 MiB piece ") + kKindNames[kind];
+            if (const auto ms = longestStall(server, kind))
+                targets.atMost(what, *ms, kMostStallMs, " ms");
             else
                 targets.unmeasured(what);
         }

@@ -45,6 +45,11 @@ public:
     // the lines it returns, whatever the text: a one-line measure of a long text breaks one line.
     [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines = 0) const;
 
+    // Breaks all of `text` at `width` on this thread (a worker's), and hands the lines to the next
+    // thread that measures or paints that text, or a longer one it begins, at that width: a long
+    // text is broken off the main thread, which then breaks at most what was added since.
+    void breakAhead(const QString& text, double width) const;
+
     // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically
     // (at the top with Qt::AlignTop),
     // and a text cut by `maxLines` or by the area's height ends in an ellipsis. Lines outside the
@@ -55,6 +60,7 @@ public:
     // What the line breaker has been given on this thread: characters in all, and the most at once.
     // Breaking costs about as much as the characters given, and a piece's cost grows with its
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
+    // Lines of colour emoji, and short paragraphs broken before, are known without it.
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;

@@ -7,6 +7,16 @@
 
 #include <algorithm>
 
+namespace {
+// The width a bubble's text is wrapped at.
+double textWidth() { return kScreenWidth() - 2 * QVBubbleFrameModel::kAvatarHW - 5 * QVBubbleFrameModel::kSpaceMargin - 60; }
+} // namespace
+
+void QVBubbleFrameModel::breakAhead(const QString& content)
+{
+    kit::Font::systemFont(kTextSize).breakAhead(content, textWidth());
+}
+
 void QVBubbleFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
     if (!record)
@@ -20,8 +30,7 @@ void QVBubbleFrameModel::layoutFrames()
     const double W = kScreenWidth();
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
-    const kit::Size text =
-        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kit::Font::kUnlimited}).size();
+    const kit::Size text = kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kit::Font::kUnlimited}).size();
 
     double h = text.height + 20;
     if (model->stop) {

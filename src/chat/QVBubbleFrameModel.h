@@ -1,6 +1,7 @@
 #pragma once
 #include "kit/core/Geometry.h"
 
+#include <QString>
 #include <memory>
 
 class QVChatModel;
@@ -24,6 +25,9 @@ public:
     [[nodiscard]] const std::shared_ptr<QVChatModel>& chatModel() const { return model; }
     // Lays the row out for the record as it is now; none leaves the geometry as it was.
     void setChatModel(std::shared_ptr<QVChatModel> record);
+    // Breaks `content` into a bubble's lines on this thread (a worker's), for the main thread's
+    // next layout of it, or of a longer text it begins, to take.
+    static void breakAhead(const QString& content);
 
     static constexpr double kAvatarHW = 0;
     static constexpr double kSpaceMargin = 10;

@@ -551,6 +551,7 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     emptyModel->languageApple = languagePlay;
     emptyModel->type = 1;
     emptyStr.clear();
+    laidOutLength = 0;
     chatModels.push_back(emptyModel);
     emptyFModel = std::make_shared<QVLanguageFrameModel>();
     emptyFModel->setChatModel(emptyModel);
@@ -702,16 +703,44 @@ void QVTranslatorViewController::showPendingPieces()
     showPiecesQueued = false;
     if (pendingPieces.empty())
         return;
-    const auto arrivals = std::exchange(pendingPieces, {});
     emptyModel->content = emptyStr;
-    emptyFModel->setChatModel(emptyModel);
+    // Much new text at once (a megabyte of emoji takes Qt seconds) is measured once a worker has
+    // broken it into lines: until then its row keeps its size and the window goes on answering.
+    const bool measured = emptyStr.size() - laidOutLength <= kMainThreadGrowth;
+    if (measured) {
+        laidOutLength = emptyStr.size();
+        emptyFModel->setChatModel(emptyModel);
+    } else {
+        breakAnswerAhead();
+    }
     if (!emptyStr.isEmpty())
         removeLoadingRow();
     chatTabV->reloadData();
     scrollToEnd(true);
+    if (!measured)
+        return;
+    const auto arrivals = std::exchange(pendingPieces, {});
     if (pieceShownProbe)
         for (const auto& arrived : arrivals)
             pieceShownProbe(arrived);
+}
+
+void QVTranslatorViewController::breakAnswerAhead()
+{
+    if (std::exchange(breakingAhead, true))
+        return;
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::globalAsync([weak, turn = answerTurn, text = emptyStr] {
+        QVBubbleFrameModel::breakAhead(text);
+        kit::Dispatch::mainAsync([weak, turn, length = text.size()] {
+            if (!weak)
+                return;
+            weak->breakingAhead = false;
+            if (turn == weak->answerTurn)
+                weak->laidOutLength = std::max(weak->laidOutLength, length);
+            weak->showPendingPieces();
+        });
+    });
 }
 
 void QVTranslatorViewController::handleStreamClosed(quint64 turn)

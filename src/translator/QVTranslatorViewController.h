@@ -48,6 +48,8 @@ public:
     // The stream task looks again at least this often until the stream has opened or ended.
     static constexpr double kConnectWaitSlice = 0.5;
     static constexpr int kNoPlayIndex = -888;
+    // More new answer text than this at once is broken into lines on a global queue first.
+    static constexpr qsizetype kMainThreadGrowth = 1024;
     static constexpr float kSpeechRate = 0.5f;
     static constexpr float kSpeechVolume = 1.0f;
 
@@ -155,6 +157,7 @@ private:
                                 std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now());
     // Puts every piece appended since the last time into the answer row and the table.
     void showPendingPieces();
+    void breakAnswerAhead();
     void handleStreamClosed(quint64 turn);
     void handleStreamError(quint64 turn);
     void handleStreamFailure(quint64 turn);
@@ -183,4 +186,7 @@ private:
     // one main-queue step shows all of them.
     std::vector<std::chrono::steady_clock::time_point> pendingPieces;
     bool showPiecesQueued = false;
+    // How much of emptyStr the main thread has the lines of (shown, or broken ahead on a worker).
+    qsizetype laidOutLength = 0;
+    bool breakingAhead = false;
 };

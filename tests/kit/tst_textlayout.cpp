@@ -13,6 +13,10 @@ namespace {
 const Font kBubbleFont = Font::systemFont(14);
 constexpr double kBubbleWidth = 265;
 
+// Family, rainbow flag and skin-tone sequences: clusters of many characters, each drawn in colour.
+// Repeated whole: a text that ends inside a surrogate pair is shaped differently by Qt far before it.
+const QString kEmojiSequences = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F3F3\uFE0F\u200D\U0001F308\U0001F44D\U0001F3FD");
+
 QString repeatedTo(const QString& unit, qsizetype length) { return unit.repeated(length / unit.size() + 1).left(length); }
 
 struct Breaks {
@@ -56,6 +60,15 @@ template <class Work> auto onNewThread(Work work)
     return result;
 }
 
+// A bubble's measure of `text` on a thread of its own, and what it gave the line breaker.
+std::pair<Rect, Font::BreakStats> measuredOnNewThread(const QString& text)
+{
+    return onNewThread([&] {
+        const Rect measured = kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
+        return std::pair(measured, Font::breakStatsOfThisThread());
+    });
+}
+
 } // namespace
 
 class TextLayoutTest final : public QObject {
@@ -67,6 +80,8 @@ private slots:
     void oneLineLabelBreaksWhatItShows_data();
     void oneLineLabelBreaksWhatItShows();
     void longRunBreaksInBoundedPieces();
+    void knownLinesAreNotShapedAgain_data();
+    void knownLinesAreNotShapedAgain();
 };
 
 void TextLayoutTest::linesMatchTheWholeText_data()
@@ -87,6 +102,16 @@ void TextLayoutTest::linesMatchTheWholeText_data()
                                 << kBubbleWidth;
     QTest::newRow("emoji and accents") << repeatedTo(QStringLiteral("e\u0301\U0001F44D\U0001F3FD好"), 6000) << kBubbleWidth;
     QTest::newRow("narrow column") << repeatedTo(QStringLiteral("word "), 3000) << 20.0;
+    QTest::newRow("emoji sequences") << kEmojiSequences.repeated(300) << kBubbleWidth;
+    QTest::newRow("emoji in a narrow column") << kEmojiSequences.repeated(150) << 20.0;
+    QTest::newRow("emoji among words")
+        << repeatedTo(QStringLiteral("ok ") + kEmojiSequences.repeated(9) + QStringLiteral("\U0001F1EF\U0001F1F5 a\u0301 b "), 6000)
+        << kBubbleWidth;
+    QTest::newRow("emoji lines") << repeatedTo(kEmojiSequences + QStringLiteral("\n\n\U0001F600x\n"), 6000) << kBubbleWidth;
+    QTest::newRow("short lines") << repeatedTo(QStringLiteral("x\n"), 6000) << kBubbleWidth;
+    QTest::newRow("short lines of several kinds")
+        << repeatedTo(QStringLiteral("x\n\n- item\nAV\nthe line that is long enough to wrap once at the width\n"), 6000)
+        << kBubbleWidth;
     QTest::newRow("unlimited width") << repeatedTo(QStringLiteral("no break at all "), 6000) << Font::kUnlimited;
 }
 
@@ -139,15 +164,29 @@ void TextLayoutTest::oneLineLabelBreaksWhatItShows()
 void TextLayoutTest::longRunBreaksInBoundedPieces()
 {
     const QString text = repeatedTo(QStringLiteral("0123456789abcdef"), 1 << 20);
-    const auto [r, stats] = onNewThread([&] {
-        const Rect measured = kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
-        return std::pair(measured, Font::breakStatsOfThisThread());
-    });
+    const auto [r, stats] = measuredOnNewThread(text);
     QVERIFY2(stats.characters < text.size() * 3 / 2, qPrintable(QString::number(stats.characters)));
     QVERIFY2(stats.longestPiece <= 8192, qPrintable(QString::number(stats.longestPiece)));
     const int lines = qRound(r.height / kBubbleFont.lineHeight());
     QVERIFY(lines > text.size() / 60 && lines < text.size() / 20); // 30-odd characters a line
     QVERIFY(r.width <= kBubbleWidth);
+}
+
+void TextLayoutTest::knownLinesAreNotShapedAgain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("emoji sequences") << kEmojiSequences.repeated((1 << 16) / kEmojiSequences.size());
+    QTest::newRow("short lines") << repeatedTo(QStringLiteral("x\n"), 1 << 16);
+}
+
+// Qt measures every colour emoji by decoding its picture, and lays out each line after a hard
+// break on its own: lines of emoji, and short lines seen before, are not given to it again.
+void TextLayoutTest::knownLinesAreNotShapedAgain()
+{
+    QFETCH(QString, text);
+    const auto [r, stats] = measuredOnNewThread(text);
+    QVERIFY2(stats.characters < text.size() / 100, qPrintable(QString::number(stats.characters)));
+    QVERIFY(r.height > 0 && r.width <= kBubbleWidth);
 }
 
 QTEST_MAIN(TextLayoutTest)

@@ -4,9 +4,11 @@
 #include "support/HostileFiles.h"
 #include "support/Touch.h"
 
+#include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 
 #include <QJsonObject>
+#include <thread>
 
 Q_DECLARE_METATYPE(devserver::Reply)
 
@@ -305,6 +307,34 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].header("authorization"), identifier->toUtf8());
         QVERIFY(sent[0].header("x-evil").isEmpty());
+    }
+
+    void longPieceIsBrokenOffTheMainThread_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("prose") << QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6000);
+        QTest::newRow("a run without spaces") << QStringLiteral("0123456789").repeated(20000);
+    }
+    // A long piece is broken into lines on a worker while the window goes on answering; the
+    // main thread takes the lines and breaks none of it itself.
+    void longPieceIsBrokenOffTheMainThread()
+    {
+        QFETCH(QString, piece);
+        server.setReply(kStreamPath, events({piece, "[DONE]"}));
+        auto record = std::make_shared<QVChatModel>();
+        record->type = 1;
+        record->content = piece;
+        QVLanguageFrameModel expected;
+        std::thread([&] { expected.setChatModel(record); }).join();
+        open();
+        const qint64 before = kit::Font::breakStatsOfThisThread().characters;
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + piece}));
+        QTRY_COMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
+        const qint64 broken = kit::Font::breakStatsOfThisThread().characters - before;
+        QVERIFY2(broken < piece.size() / 10, qPrintable(QString::number(broken)));
+        QTRY_COMPARE(stored(), rows());
     }
 
     // Return sends the whole text unchanged, refuses while an answer runs, asks for text when
