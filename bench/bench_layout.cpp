@@ -3,10 +3,12 @@
 // ("x" and a line break), each against the same length of prose with spaces, measured as a bubble
 // measures its text (14 points, wrapped at 265, any number of lines). Targets: within 2x of prose
 // (3x for emoji and short lines). Then the translator, answered over loopback by the devserver with
-// one piece of each kind as long as an event may be (4 MiB): the longest the main thread goes
-// without turning its loop while the piece comes and is shown (target: 100 ms).
+// one piece of each kind as long as an answer may be (1 Mi characters), and one as long as an event
+// may be (4 MiB, past the answer's bound: the answer fails): the longest the main thread goes
+// without turning its loop while the piece comes and is shown or refused (target: 100 ms).
 #include "RatioReporter.h"
 #include "Targets.h"
+#include "services/QVAnswerLimit.h"
 #include "services/QVNetworkAvailable.h"
 #include "services/QVUserInfo.h"
 #include "support/ServiceSettings.h"
@@ -92,15 +94,18 @@ QString longestPiece(int kind)
     return piece;
 }
 
+// The longest piece of a kind that an answer may hold, which is shown.
+QString longestAnswer(int kind) { return textOfKind(kind, QVAnswerLimit::kMaxLength - unitOfKind(kind).size()); }
+
 // Milliseconds of the longest gap between turns of the main loop, from the question until the
-// translator shows a piece of this kind laid out in full; none when it was not shown in time.
-std::optional<double> longestStall(devserver::DevServer& server, int kind)
+// translator shows the piece laid out in full (or, for a piece past the answer's bound, until the
+// answer has failed); none when that did not happen in time.
+std::optional<double> longestStall(devserver::DevServer& server, const QString& piece, bool shown)
 {
     TempHome home;
     kit::UserDefaults::resetStandardForTesting();
     kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
     kit::Keychain::setPassword(QStringLiteral("bench"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
-    const QString piece = longestPiece(kind);
     devserver::Reply reply;
     reply.events = QList<QByteArray>{devserver::DevServer::translatorEvent(piece),
                                      devserver::DevServer::translatorEvent(QStringLiteral("[DONE]"))};
@@ -130,17 +135,18 @@ std::optional<double> longestStall(devserver::DevServer& server, int kind)
             longest = 0;
             screen->chatTextV->setText(QStringLiteral("translate a long text"));
             screen->sendButtonClickWithText(screen->chatTextV->text());
-        } else if (asked && !screen->isAnswering() && screen->sendFrameModels.back()->contentRect() == expected.contentRect()) {
+        } else if (asked && !screen->isAnswering()
+                   && (!shown || screen->sendFrameModels.back()->contentRect() == expected.contentRect())) {
             loop.quit();
         }
     });
     QTimer::singleShot(kAnswerWaitMs, &loop, [&] { loop.exit(1); });
     sinceTick.start();
     tick.start();
-    const bool shown = loop.exec() == 0;
+    const bool done = loop.exec() == 0;
     delete screen;
     QThreadPool::globalInstance()->waitForDone();
-    if (!shown)
+    if (!done)
         return std::nullopt;
     return longest;
 }
@@ -162,18 +168,24 @@ int main(int argc, char** argv)
         }
         devserver::DevServer server;
         if (!server.start()) {
-            targets.unmeasured("main-thread stall while the translator shows a 4 MiB piece");
+            targets.unmeasured("main-thread stall while the translator shows a long piece");
             return targets.exitCode();
         }
         pointServicesAt(server);
         networkAvailable = true;
         kit::View::setAnimationsEnabled(false);
         for (int kind = 0; kind < kKinds; ++kind) {
-            const std::string what = std::string("longest main-thread stall, translator showing a 4 MiB piece ") + kKindNames[kind];
-            if (const auto ms = longestStall(server, kind))
-                targets.atMost(what, *ms, kMostStallMs, " ms");
-            else
-                targets.unmeasured(what);
+            const std::pair<std::string, std::optional<double>> rows[] = {
+                {"longest main-thread stall, translator showing a piece as long as an answer may be (1 Mi characters) ",
+                 longestStall(server, longestAnswer(kind), true)},
+                {"longest main-thread stall, translator refusing a piece as long as an event may be (4 MiB) ",
+                 longestStall(server, longestPiece(kind), false)}};
+            for (const auto& [what, ms] : rows) {
+                if (ms)
+                    targets.atMost(what + kKindNames[kind], *ms, kMostStallMs, " ms");
+                else
+                    targets.unmeasured(what + kKindNames[kind]);
+            }
         }
         return targets.exitCode();
     });
