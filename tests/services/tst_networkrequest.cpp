@@ -2,6 +2,7 @@
 
 #include "kit/net/HttpClient.h"
 #include "support/HostileFiles.h"
+#include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -188,6 +189,38 @@ private slots:
         kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
+    }
+
+    // A reply that never finishes its headers, or declares a length that is no length: the
+    // request fails (at once when the length is read, at the time-out otherwise), and the
+    // connection is closed as soon as it has.
+    void hostileReplyHeads_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<int>("timeoutMs");
+        constexpr int kLong = 30'000; // a failure within the test's wait can only be the check
+        const QByteArray ok("HTTP/1.1 200 OK\r\n");
+        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("length not a number") << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("negative length") << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("headers held") << ok << QByteArray() << 500;
+    }
+    void hostileReplyHeads()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, flood);
+        QFETCH(int, timeoutMs);
+        RawReplyServer raw(head, flood);
+        QVERIFY(raw.start());
+        kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(timeoutMs));
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
+        QVERIFY(!outcome->success);
+        QVERIFY(!outcome->response);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
     }
 
     // A header that would end its line early is never sent, whoever asks: the request fails
