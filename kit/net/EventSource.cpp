@@ -75,9 +75,9 @@ public:
             return;
         }
         const auto& config = state->config;
-        if (holdsLineBreak(config.headers)) {
+        if (holdsControlCharacter(config.headers)) {
             phase = Phase::Done;
-            state->connectionError({0, QStringLiteral("a header holds a line break")});
+            state->connectionError({0, QStringLiteral("a header holds a line break or another control character")});
             return;
         }
         HttpRequest request{config.url, config.method, config.headers, std::nullopt};

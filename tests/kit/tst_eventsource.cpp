@@ -380,23 +380,28 @@ private slots:
     }
 
     // A stream that cannot start fails with status 0 and reports nothing else: nothing listens,
-    // or a header would end its line early (never sent).
+    // or a header would end its line early for some server (never sent).
     void failsBeforeOpening_data()
     {
-        QTest::addColumn<bool>("lineBreak");
-        QTest::newRow("nothing listening") << false;
-        QTest::newRow("line break in a header") << true;
+        QTest::addColumn<QByteArray>("authorization"); // empty: nothing listening
+        QTest::newRow("nothing listening") << QByteArray();
+        QTest::newRow("line break in a header") << QByteArray("abc\r\nX-Evil: 1");
+        QTest::newRow("NEL in a header") << QByteArray("abc\u0085X-Evil: 1");
+        QTest::newRow("U+009B in a header") << QByteArray("abc\u009b1");
+        QTest::newRow("line separator in a header") << QByteArray("abc\u2028X-Evil: 1");
+        QTest::newRow("byte 0x85 in a header") << QByteArray("abc\x85X-Evil: 1");
     }
     void failsBeforeOpening()
     {
-        QFETCH(bool, lineBreak);
+        QFETCH(QByteArray, authorization);
+        const bool lineBreak = !authorization.isEmpty();
         server.setReply(QStringLiteral("/sse"), {200, piece("a")});
         Recorder recorder;
         std::atomic<int> seenStatus{-1};
         kit::EventSource::Config config(
             &recorder, QUrl(lineBreak ? server.url(QStringLiteral("/sse")) : QStringLiteral("http://127.0.0.1:1/sse")));
         if (lineBreak)
-            config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
+            config.headers = {{"Authorization", authorization}};
         config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
             seenStatus = error.statusCode;
             return kit::EventSource::ConnectionErrorAction::ShutDown;

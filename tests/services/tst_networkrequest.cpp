@@ -234,7 +234,17 @@ private slots:
         QTest::newRow("LF in value") << QByteArray("Authorization") << QByteArray("abc\nX-Evil: 1") << true;
         QTest::newRow("CR in value") << QByteArray("Authorization") << QByteArray("abc\rX-Evil: 1") << true;
         QTest::newRow("CR LF in name") << QByteArray("X-A\r\nX-Evil") << QByteArray("1") << true;
+        QTest::newRow("NEL in value") << QByteArray("Authorization") << QByteArray("abc\u0085X-Evil: 1") << true;
+        QTest::newRow("byte 0x85 in value") << QByteArray("Authorization") << QByteArray("abc\x85X-Evil: 1") << true;
+        QTest::newRow("U+009B in value") << QByteArray("Authorization") << QByteArray("abc\u009b1") << true;
+        QTest::newRow("line separator in value") << QByteArray("Authorization") << QByteArray("abc\u2028X-Evil: 1") << true;
+        QTest::newRow("paragraph separator in value") << QByteArray("Authorization") << QByteArray("abc\u2029X-Evil: 1") << true;
+        QTest::newRow("NUL in value") << QByteArray("Authorization") << QByteArray("abc\0d", 5) << true;
+        QTest::newRow("tab in value") << QByteArray("Authorization") << QByteArray("abc\td") << true;
+        QTest::newRow("DEL in value") << QByteArray("Authorization") << QByteArray("abc\x7f") << true;
+        QTest::newRow("U+001E in name") << QByteArray("X-A\x1eX-Evil") << QByteArray("1") << true;
         QTest::newRow("plain header") << QByteArray("Authorization") << QByteArray("abc X-Evil: 1") << false;
+        QTest::newRow("letters beyond ASCII") << QByteArray("Authorization") << QByteArray("\u00e9\u00a0\u4e00") << false;
     }
     void lineBreakInHeaderRefused()
     {

@@ -220,6 +220,11 @@ private slots:
         QTest::newRow("uuid with NUL") << uuid("abc\\u0000d");
         QTest::newRow("uuid with a tab") << uuid("abc\\td");
         QTest::newRow("uuid with DEL") << uuid("abc\\u007fd");
+        QTest::newRow("uuid with NEL") << uuid("abc\\u0085X-Evil: 1");
+        QTest::newRow("uuid with U+009B") << uuid("abc\\u009bd");
+        QTest::newRow("uuid with U+0080") << uuid("abc\\u0080d");
+        QTest::newRow("uuid with a line separator") << uuid("abc\\u2028X-Evil: 1");
+        QTest::newRow("uuid with a paragraph separator") << uuid("abc\\u2029d");
         QTest::newRow("uuid of 257 characters") << uuid(QByteArray(257, 'u'));
         QTest::newRow("uuid of 10 MB") << uuid(QByteArray(10 * 1024 * 1024, 'u'));
     }
@@ -246,6 +251,10 @@ private slots:
         QTest::newRow("CR LF") << QStringLiteral("abc\r\nX-Evil: 1") << false;
         QTest::newRow("NUL") << QStringLiteral("abc") + QChar(0) + QStringLiteral("d") << false;
         QTest::newRow("DEL") << QStringLiteral("abc\x7f") << false;
+        QTest::newRow("NEL") << QStringLiteral("abc") + QChar(0x85) + QStringLiteral("X-Evil: 1") << false;
+        QTest::newRow("U+009F") << QStringLiteral("abc") + QChar(0x9F) << false;
+        QTest::newRow("line separator") << QStringLiteral("abc") + QChar(0x2028) + QStringLiteral("X-Evil: 1") << false;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("abc\u00e9\u00a0\u4e00") << true;
         QTest::newRow("257 characters") << QString(257, u'u') << false;
         QTest::newRow("10 MB") << QString(10 * 1024 * 1024, u'u') << false;
         QTest::newRow("256 characters") << QString(256, u'u') << true;
