@@ -1,5 +1,6 @@
 #include "TranslatorFixture.h"
 
+#include "support/LogCapture.h"
 #include "support/Touch.h"
 
 #include "kit/ui/Label.h"
@@ -87,6 +88,20 @@ private slots:
         // The answer row carries the target's locale for reading aloud.
         QCOMPARE(screen->chatModels.back()->languageApple, QString("zh-CN"));
         QCOMPARE(server.requests(kLoginPath).size(), 0);
+    }
+
+    // Comment lines without number log a few lines, then their count when the stream ends.
+    void manyCommentsLogLittle()
+    {
+        constexpr int kComments = 20000;
+        server.setReply(kStreamPath, events({QString(": keep-alive\n").repeated(kComments).chopped(1), "Hi", "[DONE]"}));
+        const LogCapture log(QStringLiteral("talqo.*.debug=true"));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QCOMPARE(rows().last(), QString("a:Hi"));
+        QTRY_VERIFY(!log.linesContaining(QStringLiteral("%1 comment lines").arg(kComments)).isEmpty());
+        QVERIFY2(log.linesContaining(QStringLiteral("comment")).size() <= 4, qPrintable(QString::number(log.lines().size())));
     }
 
     // The devserver's own stream, the way the running application gets it.
