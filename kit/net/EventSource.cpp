@@ -148,7 +148,10 @@ private:
         // A stream cut off (a dropped connection, the idle time-out) is a connection error, told
         // before the close: a handler that shuts down hears no close, so it never takes the cut
         // for a clean end. Only a response that ended by itself is a close alone.
-        if (const QString error = exchange->errorString(); !error.isEmpty())
+        const QString error = exchange->errorString();
+        // Gone at once: its connection too, whatever the client is told to do next.
+        exchange.reset();
+        if (!error.isEmpty())
             state->connectionError({0, error});
         else if (!wasOpen)
             state->connectionError({0, QStringLiteral("the stream ended before it opened")});

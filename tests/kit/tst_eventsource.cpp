@@ -2,6 +2,7 @@
 #include "kit/net/EventStreamParser.h"
 #include "kit/net/HttpClient.h"
 #include "support/HostileFiles.h"
+#include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -245,6 +246,46 @@ private slots:
         QTRY_COMPARE(recorder.calls(), expected);
         // The server's writing ends only when the client hangs up.
         QTRY_COMPARE(server.finishedStreams(), ended + 1);
+    }
+
+    // A stream whose headers never end, or that declares a length that is no length: it fails
+    // (at once when the length is read, at the idle time-out otherwise, or is stopped), and its
+    // connection is closed as soon as it ends, whatever the server goes on sending.
+    void hostileHeads_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<bool>("stopped"); // by its owner once the server has answered
+        const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n");
+        constexpr int kLong = 30'000;
+        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong << false;
+        QTest::newRow("length not a number") << ok + "Content-Length: x\r\n\r\n" << QByteArray() << kLong << false;
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << 500 << false;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << 500 << false;
+        QTest::newRow("a header line without end, stopped") << ok + "X-Long: " << QByteArray("a") << kLong << true;
+    }
+    void hostileHeads()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, flood);
+        QFETCH(int, idleMs);
+        QFETCH(bool, stopped);
+        RawReplyServer raw(head, flood);
+        QVERIFY(raw.start());
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.idleTimeout = std::chrono::milliseconds(idleMs);
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        kit::EventSource source(config);
+        source.start();
+        if (stopped) {
+            QTRY_COMPARE(raw.answered(), 1);
+            source.stop();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
     }
 
     void streamFromServer()

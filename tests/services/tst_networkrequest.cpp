@@ -193,7 +193,7 @@ private slots:
 
     // A reply that never finishes its headers, or declares a length that is no length: the
     // request fails (at once when the length is read, at the time-out otherwise), and the
-    // connection is closed as soon as it has.
+    // connection is closed as soon as it has, whatever the server goes on sending.
     void hostileReplyHeads_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -205,6 +205,10 @@ private slots:
         QTest::newRow("length not a number") << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
         QTest::newRow("negative length") << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
         QTest::newRow("headers held") << ok << QByteArray() << 500;
+        // Sent faster than Qt reads a header (a byte at a time), which it does without end.
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << 500;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << 500;
+        QTest::newRow("a status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << 500;
     }
     void hostileReplyHeads()
     {

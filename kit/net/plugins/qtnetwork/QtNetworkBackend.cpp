@@ -2,6 +2,7 @@
 // status through QNetworkInformation.
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkBackend.h"
+#include "kit/net/plugins/qtnetwork/StuckConnection.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
@@ -78,8 +79,14 @@ public:
         // then closes the connection.
         for (const QMetaObject::Connection& connection : connections)
             QObject::disconnect(connection);
+        // Ended (by its owner or its time-out) while its headers were still coming: Qt's thread
+        // may be unable to take the abort.
+        const bool endedInHeaders = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+            && (reply->isRunning() || reply->error() == QNetworkReply::OperationCanceledError);
         if (reply->isRunning())
             reply->abort();
+        if (endedInHeaders && reply->url().scheme() == QLatin1String("http"))
+            StuckConnection::releaseLater(reply->url().host(), reply->url().port(80));
         reply->deleteLater();
     }
 
