@@ -249,8 +249,9 @@ private slots:
     }
 
     // A stream whose headers never end, or that declares a length that is no length: it fails
-    // (at once when the length is read, at the idle time-out otherwise, or is stopped), and its
-    // connection is closed as soon as it ends, whatever the server goes on sending.
+    // (at once when the length is read, within a second or two when the header keeps coming, at
+    // the idle time-out when nothing comes) or is stopped, and its connection is closed as soon
+    // as it ends, whatever the server goes on sending.
     void hostileHeads_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -261,8 +262,9 @@ private slots:
         constexpr int kLong = 30'000;
         QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong << false;
         QTest::newRow("length not a number") << ok + "Content-Length: x\r\n\r\n" << QByteArray() << kLong << false;
-        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << 500 << false;
-        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << 500 << false;
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong << false;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong << false;
+        QTest::newRow("headers held, idle time-out") << ok << QByteArray() << 300 << false;
         QTest::newRow("a header line without end, stopped") << ok + "X-Long: " << QByteArray("a") << kLong << true;
     }
     void hostileHeads()

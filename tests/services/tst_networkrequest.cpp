@@ -192,8 +192,9 @@ private slots:
     }
 
     // A reply that never finishes its headers, or declares a length that is no length: the
-    // request fails (at once when the length is read, at the time-out otherwise), and the
-    // connection is closed as soon as it has, whatever the server goes on sending.
+    // request fails (at once when the length is read, within a second or two when the header
+    // keeps coming, at the time-out when nothing comes), and the connection is closed as soon as
+    // it has, whatever the server goes on sending.
     void hostileReplyHeads_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -205,10 +206,11 @@ private slots:
         QTest::newRow("length not a number") << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
         QTest::newRow("negative length") << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
         QTest::newRow("headers held") << ok << QByteArray() << 500;
-        // Sent faster than Qt reads a header (a byte at a time), which it does without end.
-        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << 500;
-        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << 500;
-        QTest::newRow("a status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << 500;
+        // Sent faster than Qt reads a header (a byte at a time): failed long before the time-out.
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong;
+        QTest::newRow("a status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << kLong;
+        QTest::newRow("a header line without end, time-out first") << ok + "X-Long: " << QByteArray("a") << 300;
     }
     void hostileReplyHeads()
     {

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <limits>
@@ -69,6 +70,7 @@ public:
                 tell(&Notices::finished);
             }),
         };
+        watchHeaders();
     }
 
     ~QtExchange() override
@@ -79,14 +81,15 @@ public:
         // then closes the connection.
         for (const QMetaObject::Connection& connection : connections)
             QObject::disconnect(connection);
+        delete headerWatch;
         // Ended (by its owner or its time-out) while its headers were still coming: Qt's thread
         // may be unable to take the abort.
         const bool endedInHeaders = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
             && (reply->isRunning() || reply->error() == QNetworkReply::OperationCanceledError);
         if (reply->isRunning())
             reply->abort();
-        if (endedInHeaders && reply->url().scheme() == QLatin1String("http"))
-            StuckConnection::releaseLater(reply->url().host(), reply->url().port(80));
+        if (endedInHeaders && stuck)
+            stuck->checkLater(StuckConnection::kGrace);
         reply->deleteLater();
     }
 
@@ -116,6 +119,8 @@ public:
     }
     QString errorString() const override
     {
+        if (*headersFlooded)
+            return QStringLiteral("the reply's headers do not end");
         if (badLength)
             return QStringLiteral("the reply declares a body length that is not a number of bytes");
         if (overBound)
@@ -124,9 +129,35 @@ public:
             return QStringLiteral("the request was dropped");
         return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
     }
-    bool transportFailed() const override { return badLength || overBound || !reply || isTransportFailure(reply->error()); }
+    bool transportFailed() const override { return *headersFlooded || badLength || overBound || !reply || isTransportFailure(reply->error()); }
 
 private:
+    // Over plain HTTP, a reply whose headers keep coming faster than Qt reads them is failed
+    // within a look or two, its connection ended: its header grows no further.
+    void watchHeaders()
+    {
+        const QUrl url = reply->url();
+        if (url.scheme() != QLatin1String("http"))
+            return;
+        stuck.emplace(url.host(), url.port(80));
+        headerWatch = new QTimer(reply);
+        headerWatch->setInterval(StuckConnection::kWatchInterval);
+        QObject::connect(headerWatch, &QTimer::timeout, reply,
+                         [watch = headerWatch.data(), reply = reply, stuck = *stuck, flooded = headersFlooded] {
+                             if (!reply || !reply->isRunning()
+                                 || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+                                 watch->stop();
+                                 return;
+                             }
+                             stuck.checkLater(std::chrono::milliseconds(0), reply, [reply, flooded] {
+                                 *flooded = true;
+                                 if (reply && reply->isRunning())
+                                     reply->abort();
+                             });
+                         });
+        headerWatch->start();
+    }
+
     // With a bound, what has arrived is taken at once (Qt would keep it all), unless the body is
     // declared or found to go beyond it; then nothing is kept. A declared length that is not a
     // number fails whatever the bound. False once refused.
@@ -192,6 +223,10 @@ private:
     QByteArray taken;       // the body so far, when bounded
     bool overBound = false;
     bool badLength = false;
+    std::optional<StuckConnection> stuck; // plain HTTP only
+    QPointer<QTimer> headerWatch;
+    // Set on the exchange's thread by the header watch, which may outlive the exchange.
+    const std::shared_ptr<bool> headersFlooded = std::make_shared<bool>(false);
 };
 
 class QtNetworkBackend final : public kit::NetworkBackend {

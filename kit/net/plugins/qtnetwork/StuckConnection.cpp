@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -103,27 +105,66 @@ void endSocket(int fd, ino_t inode)
 
 } // namespace
 
-void StuckConnection::releaseLater(const QString& host, int port)
+struct StuckConnection::Server {
+    QString host;
+    int port = 0;
+    std::once_flag resolved;
+    std::vector<QByteArray> peers;
+
+    // The stuck sockets, by descriptor and inode.
+    std::vector<std::pair<int, ino_t>> check(std::chrono::milliseconds grace)
+    {
+        std::call_once(resolved, [this] { peers = peersOf(host, port); });
+        if (peers.empty())
+            return {};
+        std::this_thread::sleep_for(grace);
+        std::map<int, Sample> first = sample(peers);
+        std::map<int, Sample> last = first;
+        for (int gap = 0; gap < kSamples && !first.empty(); ++gap) {
+            std::this_thread::sleep_for(kSampleGap);
+            const std::map<int, Sample> now = sample(peers);
+            // Kept: the sockets taking in bytes and behind with them at every look so far.
+            for (auto it = first.begin(); it != first.end();) {
+                const auto seen = now.find(it->first);
+                const Sample& before = last[it->first];
+                const bool stuck = seen != now.end() && seen->second.inode == before.inode && before.queued > 0
+                    && seen->second.queued > 0 && seen->second.received - before.received >= kStuckBytes;
+                it = stuck ? std::next(it) : first.erase(it);
+            }
+            last = now;
+        }
+        std::vector<std::pair<int, ino_t>> out;
+        for (const auto& [fd, seen] : first)
+            out.emplace_back(fd, seen.inode);
+        return out;
+    }
+};
+
+StuckConnection::StuckConnection(const QString& host, int port)
+    : server(std::make_shared<Server>())
 {
-    QThreadPool::globalInstance()->start([host, port] { release(host, port); });
+    server->host = host;
+    server->port = port;
 }
 
-void StuckConnection::release(const QString& host, int port)
+void StuckConnection::checkLater(std::chrono::milliseconds grace, QObject* context, std::function<void()> first) const
 {
-    const std::vector<QByteArray> peers = peersOf(host, port);
-    if (peers.empty())
-        return;
-    std::this_thread::sleep_for(kGrace);
-    const std::map<int, Sample> before = sample(peers);
-    if (before.empty())
-        return;
-    std::this_thread::sleep_for(kWatch);
-    for (const auto& [fd, now] : sample(peers)) {
-        const auto was = before.find(fd);
-        if (was == before.end() || was->second.inode != now.inode)
-            continue;
-        // Still taking bytes in, and behind with them all along: a reader that cannot stop.
-        if (now.received - was->second.received >= kStuckBytes && was->second.queued > 0 && now.queued > 0)
-            endSocket(fd, now.inode);
-    }
+    QThreadPool::globalInstance()->start([server = server, grace, context = QPointer<QObject>(context),
+                                          first = std::move(first)] {
+        const std::vector<std::pair<int, ino_t>> stuck = server->check(grace);
+        if (stuck.empty())
+            return;
+        const auto end = [stuck] {
+            for (const auto& [fd, inode] : stuck)
+                endSocket(fd, inode);
+        };
+        if (!context) {
+            end();
+            return;
+        }
+        QMetaObject::invokeMethod(context, [first, end] {
+            first();
+            end();
+        });
+    });
 }

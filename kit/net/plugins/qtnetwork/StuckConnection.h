@@ -1,27 +1,42 @@
 #pragma once
 #include <QString>
 
+class QObject;
+
 #include <chrono>
+#include <functional>
+#include <memory>
 
 // Qt's HTTP thread reads a status line and header block one byte at a time for as long as bytes
 // wait on the socket (Qt 6.4, plain HTTP): a server that sends them faster than that keeps the
 // thread in that loop. No abort reaches it, the connection stays open, the header grows in its
 // memory, and every other request of that network manager waits behind it. From outside that
-// thread, such a connection is told apart by its bytes: it still takes them in after its
-// request ended, and never catches up. Its descriptor is then made to refer to a socket that is
-// already at its end: the connection closes (the server sees it reset) and the thread, reading
-// the end, leaves its loop, takes the abort and lets go of the descriptor.
+// thread, such a connection is told apart by its bytes: it keeps taking them in and never
+// catches up. Its descriptor is then made to refer to a socket already at its end: the
+// connection closes (the server sees it reset) and the thread, reading the end, leaves its loop,
+// fails the request and lets go of the descriptor.
 class StuckConnection final {
 public:
-    // How long Qt has to close a connection it can still reach, and how long it is then watched.
+    // How often a request waiting for its headers is looked at, and how long Qt has to close
+    // the connection of one that ended before they came.
+    static constexpr std::chrono::milliseconds kWatchInterval{1000};
     static constexpr std::chrono::milliseconds kGrace{300};
-    static constexpr std::chrono::milliseconds kWatch{150};
-    // What a stuck reader takes in while watched, at the very least (it reads megabytes a second).
-    static constexpr quint64 kStuckBytes = 32 * 1024;
+    // A connection is watched over kSamples gaps; in each a stuck one takes in at least kStuckBytes
+    // (Qt reads megabytes a second that way) and still has bytes waiting at every sample.
+    static constexpr int kSamples = 3;
+    static constexpr std::chrono::milliseconds kSampleGap{100};
+    static constexpr quint64 kStuckBytes = 16 * 1024;
 
-    // Off the calling thread: releases any connection to `host`:`port` still stuck after kGrace.
-    static void releaseLater(const QString& host, int port);
+    // The connections of one request's server (an http URL's host and port).
+    StuckConnection(const QString& host, int port);
+
+    // Off the calling thread, after `grace`: ends any stuck connection to the server. With a
+    // context, that is done on the context's thread (not at all once it is gone), `first` right
+    // before: Qt takes a connection closed under a live request for a reason to send it again.
+    void checkLater(std::chrono::milliseconds grace, QObject* context = nullptr, std::function<void()> first = {}) const;
+
+    struct Server; // shared with the checks; defined in the source
 
 private:
-    static void release(const QString& host, int port);
+    std::shared_ptr<Server> server;
 };
