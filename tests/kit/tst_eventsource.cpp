@@ -249,7 +249,7 @@ private slots:
     }
 
     // A stream whose headers never end, or that declares a length that is no length: it fails
-    // (at once when the length is read, within a second or two when the header keeps coming, at
+    // (at once when the length is read, within a second when the header keeps coming, at
     // the idle time-out when nothing comes) or is stopped, and its connection is closed as soon
     // as it ends, whatever the server goes on sending.
     void hostileHeads_data()

@@ -192,7 +192,7 @@ private slots:
     }
 
     // A reply that never finishes its headers, or declares a length that is no length: the
-    // request fails (at once when the length is read, within a second or two when the header
+    // request fails (at once when the length is read, within a second when the header
     // keeps coming, at the time-out when nothing comes), and the connection is closed as soon as
     // it has, whatever the server goes on sending.
     void hostileReplyHeads_data()

@@ -89,7 +89,7 @@ public:
         if (reply->isRunning())
             reply->abort();
         if (endedInHeaders && stuck)
-            stuck->checkLater(StuckConnection::kGrace);
+            stuck->endLater();
         reply->deleteLater();
     }
 
@@ -149,11 +149,12 @@ private:
                                  watch->stop();
                                  return;
                              }
-                             stuck.checkLater(std::chrono::milliseconds(0), reply, [reply, flooded] {
+                             const bool ended = stuck.endFound([&reply, &flooded] {
                                  *flooded = true;
-                                 if (reply && reply->isRunning())
-                                     reply->abort();
+                                 reply->abort();
                              });
+                             if (!ended)
+                                 stuck.lookLater();
                          });
         headerWatch->start();
     }

@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -110,31 +110,34 @@ struct StuckConnection::Server {
     int port = 0;
     std::once_flag resolved;
     std::vector<QByteArray> peers;
+    std::atomic<bool> looking{false};
+    std::mutex foundMutex;
+    std::vector<std::pair<int, ino_t>> found;
 
     // The stuck sockets, by descriptor and inode.
-    std::vector<std::pair<int, ino_t>> check(std::chrono::milliseconds grace)
+    std::vector<std::pair<int, ino_t>> look(std::chrono::milliseconds grace)
     {
         std::call_once(resolved, [this] { peers = peersOf(host, port); });
         if (peers.empty())
             return {};
         std::this_thread::sleep_for(grace);
-        std::map<int, Sample> first = sample(peers);
-        std::map<int, Sample> last = first;
-        for (int gap = 0; gap < kSamples && !first.empty(); ++gap) {
+        std::map<int, Sample> kept = sample(peers);
+        std::map<int, Sample> last = kept;
+        for (int gap = 0; gap < kSamples && !kept.empty(); ++gap) {
             std::this_thread::sleep_for(kSampleGap);
             const std::map<int, Sample> now = sample(peers);
             // Kept: the sockets taking in bytes and behind with them at every look so far.
-            for (auto it = first.begin(); it != first.end();) {
+            for (auto it = kept.begin(); it != kept.end();) {
                 const auto seen = now.find(it->first);
                 const Sample& before = last[it->first];
                 const bool stuck = seen != now.end() && seen->second.inode == before.inode && before.queued > 0
                     && seen->second.queued > 0 && seen->second.received - before.received >= kStuckBytes;
-                it = stuck ? std::next(it) : first.erase(it);
+                it = stuck ? std::next(it) : kept.erase(it);
             }
             last = now;
         }
         std::vector<std::pair<int, ino_t>> out;
-        for (const auto& [fd, seen] : first)
+        for (const auto& [fd, seen] : kept)
             out.emplace_back(fd, seen.inode);
         return out;
     }
@@ -147,24 +150,39 @@ StuckConnection::StuckConnection(const QString& host, int port)
     server->port = port;
 }
 
-void StuckConnection::checkLater(std::chrono::milliseconds grace, QObject* context, std::function<void()> first) const
+void StuckConnection::lookLater() const
 {
-    QThreadPool::globalInstance()->start([server = server, grace, context = QPointer<QObject>(context),
-                                          first = std::move(first)] {
-        const std::vector<std::pair<int, ino_t>> stuck = server->check(grace);
-        if (stuck.empty())
-            return;
-        const auto end = [stuck] {
-            for (const auto& [fd, inode] : stuck)
-                endSocket(fd, inode);
-        };
-        if (!context) {
-            end();
-            return;
+    if (server->looking.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([server = server] {
+        std::vector<std::pair<int, ino_t>> stuck = server->look(std::chrono::milliseconds(0));
+        {
+            std::lock_guard lock(server->foundMutex);
+            server->found = std::move(stuck);
         }
-        QMetaObject::invokeMethod(context, [first, end] {
-            first();
-            end();
-        });
+        server->looking.store(false);
+    });
+}
+
+bool StuckConnection::endFound(const std::function<void()>& first) const
+{
+    std::vector<std::pair<int, ino_t>> stuck;
+    {
+        std::lock_guard lock(server->foundMutex);
+        stuck.swap(server->found);
+    }
+    if (stuck.empty())
+        return false;
+    first();
+    for (const auto& [fd, inode] : stuck)
+        endSocket(fd, inode);
+    return true;
+}
+
+void StuckConnection::endLater() const
+{
+    QThreadPool::globalInstance()->start([server = server] {
+        for (const auto& [fd, inode] : server->look(kGrace))
+            endSocket(fd, inode);
     });
 }

@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-class QObject;
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,9 +15,9 @@ class QObject;
 // fails the request and lets go of the descriptor.
 class StuckConnection final {
 public:
-    // How often a request waiting for its headers is looked at, and how long Qt has to close
+    // How often a request waiting for its headers is looked after, and how long Qt has to close
     // the connection of one that ended before they came.
-    static constexpr std::chrono::milliseconds kWatchInterval{1000};
+    static constexpr std::chrono::milliseconds kWatchInterval{250};
     static constexpr std::chrono::milliseconds kGrace{300};
     // A connection is watched over kSamples gaps; in each a stuck one takes in at least kStuckBytes
     // (Qt reads megabytes a second that way) and still has bytes waiting at every sample.
@@ -30,10 +28,14 @@ public:
     // The connections of one request's server (an http URL's host and port).
     StuckConnection(const QString& host, int port);
 
-    // Off the calling thread, after `grace`: ends any stuck connection to the server. With a
-    // context, that is done on the context's thread (not at all once it is gone), `first` right
-    // before: Qt takes a connection closed under a live request for a reason to send it again.
-    void checkLater(std::chrono::milliseconds grace, QObject* context = nullptr, std::function<void()> first = {}) const;
+    // Off the calling thread: looks for stuck connections to the server (nothing while a look is
+    // under way), for endFound().
+    void lookLater() const;
+    // Ends what the last finished look found, `first` right before (Qt takes a connection closed
+    // under a live request for a reason to send it again: abort it first); false when none.
+    bool endFound(const std::function<void()>& first) const;
+    // Off the calling thread, after kGrace: ends any stuck connection to the server at once.
+    void endLater() const;
 
     struct Server; // shared with the checks; defined in the source
 
