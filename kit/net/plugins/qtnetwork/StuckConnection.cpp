@@ -103,6 +103,18 @@ void endSocket(int fd, ino_t inode)
     ::close(ends[0]);
 }
 
+// The looks sleep between samples: they get threads of their own, never the application's.
+QThreadPool& lookers()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
 } // namespace
 
 struct StuckConnection::Server {
@@ -154,7 +166,7 @@ void StuckConnection::lookLater() const
 {
     if (server->looking.exchange(true))
         return;
-    QThreadPool::globalInstance()->start([server = server] {
+    lookers().start([server = server] {
         std::vector<std::pair<int, ino_t>> stuck = server->look(std::chrono::milliseconds(0));
         {
             std::lock_guard lock(server->foundMutex);
@@ -181,7 +193,7 @@ bool StuckConnection::endFound(const std::function<void()>& first) const
 
 void StuckConnection::endLater() const
 {
-    QThreadPool::globalInstance()->start([server = server] {
+    lookers().start([server = server] {
         for (const auto& [fd, inode] : server->look(kGrace))
             endSocket(fd, inode);
     });
