@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -24,7 +23,7 @@
 
 namespace {
 
-// A peer as compared: family, address bytes and port.
+// A peer as compared: its address bytes and port.
 QByteArray peerKey(const sockaddr* address)
 {
     if (address->sa_family == AF_INET) {
@@ -34,8 +33,10 @@ QByteArray peerKey(const sockaddr* address)
     }
     if (address->sa_family == AF_INET6) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        return QByteArray(reinterpret_cast<const char*>(&v6->sin6_addr), sizeof v6->sin6_addr)
-            + QByteArray::number(ntohs(v6->sin6_port));
+        // An IPv4 peer seen through an IPv6 socket is the same peer.
+        const bool mapped = IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr);
+        const char* bytes = reinterpret_cast<const char*>(&v6->sin6_addr) + (mapped ? 12 : 0);
+        return QByteArray(bytes, mapped ? 4 : sizeof v6->sin6_addr) + QByteArray::number(ntohs(v6->sin6_port));
     }
     return {};
 }
