@@ -33,7 +33,7 @@ public:
     void lookLater() const;
     // Ends what the last finished look found, `first` right before (Qt takes a connection closed
     // under a live request for a reason to send it again: abort it first); false when none.
-    bool endFound(const std::function<void()>& first) const;
+    [[nodiscard]] bool endFound(const std::function<void()>& first) const;
     // Off the calling thread, after kGrace: ends any stuck connection to the server at once.
     void endLater() const;
 
