@@ -50,6 +50,11 @@ struct EventSource::State {
 
 namespace {
 
+// A server may send comment lines without end: the first few are logged, the rest only counted
+// and the count logged when the stream ends.
+constexpr int kLoggedComments = 3;
+constexpr qsizetype kLoggedCommentLength = 80;
+
 // Lives on the client's thread: the request (its network manager a child of this) and the parser.
 class Connection final : public QObject {
 public:
@@ -59,10 +64,14 @@ public:
                      this->state->deliver([&] { this->state->config.handler->onMessage(type, event); });
                  },
                  [this](const QString& comment) {
+                     if (++comments <= kLoggedComments)
+                         qCDebug(lcKit) << "event stream comment:" << comment.left(kLoggedCommentLength);
                      this->state->deliver([&] { this->state->config.handler->onComment(comment); });
                  })
     {
     }
+
+    ~Connection() override { reportComments(); }
 
     void open()
     {
@@ -75,9 +84,9 @@ public:
             return;
         }
         const auto& config = state->config;
-        if (holdsLineBreak(config.headers)) {
+        if (holdsControlCharacter(config.headers)) {
             phase = Phase::Done;
-            state->connectionError({0, QStringLiteral("a header holds a line break")});
+            state->connectionError({0, QStringLiteral("a header holds a line break or another control character")});
             return;
         }
         HttpRequest request{config.url, config.method, config.headers, std::nullopt};
@@ -135,10 +144,14 @@ private:
         if (phase == Phase::Done)
             return;
         phase = Phase::Done;
+        reportComments();
         // A stream cut off (a dropped connection, the idle time-out) is a connection error, told
         // before the close: a handler that shuts down hears no close, so it never takes the cut
         // for a clean end. Only a response that ended by itself is a close alone.
-        if (const QString error = exchange->errorString(); !error.isEmpty())
+        const QString error = exchange->errorString();
+        // Gone at once: its connection too, whatever the client is told to do next.
+        exchange.reset();
+        if (!error.isEmpty())
             state->connectionError({0, error});
         else if (!wasOpen)
             state->connectionError({0, QStringLiteral("the stream ended before it opened")});
@@ -151,12 +164,22 @@ private:
     {
         phase = Phase::Done;
         exchange.reset();
+        reportComments();
+    }
+
+    // Once, when the stream ends (or the client goes first).
+    void reportComments()
+    {
+        if (!std::exchange(commentsReported, true) && comments > kLoggedComments)
+            qCDebug(lcKit) << "event stream ended after" << comments << "comment lines";
     }
 
     std::shared_ptr<EventSource::State> state;
     EventStreamParser parser;
     std::unique_ptr<HttpExchange> exchange;
     Phase phase = Phase::Connecting;
+    qint64 comments = 0;
+    bool commentsReported = false;
 };
 
 } // namespace

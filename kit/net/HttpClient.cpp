@@ -68,11 +68,11 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         completion(reply);
         return;
     }
-    if (holdsLineBreak(request.headers)) {
-        qCDebug(lcKit) << "HTTP request with a line break in a header; refused";
+    if (holdsControlCharacter(request.headers)) {
+        qCDebug(lcKit) << "HTTP request with a control character in a header; refused";
         HttpReply reply;
         reply.request = request;
-        reply.errorString = QStringLiteral("a header holds a line break");
+        reply.errorString = QStringLiteral("a header holds a line break or another control character");
         completion(reply);
         return;
     }

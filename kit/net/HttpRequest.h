@@ -2,7 +2,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QStringDecoder>
 #include <QUrl>
+
+#include <algorithm>
 #include <optional>
 
 namespace kit {
@@ -19,11 +23,26 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
     return {};
 }
 
-// A header whose name or value holds CR or LF would end its line early and start another header
-// (or the body): such a request is never sent.
-[[nodiscard]] inline bool holdsLineBreak(const HttpHeaders& headers)
+// A control character (C0, DEL, C1) or the line or paragraph separator: some parser or other
+// ends a line at each of them.
+[[nodiscard]] constexpr bool isControlOrSeparator(char16_t c)
 {
-    const auto breaks = [](const QByteArray& text) { return text.contains('\r') || text.contains('\n'); };
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// A header whose name or value holds CR or LF would end its line early and start another header
+// (or the body); so would any other control character for some servers (one reading the bytes as
+// Latin-1 breaks lines at 0x85). Such a request is never sent. Text that is not UTF-8 is judged
+// as Latin-1, as such a server reads it.
+[[nodiscard]] inline bool holdsControlCharacter(const HttpHeaders& headers)
+{
+    const auto breaks = [](const QByteArray& text) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString read = decoder(text);
+        if (decoder.hasError())
+            read = QString::fromLatin1(text);
+        return std::any_of(read.cbegin(), read.cend(), [](QChar c) { return isControlOrSeparator(c.unicode()); });
+    };
     for (const auto& [key, val] : headers) {
         if (breaks(key) || breaks(val))
             return true;

@@ -1,5 +1,7 @@
 #include "translator/QVTranslatorReply.h"
 
+#include "kit/net/HttpRequest.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -36,5 +38,5 @@ bool QVTranslatorReply::isUsableIdentifier(const QString& identifier)
     if (identifier.isEmpty() || identifier.size() > kMaxIdentifierLength)
         return false;
     return std::none_of(identifier.begin(), identifier.end(),
-                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+                        [](QChar c) { return kit::isControlOrSeparator(c.unicode()); });
 }

@@ -16,7 +16,8 @@ public:
     // that is not usable.
     [[nodiscard]] static std::optional<QString> loginIdentifier(const std::optional<QByteArray>& data, bool success);
     // Whether an identifier may be kept and sent as the stream's Authorization header: not empty,
-    // at most kMaxIdentifierLength characters, and no control character (below U+0020, or U+007F).
+    // at most kMaxIdentifierLength characters, and no control character (C0, DEL, C1) nor line or
+    // paragraph separator (U+2028, U+2029).
     [[nodiscard]] static bool isUsableIdentifier(const QString& identifier);
 
     static constexpr qsizetype kMaxIdentifierLength = 256;

@@ -115,8 +115,6 @@ public:
         onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamFailure(t); });
     }
 
-    void onComment(const QString& comment) override { qCDebug(lcTranslator) << "stream comment:" << comment; }
-
     void onError(const kit::EventSourceError&) override
     {
         onMain([](QVTranslatorViewController* s, quint64 t) { s->handleStreamError(t); });

@@ -2,6 +2,7 @@
 #include "kit/net/EventStreamParser.h"
 #include "kit/net/HttpClient.h"
 #include "support/HostileFiles.h"
+#include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -247,6 +248,48 @@ private slots:
         QTRY_COMPARE(server.finishedStreams(), ended + 1);
     }
 
+    // A stream whose headers never end, or that declares a length that is no length: it fails
+    // (at once when the length is read, within a second when the header keeps coming, at
+    // the idle time-out when nothing comes) or is stopped, and its connection is closed as soon
+    // as it ends, whatever the server goes on sending.
+    void hostileHeads_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<bool>("stopped"); // by its owner once the server has answered
+        const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n");
+        constexpr int kLong = 30'000;
+        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong << false;
+        QTest::newRow("length not a number") << ok + "Content-Length: x\r\n\r\n" << QByteArray() << kLong << false;
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong << false;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong << false;
+        QTest::newRow("headers held, idle time-out") << ok << QByteArray() << 300 << false;
+        QTest::newRow("a header line without end, stopped") << ok + "X-Long: " << QByteArray("a") << kLong << true;
+    }
+    void hostileHeads()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, flood);
+        QFETCH(int, idleMs);
+        QFETCH(bool, stopped);
+        RawReplyServer raw(head, flood);
+        QVERIFY(raw.start());
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.idleTimeout = std::chrono::milliseconds(idleMs);
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        kit::EventSource source(config);
+        source.start();
+        if (stopped) {
+            QTRY_COMPARE(raw.answered(), 1);
+            source.stop();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+    }
+
     void streamFromServer()
     {
         // Chunks cut inside a UTF-8 character and inside a CRLF.
@@ -380,23 +423,28 @@ private slots:
     }
 
     // A stream that cannot start fails with status 0 and reports nothing else: nothing listens,
-    // or a header would end its line early (never sent).
+    // or a header would end its line early for some server (never sent).
     void failsBeforeOpening_data()
     {
-        QTest::addColumn<bool>("lineBreak");
-        QTest::newRow("nothing listening") << false;
-        QTest::newRow("line break in a header") << true;
+        QTest::addColumn<QByteArray>("authorization"); // empty: nothing listening
+        QTest::newRow("nothing listening") << QByteArray();
+        QTest::newRow("line break in a header") << QByteArray("abc\r\nX-Evil: 1");
+        QTest::newRow("NEL in a header") << QByteArray("abc\u0085X-Evil: 1");
+        QTest::newRow("U+009B in a header") << QByteArray("abc\u009b1");
+        QTest::newRow("line separator in a header") << QByteArray("abc\u2028X-Evil: 1");
+        QTest::newRow("byte 0x85 in a header") << QByteArray("abc\x85X-Evil: 1");
     }
     void failsBeforeOpening()
     {
-        QFETCH(bool, lineBreak);
+        QFETCH(QByteArray, authorization);
+        const bool lineBreak = !authorization.isEmpty();
         server.setReply(QStringLiteral("/sse"), {200, piece("a")});
         Recorder recorder;
         std::atomic<int> seenStatus{-1};
         kit::EventSource::Config config(
             &recorder, QUrl(lineBreak ? server.url(QStringLiteral("/sse")) : QStringLiteral("http://127.0.0.1:1/sse")));
         if (lineBreak)
-            config.headers = {{"Authorization", "abc\r\nX-Evil: 1"}};
+            config.headers = {{"Authorization", authorization}};
         config.connectionErrorHandler = [&](const kit::EventSourceError& error) {
             seenStatus = error.statusCode;
             return kit::EventSource::ConnectionErrorAction::ShutDown;

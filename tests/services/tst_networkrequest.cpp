@@ -2,6 +2,7 @@
 
 #include "kit/net/HttpClient.h"
 #include "support/HostileFiles.h"
+#include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -190,6 +191,44 @@ private slots:
         QVERIFY(!outcome->response);
     }
 
+    // A reply that never finishes its headers, or declares a length that is no length: the
+    // request fails (at once when the length is read, within a second when the header
+    // keeps coming, at the time-out when nothing comes), and the connection is closed as soon as
+    // it has, whatever the server goes on sending.
+    void hostileReplyHeads_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<int>("timeoutMs");
+        constexpr int kLong = 30'000; // a failure within the test's wait can only be the check
+        const QByteArray ok("HTTP/1.1 200 OK\r\n");
+        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("length not a number") << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("negative length") << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
+        QTest::newRow("headers held") << ok << QByteArray() << 500;
+        // Sent faster than Qt reads a header (a byte at a time): failed long before the time-out.
+        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong;
+        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong;
+        QTest::newRow("a status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << kLong;
+        QTest::newRow("a header line without end, time-out first") << ok + "X-Long: " << QByteArray("a") << 300;
+    }
+    void hostileReplyHeads()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, flood);
+        QFETCH(int, timeoutMs);
+        RawReplyServer raw(head, flood);
+        QVERIFY(raw.start());
+        kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(timeoutMs));
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
+        QVERIFY(!outcome->success);
+        QVERIFY(!outcome->response);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+    }
+
     // A header that would end its line early is never sent, whoever asks: the request fails
     // with a reason and the server sees nothing.
     void lineBreakInHeaderRefused_data()
@@ -201,7 +240,17 @@ private slots:
         QTest::newRow("LF in value") << QByteArray("Authorization") << QByteArray("abc\nX-Evil: 1") << true;
         QTest::newRow("CR in value") << QByteArray("Authorization") << QByteArray("abc\rX-Evil: 1") << true;
         QTest::newRow("CR LF in name") << QByteArray("X-A\r\nX-Evil") << QByteArray("1") << true;
+        QTest::newRow("NEL in value") << QByteArray("Authorization") << QByteArray("abc\u0085X-Evil: 1") << true;
+        QTest::newRow("byte 0x85 in value") << QByteArray("Authorization") << QByteArray("abc\x85X-Evil: 1") << true;
+        QTest::newRow("U+009B in value") << QByteArray("Authorization") << QByteArray("abc\u009b1") << true;
+        QTest::newRow("line separator in value") << QByteArray("Authorization") << QByteArray("abc\u2028X-Evil: 1") << true;
+        QTest::newRow("paragraph separator in value") << QByteArray("Authorization") << QByteArray("abc\u2029X-Evil: 1") << true;
+        QTest::newRow("NUL in value") << QByteArray("Authorization") << QByteArray("abc\0d", 5) << true;
+        QTest::newRow("tab in value") << QByteArray("Authorization") << QByteArray("abc\td") << true;
+        QTest::newRow("DEL in value") << QByteArray("Authorization") << QByteArray("abc\x7f") << true;
+        QTest::newRow("U+001E in name") << QByteArray("X-A\x1eX-Evil") << QByteArray("1") << true;
         QTest::newRow("plain header") << QByteArray("Authorization") << QByteArray("abc X-Evil: 1") << false;
+        QTest::newRow("letters beyond ASCII") << QByteArray("Authorization") << QByteArray("\u00e9\u00a0\u4e00") << false;
     }
     void lineBreakInHeaderRefused()
     {

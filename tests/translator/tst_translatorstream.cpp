@@ -2,6 +2,7 @@
 
 #include "services/QVAnswerLimit.h"
 #include "support/HostileFiles.h"
+#include "support/LogCapture.h"
 #include "support/Touch.h"
 
 #include "kit/ui/Font.h"
@@ -125,6 +126,20 @@ private slots:
         QVERIFY(screen->chatBtn->isUserInteractionEnabled());
         reopen();
         QTRY_COMPARE(rows(), expected);
+    }
+
+    // Comment lines without number log a few lines, then their count when the stream ends.
+    void manyCommentsLogLittle()
+    {
+        constexpr int kComments = 20000;
+        server.setReply(kStreamPath, events({QString(": keep-alive\n").repeated(kComments).chopped(1), "Hi", "[DONE]"}));
+        const LogCapture log(QStringLiteral("talqo.*.debug=true"));
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QCOMPARE(rows().last(), QString("a:Hi"));
+        QTRY_VERIFY(!log.linesContaining(QStringLiteral("%1 comment lines").arg(kComments)).isEmpty());
+        QVERIFY2(log.linesContaining(QStringLiteral("comment")).size() <= 4, qPrintable(QString::number(log.lines().size())));
     }
 
     // The devserver's own stream, the way the running application gets it.
@@ -258,6 +273,11 @@ private slots:
         QTest::newRow("uuid with NUL") << uuid("abc\\u0000d");
         QTest::newRow("uuid with a tab") << uuid("abc\\td");
         QTest::newRow("uuid with DEL") << uuid("abc\\u007fd");
+        QTest::newRow("uuid with NEL") << uuid("abc\\u0085X-Evil: 1");
+        QTest::newRow("uuid with U+009B") << uuid("abc\\u009bd");
+        QTest::newRow("uuid with U+0080") << uuid("abc\\u0080d");
+        QTest::newRow("uuid with a line separator") << uuid("abc\\u2028X-Evil: 1");
+        QTest::newRow("uuid with a paragraph separator") << uuid("abc\\u2029d");
         QTest::newRow("uuid of 257 characters") << uuid(QByteArray(257, 'u'));
         QTest::newRow("uuid of 10 MB") << uuid(QByteArray(10 * 1024 * 1024, 'u'));
     }
@@ -284,6 +304,10 @@ private slots:
         QTest::newRow("CR LF") << QStringLiteral("abc\r\nX-Evil: 1") << false;
         QTest::newRow("NUL") << QStringLiteral("abc") + QChar(0) + QStringLiteral("d") << false;
         QTest::newRow("DEL") << QStringLiteral("abc\x7f") << false;
+        QTest::newRow("NEL") << QStringLiteral("abc") + QChar(0x85) + QStringLiteral("X-Evil: 1") << false;
+        QTest::newRow("U+009F") << QStringLiteral("abc") + QChar(0x9F) << false;
+        QTest::newRow("line separator") << QStringLiteral("abc") + QChar(0x2028) + QStringLiteral("X-Evil: 1") << false;
+        QTest::newRow("non-ASCII letters") << QStringLiteral("abc\u00e9\u00a0\u4e00") << true;
         QTest::newRow("257 characters") << QString(257, u'u') << false;
         // Near the most the keychain file keeps (1 MiB).
         QTest::newRow("1 MB") << QString(1000 * 1000, u'u') << false;

@@ -2,14 +2,18 @@
 // status through QNetworkInformation.
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkBackend.h"
+#include "kit/net/plugins/qtnetwork/StuckConnection.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -17,6 +21,28 @@ using kit::HttpExchange;
 using kit::Reachability;
 
 constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+// A declared body length: absent, a plain decimal number that fits, or anything else (a value
+// Qt's own parser would quietly take for no length, and then read until the server stops).
+struct DeclaredLength {
+    bool present = false;
+    std::optional<qint64> bytes;
+};
+
+DeclaredLength declaredLength(const QNetworkReply& reply)
+{
+    static const QByteArray name = QByteArrayLiteral("Content-Length");
+    if (!reply.hasRawHeader(name))
+        return {};
+    const QByteArray text = reply.rawHeader(name).trimmed();
+    qint64 bytes = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || bytes > (std::numeric_limits<qint64>::max() - (c - '0')) / 10)
+            return {true, std::nullopt};
+        bytes = bytes * 10 + (c - '0');
+    }
+    return {true, text.isEmpty() ? std::nullopt : std::optional<qint64>(bytes)};
+}
 
 // Errors of the connection itself, as opposed to an HTTP status that Qt maps to an error.
 bool isTransportFailure(QNetworkReply::NetworkError error)
@@ -44,6 +70,7 @@ public:
                 tell(&Notices::finished);
             }),
         };
+        watchHeaders();
     }
 
     ~QtExchange() override
@@ -54,14 +81,22 @@ public:
         // then closes the connection.
         for (const QMetaObject::Connection& connection : connections)
             QObject::disconnect(connection);
+        delete headerWatch;
+        // Ended (by its owner or its time-out) while its headers were still coming: Qt's thread
+        // may be unable to take the abort.
+        const bool endedInHeaders = !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+            && (reply->isRunning() || reply->error() == QNetworkReply::OperationCanceledError);
         if (reply->isRunning())
             reply->abort();
+        if (endedInHeaders && stuck)
+            stuck->endLater();
         reply->deleteLater();
     }
 
     std::optional<int> statusCode() const override
     {
-        const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        // A reply whose length cannot be read is no reply at all.
+        const QVariant status = reply && !badLength ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
         return status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt;
     }
     bool isRunning() const override { return reply && reply->isRunning(); }
@@ -84,33 +119,74 @@ public:
     }
     QString errorString() const override
     {
+        if (*headersFlooded)
+            return QStringLiteral("the reply's headers do not end");
+        if (badLength)
+            return QStringLiteral("the reply declares a body length that is not a number of bytes");
         if (overBound)
             return QStringLiteral("the reply body is larger than %1 bytes").arg(*maxBodyBytes);
         if (!reply)
             return QStringLiteral("the request was dropped");
         return reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
     }
-    bool transportFailed() const override { return overBound || !reply || isTransportFailure(reply->error()); }
+    bool transportFailed() const override { return *headersFlooded || badLength || overBound || !reply || isTransportFailure(reply->error()); }
 
 private:
+    // Over plain HTTP, a reply whose headers keep coming faster than Qt reads them is failed
+    // within a look or two, its connection ended: its header grows no further.
+    void watchHeaders()
+    {
+        const QUrl url = reply->url();
+        if (url.scheme() != QLatin1String("http"))
+            return;
+        stuck.emplace(url.host(), url.port(80));
+        headerWatch = new QTimer(reply);
+        headerWatch->setInterval(StuckConnection::kWatchInterval);
+        QObject::connect(headerWatch, &QTimer::timeout, reply,
+                         [watch = headerWatch.data(), reply = reply, stuck = *stuck, flooded = headersFlooded] {
+                             if (!reply || !reply->isRunning()
+                                 || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+                                 watch->stop();
+                                 return;
+                             }
+                             const bool ended = stuck.endFound([&reply, &flooded] {
+                                 *flooded = true;
+                                 reply->abort();
+                             });
+                             if (!ended)
+                                 stuck.lookLater();
+                         });
+        headerWatch->start();
+    }
+
     // With a bound, what has arrived is taken at once (Qt would keep it all), unless the body is
-    // declared or found to go beyond it; then nothing is kept. False once over the bound.
+    // declared or found to go beyond it; then nothing is kept. A declared length that is not a
+    // number fails whatever the bound. False once refused.
     bool fits()
     {
-        if (overBound) {
+        if (overBound || badLength) {
             discardArrived();
             return false;
         }
-        if (!maxBodyBytes || !reply)
+        if (!reply)
             return true;
-        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (declared > *maxBodyBytes || taken.size() + reply->bytesAvailable() > *maxBodyBytes) {
+        const DeclaredLength declared = declaredLength(*reply);
+        if (declared.present && !declared.bytes) {
+            badLength = true;
+            taken = QByteArray();
+            discardArrived();
+            return false;
+        }
+        if (!maxBodyBytes)
+            return true;
+        if (declared.bytes.value_or(0) > *maxBodyBytes || taken.size() + reply->bytesAvailable() > *maxBodyBytes) {
             overBound = true;
             taken = QByteArray();
             discardArrived();
             return false;
         }
-        taken += reply->readAll();
+        if (reply->isOpen())
+            taken += reply->readAll();
         return true;
     }
 
@@ -147,6 +223,11 @@ private:
     const std::optional<qint64> maxBodyBytes;
     QByteArray taken;       // the body so far, when bounded
     bool overBound = false;
+    bool badLength = false;
+    std::optional<StuckConnection> stuck; // plain HTTP only
+    QPointer<QTimer> headerWatch;
+    // Set on the exchange's thread by the header watch, which may outlive the exchange.
+    const std::shared_ptr<bool> headersFlooded = std::make_shared<bool>(false);
 };
 
 class QtNetworkBackend final : public kit::NetworkBackend {
