@@ -21,7 +21,7 @@ void QVBubbleFrameModel::layoutFrames()
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
     const kit::Size text =
-        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kMaxTextHeight}).size();
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {W - 2 * a - 5 * m - 60, kMaxShownTextHeight}).size();
 
     double h = text.height + 20;
     if (model->stop) {

@@ -28,11 +28,6 @@ public:
     static constexpr double kAvatarHW = 0;
     static constexpr double kSpaceMargin = 10;
     static constexpr double kTextSize = 14;
-    // A longer text is drawn cut at this height (its last line ending in "…"); copy still takes
-    // it whole. Qt gives no widget more than 16,777,215 pixels and its painter keeps positions
-    // in 26.6 fixed point (about 33 million pixels, half that at a device pixel ratio of 2), so a
-    // taller row blanks the table; and a repaint of a cut bubble lays out at most its ~60,000 lines.
-    static constexpr double kMaxTextHeight = 1'000'000;
 
 protected:
     // `answerFooter`: the room an answer row keeps under its bubble.
