@@ -18,7 +18,9 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -105,6 +107,7 @@ private slots:
     void listShowsWhatIsStored();
     void rowOpensDetail();
     void detailOfALongResultScrolls();
+    void detailOfATallResult();
 };
 
 void HistoryTest::storeKeepsOneFilePerTool()
@@ -248,6 +251,44 @@ void HistoryTest::detailOfALongResultScrolls()
     touch::release(detail->chatTabV, QPoint(187, 200));
     QVERIFY2(detail->chatTabV->contentOffset().y >= 250, qPrintable(QString::number(detail->chatTabV->contentOffset().y)));
     QCOMPARE(strayWindows(), QStringList());
+    navigation.popViewControllerAnimated(false);
+}
+
+// A result taller than a widget can be (about 17.6 million points of lines) opens at once, cut
+// with "…" near a million points; its end is drawn, and selecting all and copying takes it whole.
+void HistoryTest::detailOfATallResult()
+{
+    const QString tall = QStringLiteral("x\n").repeated(1'050'000);
+    kit::Window window;
+    auto* detail = new QVHIstoryDetailViewController;
+    detail->model = record("Write a long list", tall);
+    QVNavigationController navigation(new QVCategoryHIstoryViewController);
+    window.setRootViewController(&navigation);
+    window.makeKeyAndVisible();
+    navigation.pushViewController(detail, false);
+    QTRY_VERIFY(detail->isAppeared());
+
+    kit::TableView* table = detail->chatTabV;
+    QVERIFY(table->maximumContentOffset().y > 900'000);
+    table->setContentOffset(table->maximumContentOffset());
+    const QRect text(detail->headContentL->mapTo(&window, QPoint(0, 0)), detail->headContentL->size());
+    const QRect shown = text & QRect(table->mapTo(&window, QPoint(0, 0)), table->size());
+    QVERIFY(shown.height() > 200);
+    saveSnapshot(&window, "writing-history-detail-tall");
+    const QImage end = window.grab().toImage();
+    const QRect lastLines = shown.adjusted(0, shown.height() - 200, 0, 0);
+    bool drawn = false;
+    for (int y = lastLines.top(); y <= lastLines.bottom() && !drawn; ++y)
+        for (int x = lastLines.left(); x <= lastLines.right() && !drawn; ++x)
+            drawn = end.pixel(x, y) != end.pixel(lastLines.topLeft());
+    QVERIFY(drawn);
+    QVERIFY(detail->headContentL->text().endsWith(QStringLiteral("x…")));
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(detail->headContentL->inputWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(detail->headContentL->inputWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().size(), tall.size());
+    QCOMPARE(QGuiApplication::clipboard()->text(), tall);
     navigation.popViewControllerAnimated(false);
 }
 
