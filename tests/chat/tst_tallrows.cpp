@@ -5,6 +5,7 @@
 #include "model/QVSaveReadLanguageTool.h"
 #include "model/QVSaveReadToolboxTool.h"
 #include "support/ChatRecords.h"
+#include "support/Drawn.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
@@ -33,20 +34,6 @@ enum class Screen { Chat, Toolbox, Translator };
 } // namespace
 Q_DECLARE_METATYPE(Screen)
 namespace {
-
-// Whether anything is drawn in `area` of the picture: more than one colour.
-bool drawnIn(const QImage& picture, QRect area)
-{
-    area &= picture.rect();
-    if (area.isEmpty())
-        return false;
-    const QRgb first = picture.pixel(area.topLeft());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (picture.pixel(x, y) != first)
-                return true;
-    return false;
-}
 
 QRect inWindow(const QWidget* widget) { return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()}; }
 

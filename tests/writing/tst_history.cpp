@@ -1,5 +1,6 @@
 #include "app/QVNavigationController.h"
 #include "model/QVChatArchive.h"
+#include "support/Drawn.h"
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
@@ -275,13 +276,7 @@ void HistoryTest::detailOfATallResult()
     const QRect shown = text & QRect(table->mapTo(&window, QPoint(0, 0)), table->size());
     QVERIFY(shown.height() > 200);
     saveSnapshot(&window, "writing-history-detail-tall");
-    const QImage end = window.grab().toImage();
-    const QRect lastLines = shown.adjusted(0, shown.height() - 200, 0, 0);
-    bool drawn = false;
-    for (int y = lastLines.top(); y <= lastLines.bottom() && !drawn; ++y)
-        for (int x = lastLines.left(); x <= lastLines.right() && !drawn; ++x)
-            drawn = end.pixel(x, y) != end.pixel(lastLines.topLeft());
-    QVERIFY(drawn);
+    QVERIFY(drawnIn(window.grab().toImage(), shown.adjusted(0, shown.height() - 200, 0, 0)));
     QVERIFY(detail->headContentL->text().endsWith(QStringLiteral("x…")));
 
     QGuiApplication::clipboard()->clear();
