@@ -101,20 +101,22 @@ private slots:
     }
 
 private:
+    template <class ChatScreen> ChatScreen* asRoot(ChatScreen* screen, kit::ViewController** shown)
+    {
+        root = *shown = screen;
+        window->setRootViewController(screen);
+        return screen;
+    }
     QVChatInputScreen* open(Screen screen, const QVChatModels& records)
     {
         window = std::make_unique<kit::Window>();
         QVChatInputScreen* chat = nullptr;
         kit::ViewController* shown = nullptr;
         switch (screen) {
-        case Screen::Chat: {
+        case Screen::Chat:
             QVSaveReadChatTool::saveModels(records);
-            auto* mavro = new QVMavroViewController;
-            chat = mavro;
-            root = shown = mavro;
-            window->setRootViewController(mavro);
+            chat = asRoot(new QVMavroViewController, &shown);
             break;
-        }
         case Screen::Toolbox: {
             QVSaveReadToolboxTool::saveModels(records, QStringLiteral("boxPPT"));
             auto* box = new QVToolboxChatViewController;
@@ -127,14 +129,10 @@ private:
             navigation->pushViewController(box, false);
             break;
         }
-        case Screen::Translator: {
+        case Screen::Translator:
             QVSaveReadLanguageTool::saveModels(records);
-            auto* translator = new QVTranslatorViewController;
-            chat = translator;
-            root = shown = translator;
-            window->setRootViewController(translator);
+            chat = asRoot(new QVTranslatorViewController, &shown);
             break;
-        }
         }
         window->makeKeyAndVisible();
         [&] { QTRY_VERIFY(shown->isAppeared()); }();
