@@ -108,6 +108,7 @@ private slots:
     void listShowsWhatIsStored();
     void rowOpensDetail();
     void detailOfALongResultScrolls();
+    void detailOfATallResult_data();
     void detailOfATallResult();
 };
 
@@ -257,9 +258,16 @@ void HistoryTest::detailOfALongResultScrolls()
 
 // A result taller than a widget can be (about 17.6 million points of lines) opens at once, cut
 // with "…" near a million points; its end is drawn, and selecting all and copying takes it whole.
+void HistoryTest::detailOfATallResult_data()
+{
+    QTest::addColumn<QString>("tall");
+    QTest::newRow("short lines") << QStringLiteral("x\n").repeated(1'050'000);
+    QTest::newRow("empty lines") << QStringLiteral("x") + QStringLiteral("\n").repeated(1'050'000) + QStringLiteral("x");
+}
+
 void HistoryTest::detailOfATallResult()
 {
-    const QString tall = QStringLiteral("x\n").repeated(1'050'000);
+    QFETCH(QString, tall);
     kit::Window window;
     auto* detail = new QVHIstoryDetailViewController;
     detail->model = record("Write a long list", tall);
@@ -275,9 +283,9 @@ void HistoryTest::detailOfATallResult()
     const QRect text(detail->headContentL->mapTo(&window, QPoint(0, 0)), detail->headContentL->size());
     const QRect shown = text & QRect(table->mapTo(&window, QPoint(0, 0)), table->size());
     QVERIFY(shown.height() > 200);
-    saveSnapshot(&window, "writing-history-detail-tall");
+    saveSnapshot(&window, QStringLiteral("writing-history-detail-tall-") + QTest::currentDataTag());
     QVERIFY(drawnIn(window.grab().toImage(), shown.adjusted(0, shown.height() - 200, 0, 0)));
-    QVERIFY(detail->headContentL->text().endsWith(QStringLiteral("x…")));
+    QVERIFY(detail->headContentL->text().endsWith(QStringLiteral("…")));
 
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(detail->headContentL->inputWidget(), Qt::Key_A, Qt::ControlModifier);
