@@ -173,12 +173,13 @@ private slots:
         QCOMPARE(currentOverlay()->label()->text(), L("chatLanguageCopied"));
     }
 
-    // One streamed piece of a million short lines (taller than a widget can be) leaves the
-    // conversation drawn: the answer ends cut above its copy and read-aloud icons.
+    // One streamed piece of a million lines (taller than a widget can be, in fewer characters
+    // than an answer may hold) leaves the conversation drawn: the answer ends cut above its copy
+    // and read-aloud icons.
     void tallStreamedAnswer()
     {
         kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
-        const QString tall = QStringLiteral("x\n").repeated(1'050'000);
+        const QString tall = QLatin1Char('x') + QString(1'040'000, u'\n') + QLatin1Char('x');
         server.setReply(kStreamPath, events({tall}));
         open();
         ask(QStringLiteral("tall"));
