@@ -30,7 +30,8 @@ void QVBubbleFrameModel::layoutFrames()
     const double W = kScreenWidth();
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
-    const kit::Size text = kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kit::Font::kUnlimited}).size();
+    const kit::Size text =
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kMaxShownTextHeight}).size();
 
     double h = text.height + 20;
     if (model->stop) {

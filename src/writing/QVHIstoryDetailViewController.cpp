@@ -66,9 +66,9 @@ void QVHIstoryDetailViewController::setUpUI()
     headContentL->setScrollEnabled(false);
     headContentL->setBackgroundColor(Qt::transparent);
     headContentL->setFrame({20, headLineView->frame().maxY() + 12, W - 20, 0});
-    headContentL->setText(model ? model->content : QString());
     headContentL->setTextColor(initWithColor(QStringLiteral("#D4C7D8")));
     headContentL->setFont(kit::Font::systemFont(14));
+    headContentL->setTextWithin(model ? model->content : QString(), kMaxShownTextHeight);
     headContentL->sizeToFit();
     headV->addSubview(headContentL);
 

@@ -17,6 +17,11 @@ public:
     void setResultDelegate(QVResultTextViewDelegate* delegate);
     [[nodiscard]] QVResultTextViewDelegate* resultDelegate() const;
 
+    // Shows `text` as far as its lines fit in `maxHeight` at the view's frame width, font and
+    // insets, with "…" where it is cut; a copy whose selection reaches the cut takes the rest of
+    // the text with it. Set the frame and font first.
+    void setTextWithin(const QString& text, double maxHeight);
+
     [[nodiscard]] bool canPerformAction(EditAction action) const override;
     void copy() override;
 
@@ -24,4 +29,6 @@ private:
     QVResultTextViewDelegate* delegate = nullptr;
     QPointer<QObject> delegateObject;
     bool isObject = false;
+    QString wholeText;      // of the last setTextWithin
+    qsizetype cutMark = -1; // where "…" stands in the shown text; -1: shown whole
 };

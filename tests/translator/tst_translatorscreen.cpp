@@ -1,6 +1,7 @@
 #include "TranslatorFixture.h"
 
 #include "support/AnimationsOn.h"
+#include "support/Drawn.h"
 #include "support/TableTouch.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
@@ -170,6 +171,26 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("bonjour"));
         QTRY_VERIFY(currentOverlay());
         QCOMPARE(currentOverlay()->label()->text(), L("chatLanguageCopied"));
+    }
+
+    // One streamed piece of a million lines (taller than a widget can be, in fewer characters
+    // than an answer may hold) leaves the conversation drawn: the answer ends cut above its copy
+    // and read-aloud icons.
+    void tallStreamedAnswer()
+    {
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        const QString tall = QLatin1Char('x') + QString(1'040'000, u'\n') + QLatin1Char('x');
+        server.setReply(kStreamPath, events({tall}));
+        open();
+        ask(QStringLiteral("tall"));
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && screen->sendFrameModels.back()->chatModel()->content.size() == tall.size(), 10000);
+        const int row = int(screen->sendFrameModels.size()) - 1;
+        kit::TableView* table = screen->chatTabV;
+        QTRY_VERIFY(qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0))));
+        auto* cell = qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)));
+        saveSnapshot(window.get(), QStringLiteral("translator-tall-answer"));
+        for (const QWidget* icon : {static_cast<QWidget*>(cell->copyButton), static_cast<QWidget*>(cell->voiceButton)})
+            QTRY_VERIFY(drawnIn(window->grab().toImage(), {icon->mapTo(window.get(), QPoint(0, 0)), icon->size()}));
     }
 
     // A short answer stopped by the stop button: its bubble holds the whole notice, which is not

@@ -1,5 +1,6 @@
 #include "app/QVNavigationController.h"
 #include "model/QVChatArchive.h"
+#include "support/Drawn.h"
 #include "support/Snapshot.h"
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
@@ -18,7 +19,9 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -105,6 +108,8 @@ private slots:
     void listShowsWhatIsStored();
     void rowOpensDetail();
     void detailOfALongResultScrolls();
+    void detailOfATallResult_data();
+    void detailOfATallResult();
 };
 
 void HistoryTest::storeKeepsOneFilePerTool()
@@ -248,6 +253,45 @@ void HistoryTest::detailOfALongResultScrolls()
     touch::release(detail->chatTabV, QPoint(187, 200));
     QVERIFY2(detail->chatTabV->contentOffset().y >= 250, qPrintable(QString::number(detail->chatTabV->contentOffset().y)));
     QCOMPARE(strayWindows(), QStringList());
+    navigation.popViewControllerAnimated(false);
+}
+
+// A result taller than a widget can be (about 17.6 million points of lines) opens at once, cut
+// with "…" near a million points; its end is drawn, and selecting all and copying takes it whole.
+void HistoryTest::detailOfATallResult_data()
+{
+    QTest::addColumn<QString>("tall");
+    QTest::newRow("short lines") << QStringLiteral("x\n").repeated(1'050'000);
+    QTest::newRow("empty lines") << QStringLiteral("x") + QStringLiteral("\n").repeated(1'050'000) + QStringLiteral("x");
+}
+
+void HistoryTest::detailOfATallResult()
+{
+    QFETCH(QString, tall);
+    kit::Window window;
+    auto* detail = new QVHIstoryDetailViewController;
+    detail->model = record("Write a long list", tall);
+    QVNavigationController navigation(new QVCategoryHIstoryViewController);
+    window.setRootViewController(&navigation);
+    window.makeKeyAndVisible();
+    navigation.pushViewController(detail, false);
+    QTRY_VERIFY(detail->isAppeared());
+
+    kit::TableView* table = detail->chatTabV;
+    QVERIFY(table->maximumContentOffset().y > 900'000);
+    table->setContentOffset(table->maximumContentOffset());
+    const QRect text(detail->headContentL->mapTo(&window, QPoint(0, 0)), detail->headContentL->size());
+    const QRect shown = text & QRect(table->mapTo(&window, QPoint(0, 0)), table->size());
+    QVERIFY(shown.height() > 200);
+    saveSnapshot(&window, QStringLiteral("writing-history-detail-tall-") + QTest::currentDataTag());
+    QVERIFY(drawnIn(window.grab().toImage(), shown.adjusted(0, shown.height() - 200, 0, 0)));
+    QVERIFY(detail->headContentL->text().endsWith(QStringLiteral("…")));
+
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(detail->headContentL->inputWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(detail->headContentL->inputWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text().size(), tall.size());
+    QCOMPARE(QGuiApplication::clipboard()->text(), tall);
     navigation.popViewControllerAnimated(false);
 }
 
