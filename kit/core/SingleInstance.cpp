@@ -9,9 +9,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kit {
@@ -23,10 +27,8 @@ constexpr int kRetryMilliseconds = 25;
 
 SingleInstance::SingleInstance(const QString& folder)
     : folder(folder)
-    , lock(folder + QStringLiteral("/instance.lock"))
+    , lockPath(folder + QStringLiteral("/instance.lock"))
 {
-    // Held only while its process lives, however long that is.
-    lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -35,6 +37,25 @@ SingleInstance::~SingleInstance()
         listener->quit();
         listener->wait();
     }
+    // Not removed: a launch may have it open already, and would then lock a file no one else sees.
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+SingleInstance::Lock SingleInstance::tryLock()
+{
+    if (lockFd < 0)
+        lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0)
+        return Lock::Failed;
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Lock::Held : Lock::Failed;
+    // The holder's process, for a later launch's message; not synced to disk, as the lock is not.
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        qCDebug(lcKit) << "cannot note this process in" << lockPath;
+    locked = true;
+    return Lock::Taken;
 }
 
 SingleInstance::Claim SingleInstance::claim()
@@ -42,12 +63,13 @@ SingleInstance::Claim SingleInstance::claim()
     QDir().mkpath(folder);
     const QDeadlineTimer deadline(kAnswerMilliseconds);
     std::shared_ptr<LocalChannel> channel;
-    for (int wait = 0;; wait = kRetryMilliseconds) {
-        if (lock.tryLock(wait))
+    for (;;) {
+        const Lock taken = tryLock();
+        if (taken == Lock::Taken)
             return Claim::First;
-        if (lock.error() != QLockFile::LockFailedError) {
+        if (taken == Lock::Failed) {
             // An unwritable folder: the stores will say so; a lock cannot keep a second launch out.
-            qCWarning(lcKit) << "cannot take the lock in" << folder << "- a second launch on it is not kept out";
+            qCWarning(lcKit) << "cannot lock" << lockPath << "- a second launch on it is not kept out";
             return Claim::First;
         }
         if (!channel)
@@ -56,12 +78,13 @@ SingleInstance::Claim SingleInstance::claim()
             return Claim::Forwarded;
         if (deadline.hasExpired())
             return Claim::Unanswered;
+        QThread::msleep(kRetryMilliseconds);
     }
 }
 
 void SingleInstance::listen(std::function<void()> forward)
 {
-    if (listener || !lock.isLocked())
+    if (listener || !locked)
         return;
     auto* app = QCoreApplication::instance();
     listener.reset(QThread::create([name = channelName(), forward = std::move(forward), app] {
@@ -85,10 +108,10 @@ void SingleInstance::listen(std::function<void()> forward)
 
 qint64 SingleInstance::holder() const
 {
-    qint64 pid = 0;
-    QString host;
-    QString program;
-    return lock.getLockInfo(&pid, &host, &program) ? pid : 0;
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readLine(32).trimmed().toLongLong();
 }
 
 QString SingleInstance::channelName() const

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLockFile>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,7 +13,8 @@ namespace kit {
 //   SingleInstance instance(folder);
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
 //   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
-// A lock whose process has died (killed, crashed) is taken over.
+// The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
+// a killed or crashed holder never keeps a launch out. The file itself stays.
 class SingleInstance final {
 public:
     enum class Claim {
@@ -28,9 +28,8 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Needs the application object (the lock names the program holding it). While the lock is
-    // held, asks its holder until it answers or kAnswerMilliseconds have passed; a holder that
-    // quits meanwhile leaves the folder to this process.
+    // While the lock is held, asks its holder until it answers or kAnswerMilliseconds have
+    // passed; a holder that quits meanwhile leaves the folder to this process.
     [[nodiscard]] Claim claim();
 
     // After claim() returned First: answers later launches on a thread of its own and runs
@@ -43,10 +42,14 @@ public:
     static constexpr int kAnswerMilliseconds = 3000;
 
 private:
+    enum class Lock { Taken, Held, Failed };
+    [[nodiscard]] Lock tryLock();
     [[nodiscard]] QString channelName() const;
 
     QString folder;
-    QLockFile lock;
+    QString lockPath;
+    int lockFd = -1;
+    bool locked = false;
     std::unique_ptr<QThread> listener;
 };
 

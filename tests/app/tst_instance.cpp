@@ -1,13 +1,12 @@
 // The real executable launched twice on one data root, and on two: one process per root.
 #include "kit/core/UserDefaults.h"
 
-#include <QDateTime>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <sys/file.h>
 
 namespace {
 
@@ -120,26 +119,15 @@ private slots:
         QCOMPARE(launchCount(root.path()), QStringLiteral("2"));
     }
 
-    // A live process holds the root but nothing answers: the launch says so and exits 1, however
-    // long the lock has been held.
-    void unansweredHolder_data()
-    {
-        QTest::addColumn<int>("heldSeconds");
-        QTest::newRow("just taken") << 0;
-        QTest::newRow("held for an hour") << 3600;
-    }
+    // A live process holds the root but nothing answers: the launch says so and exits 1.
     void unansweredHolder()
     {
-        QFETCH(int, heldSeconds);
         QTemporaryDir root;
-        const QString lockPath = root.path() + QStringLiteral("/instance.lock");
-        QLockFile lock(lockPath);
-        lock.setStaleLockTime(0);
-        QVERIFY(lock.tryLock(0));
-        QFile file(lockPath);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-heldSeconds), QFileDevice::FileModificationTime));
-        file.close();
+        QFile lock(root.path() + QStringLiteral("/instance.lock"));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        lock.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n');
+        lock.flush();
 
         const auto later = start(root.path(), {QStringLiteral("--first-frame")});
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
@@ -153,7 +141,6 @@ private slots:
                      && ours[0].contains(QLatin1String("does not answer")),
                  qPrintable(ours[0]));
         QVERIFY(!QFile::exists(root.path() + QStringLiteral("/Library")));
-        QVERIFY(lock.isLocked());
     }
 };
 
