@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace kit {
@@ -116,7 +117,11 @@ qint64 SingleInstance::holder() const
 
 QString SingleInstance::channelName() const
 {
-    // Short enough for a socket path, the same for every spelling of the folder, and one per user.
+    // Beside the lock, where the path fits a socket address; else in the temporary folder, under a
+    // name that is the same for every spelling of the folder and differs between users.
+    const QString beside = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/instance.socket");
+    if (size_t(QFile::encodeName(beside).size()) < sizeof(sockaddr_un::sun_path))
+        return beside;
     QByteArray key = QFileInfo(folder).canonicalFilePath().toUtf8();
     key += '\0' + QByteArray::number(qulonglong(::getuid()));
     return QStringLiteral("kit-instance-")

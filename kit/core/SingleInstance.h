@@ -14,7 +14,8 @@ namespace kit {
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
 //   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
-// a killed or crashed holder never keeps a launch out. The file itself stays.
+// a killed or crashed holder never keeps a launch out. The file itself stays. The holder answers
+// on `<folder>/instance.socket` (in the temporary folder where that path is too long for a socket).
 class SingleInstance final {
 public:
     enum class Claim {

@@ -66,35 +66,41 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("sameRoot");
+        QTest::addColumn<QString>("below"); // the root inside the temporary folder
         const QStringList snapshot{QStringLiteral("--snapshot"), QStringLiteral("ROOT/shot.png")};
         const QStringList firstFrame{QStringLiteral("--first-frame")};
-        QTest::newRow("window") << QStringList() << true;
-        QTest::newRow("snapshot") << snapshot << true;
-        QTest::newRow("first frame") << firstFrame << true;
-        QTest::newRow("snapshot on another root") << snapshot << false;
-        QTest::newRow("first frame on another root") << firstFrame << false;
+        QTest::newRow("window") << QStringList() << true << QString();
+        QTest::newRow("snapshot") << snapshot << true << QString();
+        QTest::newRow("first frame") << firstFrame << true << QString();
+        QTest::newRow("snapshot on another root") << snapshot << false << QString();
+        QTest::newRow("first frame on another root") << firstFrame << false << QString();
+        // Too long a path for a socket beside the lock.
+        QTest::newRow("window on a long root") << QStringList() << true << QString(120, u'r');
     }
     void laterLaunch()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, sameRoot);
-        QTemporaryDir used;
-        QTemporaryDir other;
-        Running first(used.path());
+        QFETCH(QString, below);
+        QTemporaryDir usedDir;
+        QTemporaryDir otherDir;
+        const QString used = QDir::cleanPath(usedDir.filePath(below));
+        const QString other = QDir::cleanPath(otherDir.filePath(below));
+        Running first(used);
         QTRY_COMPARE_WITH_TIMEOUT(first.count(kListening), 1, kProcessMilliseconds);
 
-        const QString root = sameRoot ? used.path() : other.path();
+        const QString root = sameRoot ? used : other;
         arguments.replaceInStrings(QStringLiteral("ROOT"), root);
         const auto later = start(root, arguments);
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QCOMPARE(later->exitStatus(), QProcess::NormalExit);
         QCOMPARE(later->exitCode(), 0);
-        QCOMPARE(launchCount(used.path()), QStringLiteral("1"));
+        QCOMPARE(launchCount(used), QStringLiteral("1"));
         if (sameRoot) {
             QTRY_COMPARE(first.count(kForwarded), 1);
             QVERIFY(!QFile::exists(root + QStringLiteral("/shot.png")));
         } else {
-            QCOMPARE(launchCount(other.path()), QStringLiteral("1"));
+            QCOMPARE(launchCount(other), QStringLiteral("1"));
             QCOMPARE(QFile::exists(root + QStringLiteral("/shot.png")), arguments.size() == 2);
             QCOMPARE(first.count(kForwarded), 0);
         }
