@@ -75,6 +75,7 @@ int main(int argc, char* argv[])
                             << ") that does not answer; quit or end that process and launch again" << Qt::endl;
         return 1;
     }
+    // A timing run quits at its first frame, so it loads no socket: a later launch waits for it to go.
     if (!firstFrame) {
         kit::LaunchProbe::afterFirstFrame([&instance](QWidget*) {
             instance.listen([] {
