@@ -65,7 +65,10 @@ int main(int argc, char* argv[])
     // launch, a snapshot or a timing run alike, brings the running window forward instead.
     const QString home = kit::Paths::homeDirectory();
     kit::SingleInstance instance(home);
-    switch (instance.claim()) {
+    const kit::SingleInstance::Claim claim = instance.claim();
+    if (claim != kit::SingleInstance::Claim::First)
+        kit::abandonApplication();
+    switch (claim) {
     case kit::SingleInstance::Claim::First:
         break;
     case kit::SingleInstance::Claim::Forwarded:

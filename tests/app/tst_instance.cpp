@@ -45,6 +45,11 @@ struct Running {
     QByteArray log;
 };
 
+[[nodiscard]] bool exitedWith(const QProcess& process, int code)
+{
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == code;
+}
+
 // The launch counter a launch writes when it opens the root, read as the next launch would.
 QString launchCount(const QString& root)
 {
@@ -93,8 +98,7 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("ROOT"), root);
         const auto later = start(root, arguments);
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
-        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(later->exitCode(), 0);
+        QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
         QCOMPARE(launchCount(used), QStringLiteral("1"));
         if (sameRoot) {
             QTRY_COMPARE(first.count(kForwarded), 1);
@@ -120,7 +124,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(next.count(kListening), 1, kProcessMilliseconds);
         const auto later = start(root.path(), {QStringLiteral("--first-frame")});
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
-        QCOMPARE(later->exitCode(), 0);
+        QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
         QTRY_COMPARE(next.count(kForwarded), 1);
         QCOMPARE(launchCount(root.path()), QStringLiteral("2"));
     }
@@ -137,9 +141,10 @@ private slots:
 
         const auto later = start(root.path(), {QStringLiteral("--first-frame")});
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
-        QCOMPARE(later->exitCode(), 1);
+        const QString log = QString::fromLocal8Bit(later->readAllStandardError());
+        QVERIFY2(exitedWith(*later, 1), qPrintable(log.right(4000)));
         QStringList ours;
-        for (const QString& line : QString::fromLocal8Bit(later->readAllStandardError()).split(QLatin1Char('\n')))
+        for (const QString& line : log.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("talqo: ")))
                 ours << line;
         QCOMPARE(ours.size(), 1);
