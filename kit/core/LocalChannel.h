@@ -6,7 +6,8 @@ namespace kit {
 
 // A named socket between the processes of one user (Qt Network's local sockets, in the module
 // `localsocket`, loaded on first use so that a launch does not load Qt Network). It carries one
-// request, "come forward", and its answer.
+// request, "come forward", and its answer. A `name` is a socket's path, or else (no '/' in it) a
+// name in Linux's abstract namespace, which leaves no file behind.
 class LocalChannel {
 public:
     virtual ~LocalChannel() = default;

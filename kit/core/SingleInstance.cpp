@@ -117,8 +117,8 @@ qint64 SingleInstance::holder() const
 
 QString SingleInstance::channelName() const
 {
-    // Beside the lock, where the path fits a socket address; else in the temporary folder, under a
-    // name that is the same for every spelling of the folder and differs between users.
+    // Beside the lock, where the path fits a socket address; else a name without a file (a killed
+    // holder leaves nothing behind), the same for every spelling of the folder, one per user.
     const QString beside = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/instance.socket");
     if (size_t(QFile::encodeName(beside).size()) < sizeof(sockaddr_un::sun_path))
         return beside;

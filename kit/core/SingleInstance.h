@@ -15,7 +15,8 @@ namespace kit {
 //   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
 // a killed or crashed holder never keeps a launch out. The file itself stays. The holder answers
-// on `<folder>/instance.socket` (in the temporary folder where that path is too long for a socket).
+// on `<folder>/instance.socket` (where that path is too long for a socket, on a name of Linux's
+// abstract namespace).
 class SingleInstance final {
 public:
     enum class Claim {

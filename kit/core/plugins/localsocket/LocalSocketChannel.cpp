@@ -16,13 +16,16 @@ constexpr QByteArrayView kAnswer = "ok\n";
 // A client that sends nothing, or something else, is dropped after this long.
 constexpr int kClientMilliseconds = 2000;
 
+[[nodiscard]] bool isPath(const QString& name) { return name.contains(QLatin1Char('/')); }
+
 class LocalSocketChannel final : public kit::LocalChannel {
 public:
     bool listen(const QString& name, std::function<void()> asked) override
     {
-        QLocalServer::removeServer(name);
+        if (isPath(name))
+            QLocalServer::removeServer(name);
         server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
+        server->setSocketOptions(isPath(name) ? QLocalServer::UserAccessOption : QLocalServer::AbstractNamespaceOption);
         if (!server->listen(name)) {
             server.reset();
             return false;
@@ -52,6 +55,8 @@ public:
     {
         const QDeadlineTimer deadline(timeoutMs);
         QLocalSocket socket;
+        if (!isPath(name))
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
         socket.connectToServer(name);
         if (!socket.waitForConnected(int(deadline.remainingTime())))
             return false;
