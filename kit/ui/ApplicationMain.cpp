@@ -17,6 +17,8 @@ void prepareApplication()
     FontWarmUp::start();
 }
 
+void abandonApplication() { FontWarmUp::finish(); }
+
 int ApplicationMain(ApplicationDelegate& delegate)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());

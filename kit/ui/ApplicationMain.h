@@ -14,4 +14,8 @@ int ApplicationMain(ApplicationDelegate& delegate);
 // none after.
 void prepareApplication();
 
+// For a launch that quits before ApplicationMain (another process has its data): ends what
+// prepareApplication started, before the application object goes.
+void abandonApplication();
+
 } // namespace kit

@@ -111,6 +111,8 @@ void FontWarmUp::start() { worker().start(); }
 
 void FontWarmUp::applicationReady() { worker().applicationReady(); }
 
+void FontWarmUp::finish() { worker().finish(); }
+
 void FontWarmUp::beforeFirstFont() { worker().beforeFirstFont(); }
 
 bool FontWarmUp::isDone() { return worker().isDone(); }

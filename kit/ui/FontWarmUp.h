@@ -12,6 +12,9 @@ public:
     static void start();
     // Once the application object exists: the faces are listed next, on the same thread.
     static void applicationReady();
+    // For a launch that quits before applicationReady(): ends the thread (once the configuration
+    // is loaded), as the application object's going would not wait for it.
+    static void finish();
     // Waits until the configuration is loaded (at once when no warm-up was started).
     static void beforeFirstFont();
     // Whether the thread has ended (true when none was started). It ends before the application

@@ -1,8 +1,12 @@
 #include "app/AppDelegate.h"
 #include "services/QVUrl.h"
 
+#include "kit/core/Paths.h"
+#include "kit/core/SingleInstance.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/LaunchProbe.h"
+#include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -57,6 +61,36 @@ int main(int argc, char* argv[])
     kit::prepareApplication();
     QApplication application(argc, argv);
     kit::LaunchProbe::mark("application");
+    // One process per data root: two would each save their own lists over the other's. A later
+    // launch, a snapshot or a timing run alike, brings the running window forward instead.
+    const QString home = kit::Paths::homeDirectory();
+    kit::SingleInstance instance(home);
+    const kit::SingleInstance::Claim claim = instance.claim();
+    if (claim != kit::SingleInstance::Claim::First)
+        kit::abandonApplication();
+    switch (claim) {
+    case kit::SingleInstance::Claim::First:
+        break;
+    case kit::SingleInstance::Claim::Forwarded:
+        return 0;
+    case kit::SingleInstance::Claim::Unanswered:
+        QTextStream(stderr) << "talqo: " << home << " is in use by another talqo (process " << instance.holder()
+                            << ") that does not answer; quit or end that process and launch again" << Qt::endl;
+        return 1;
+    }
+    // A timing run quits at its first frame, so it loads no socket: a later launch waits for it to go.
+    if (!firstFrame) {
+        kit::LaunchProbe::afterFirstFrame([&instance](QWidget*) {
+            instance.listen([] {
+                kit::Window* window = kit::Application::shared().keyWindow();
+                if (!window)
+                    return;
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->raise();
+                window->activateWindow();
+            });
+        });
+    }
     if (snapshot) {
         const QString path = QString::fromLocal8Bit(snapshot);
         kit::LaunchProbe::afterFirstFrame([path](QWidget* window) {

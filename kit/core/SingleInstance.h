@@ -1,0 +1,58 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace kit {
+
+// One process per data folder. The first launch on a folder holds `<folder>/instance.lock` for
+// as long as it runs; a later launch finds it held and asks the holder to come forward instead
+// of opening the folder itself:
+//   SingleInstance instance(folder);
+//   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
+//   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
+// The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
+// a killed or crashed holder never keeps a launch out. The file itself stays. The holder answers
+// on `<folder>/instance.socket` (where that path is too long for a socket, on a name of Linux's
+// abstract namespace).
+class SingleInstance final {
+public:
+    enum class Claim {
+        First,      // the folder is this process's
+        Forwarded,  // another process has it and was asked to come forward
+        Unanswered, // another process has it and did not answer
+    };
+
+    explicit SingleInstance(const QString& folder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // While the lock is held, asks its holder until it answers or kAnswerMilliseconds have
+    // passed; a holder that quits meanwhile leaves the folder to this process.
+    [[nodiscard]] Claim claim();
+
+    // After claim() returned First: answers later launches on a thread of its own and runs
+    // `forward` on the main thread for each.
+    void listen(std::function<void()> forward);
+
+    // The process that holds the folder, 0 when unknown.
+    [[nodiscard]] qint64 holder() const;
+
+    static constexpr int kAnswerMilliseconds = 3000;
+
+private:
+    enum class Lock { Taken, Held, Failed };
+    [[nodiscard]] Lock tryLock();
+    [[nodiscard]] QString channelName() const;
+
+    QString folder;
+    QString lockPath;
+    int lockFd = -1;
+    bool locked = false;
+    std::unique_ptr<QThread> listener;
+};
+
+} // namespace kit
