@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 #include <thread>
 
 using namespace kit;
@@ -25,8 +26,10 @@ struct Breaks {
     double widest = 0;
 };
 
-// Qt's breaking of the whole text at once, as the reference.
-Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
+// Qt's breaking of the whole text at once, as the reference: each line's text (without its line
+// break) and width.
+void wholeTextLines(const Font& font, const QString& text, double width,
+                    const std::function<void(QString, double)>& take)
 {
     QString s = text;
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -34,14 +37,24 @@ Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    Breaks breaks;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        ++breaks.lines;
-        breaks.widest = std::max(breaks.widest, line.naturalTextWidth());
+        QString piece = s.mid(line.textStart(), line.textLength());
+        while (piece.endsWith(QChar::LineSeparator))
+            piece.chop(1);
+        take(piece, line.naturalTextWidth());
     }
     layout.endLayout();
+}
+
+Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
+{
+    Breaks breaks;
+    wholeTextLines(font, text, width, [&](const QString&, double lineWidth) {
+        ++breaks.lines;
+        breaks.widest = std::max(breaks.widest, lineWidth);
+    });
     return breaks;
 }
 
@@ -232,22 +245,10 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font.toQt());
         painter.setPen(color);
-        QString s = text;
-        s.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(s, font.toQt());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
         int index = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++index) {
-            line.setLineWidth(width);
-            QString piece = s.mid(line.textStart(), line.textLength());
-            while (piece.endsWith(QChar::LineSeparator))
-                piece.chop(1);
-            painter.drawText(QPointF(area.x, area.y + index * font.lineHeight() + font.baseline()), piece);
-        }
-        layout.endLayout();
+        wholeTextLines(font, text, width, [&](const QString& line, double) {
+            painter.drawText(QPointF(area.x, area.y + index++ * font.lineHeight() + font.baseline()), line);
+        });
     }
     for (int round = 0; round < 2; ++round) {
         QImage drawn(canvas, QImage::Format_ARGB32_Premultiplied);
