@@ -50,6 +50,10 @@ public:
         QPainter painter(&image);
         renderer.render(&painter, QRectF(QPointF(), QSizeF(pixelSize)));
         painter.end();
+        // An opaque picture (a screen's background) is copied when painted rather than blended
+        // pixel by pixel: the whole window's worth on every frame.
+        if (isOpaque(image))
+            image.reinterpretAsFormat(QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         drawn.insert(drawn.begin(), image);
         if (drawn.size() > kKept)
@@ -76,6 +80,16 @@ public:
     }
 
 private:
+    [[nodiscard]] static bool isOpaque(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+                return false;
+        }
+        return true;
+    }
+
     // A pixel size at a pixel ratio: what the picture is drawn at.
     struct Sight {
         QSize size;

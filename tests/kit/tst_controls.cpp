@@ -206,19 +206,23 @@ private slots:
     void vectorPicturesDrawnAtShownSize_data()
     {
         QTest::addColumn<double>("ratio");
-        QTest::newRow("1x") << 1.0;
-        QTest::newRow("2x") << 2.0;
+        QTest::addColumn<QByteArray>("background");
+        QTest::newRow("1x") << 1.0 << QByteArray();
+        QTest::newRow("2x") << 2.0 << QByteArray();
+        QTest::newRow("opaque, over a picture") << 1.0 << QByteArray("<rect width='20' height='10' fill='#123'/>");
+        QTest::newRow("opaque, 2x") << 2.0 << QByteArray("<rect width='20' height='10' fill='#123'/>");
     }
     void vectorPicturesDrawnAtShownSize()
     {
         QFETCH(double, ratio);
+        QFETCH(QByteArray, background);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shapes.svg"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
-                   "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
-                   "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>" + background
+                   + "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
+                     "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
         file.close();
         const Image picture = Image::fromFile(path);
         QCOMPARE(picture.size(), (Size{20, 10}));
