@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
@@ -438,6 +439,105 @@ LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLin
     return result;
 }
 
+// Painting a colour emoji decodes its picture again each time, as measuring does: a screen of
+// emoji lines took tens of milliseconds. A line of colour emoji is drawn instead from each
+// cluster's picture, painted once at the same fraction of a pixel (so the pixels are those of the
+// whole line drawn by Qt) and cut to what it covers.
+constexpr int kPaintedClusters = 2048; // per thread; forgotten all at once when full
+constexpr int kSubpixel = 64;
+
+struct PaintedCluster {
+    QImage image; // null: the cluster covers nothing
+    QPoint offset; // of the image from the pixel holding the pen's position
+};
+
+const PaintedCluster& paintedCluster(const QFont& font, const QString& fontKey, const QString& cluster,
+                                     QPoint fraction, const QColor& color, QPainter::RenderHints hints)
+{
+    thread_local QHash<QString, PaintedCluster> painted;
+    if (painted.size() >= kPaintedClusters)
+        painted.clear();
+    const QString key = fontKey + QChar(0) + cluster + QChar(0) + QString::number(fraction.x()) + QChar(',')
+                        + QString::number(fraction.y()) + QChar(0) + QString::number(color.rgba()) + QChar(0)
+                        + QString::number(int(hints));
+    const auto found = painted.constFind(key);
+    if (found != painted.constEnd())
+        return *found;
+    const QFontMetricsF metrics(font);
+    const int margin = int(std::ceil(metrics.height())) + 2;
+    const int width = int(std::ceil(metrics.horizontalAdvance(cluster))) + 2 * margin;
+    QImage canvas(width, 3 * margin, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        p.setRenderHints(hints);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QPointF(margin + double(fraction.x()) / kSubpixel, 2 * margin + double(fraction.y()) / kSubpixel),
+                   cluster);
+    }
+    QRect covered;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (qAlpha(row[x]) != 0)
+                covered |= QRect(x, y, 1, 1);
+    }
+    PaintedCluster result;
+    if (!covered.isEmpty()) {
+        result.image = canvas.copy(covered);
+        result.offset = covered.topLeft() - QPoint(margin, 2 * margin);
+    }
+    return *painted.insert(key, result);
+}
+
+// Draws `line` at `origin` (its baseline) from painted clusters when it is a line of colour emoji
+// and the painter moves whole device pixels; false (nothing drawn) otherwise. `width` is its advance.
+bool drawEmojiLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView line, QPointF origin,
+                   const QColor& color, double& width)
+{
+    if (line.isEmpty() || !mayBeEmoji(line.front()) || painter.deviceTransform().type() > QTransform::TxTranslate
+        || painter.device()->devicePixelRatio() != 1)
+        return false;
+    struct Placed {
+        qsizetype start;
+        qsizetype length;
+        qint64 x;
+    };
+    thread_local std::vector<Placed> clusters;
+    clusters.clear();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), line.size());
+    qint64 x = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+        const Cluster& cluster = clusterOf(font, fontKey, line.mid(start, end - start).toString());
+        if (!cluster.colourEmoji)
+            return false;
+        clusters.push_back({start, end - start, x});
+        x += cluster.advance;
+    }
+    width = double(x) / kSubpixel;
+    const QPointF device = painter.deviceTransform().map(origin);
+    const qint64 y = qRound64(device.y() * kSubpixel);
+    const qint64 left = qRound64(device.x() * kSubpixel);
+    painter.save();
+    painter.resetTransform();
+    const auto pixelOf = [](qint64 at) { return at >= 0 ? at / kSubpixel : -((-at + kSubpixel - 1) / kSubpixel); };
+    const qint64 pixelY = pixelOf(y);
+    for (const Placed& placed : clusters) {
+        const qint64 at = left + placed.x;
+        const qint64 pixelX = pixelOf(at);
+        const PaintedCluster& image =
+            paintedCluster(font, fontKey, line.mid(placed.start, placed.length).toString(),
+                           QPoint(int(at - pixelX * kSubpixel), int(y - pixelY * kSubpixel)), color,
+                           painter.renderHints());
+        if (!image.image.isNull())
+            painter.drawImage(QPoint(int(pixelX), int(pixelY)) + image.offset, image.image);
+    }
+    painter.restore();
+    return true;
+}
+
 // The last line of a cut text: the rest of the text from that line on, on one line, elided at
 // `width`. Only as much of the rest as can reach past the width is elided, however long it is.
 QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width)
@@ -530,6 +630,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
                     int maxLines, const QColor& color) const
 {
     const QFont font = toQt();
+    const QString key = font.key();
     const QString s = normalised(text);
     const LaidText laid = layOut(*this, s, area.size(), maxLines);
     if (laid.count == 0)
@@ -558,7 +659,13 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
                                                         : s.mid(line.start, line.length);
         while (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
-        const double w = std::min(metrics.horizontalAdvance(piece), area.width);
+        const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
+        const bool elided = laid.cut && i + 1 == laid.count;
+        double emojiWidth = 0;
+        if (left && !elided && drawEmojiLine(painter, font, key, piece, {area.x, top + line.ascent}, color, emojiWidth))
+            continue;
+        // A left-aligned line needs no advance: shaping it once more costs as much as drawing it.
+        const double w = left ? 0 : std::min(metrics.horizontalAdvance(piece), area.width);
         double x = area.x;
         if (alignment & Qt::AlignHCenter)
             x += (area.width - w) / 2;

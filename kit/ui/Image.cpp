@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace kit {
@@ -48,6 +50,10 @@ public:
         QPainter painter(&image);
         renderer.render(&painter, QRectF(QPointF(), QSizeF(pixelSize)));
         painter.end();
+        // An opaque picture (a screen's background) is copied when painted rather than blended
+        // pixel by pixel: the whole window's worth on every frame.
+        if (isOpaque(image))
+            image.reinterpretAsFormat(QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
         drawn.insert(drawn.begin(), image);
         if (drawn.size() > kKept)
@@ -74,6 +80,16 @@ public:
     }
 
 private:
+    [[nodiscard]] static bool isOpaque(const QImage& image)
+    {
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            if (!std::all_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+                return false;
+        }
+        return true;
+    }
+
     // A pixel size at a pixel ratio: what the picture is drawn at.
     struct Sight {
         QSize size;
@@ -117,6 +133,47 @@ EdgeInsets declaredCapInsets(const QString& name)
         return out;
     }();
     return declared.value(name);
+}
+
+// The one opaque colour of a slice of `source`, if it has one. A bubble's middle is one colour
+// stretched over most of the bubble: filling it costs a fraction of scaling it, to the same pixels.
+// Told once per picture and slice (a few pictures are drawn as slices).
+std::optional<QRgb> opaqueColourOf(const QImage& source, const QRect& slice)
+{
+    constexpr int kKnownSlices = 256;
+    using Key = std::pair<qint64, QRect>;
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            return qHashMulti(0, k.first, k.second.x(), k.second.y(), k.second.width(), k.second.height());
+        }
+    };
+    static std::unordered_map<Key, std::optional<QRgb>, KeyHash> known; // painting is on the main thread
+    const Key key{source.cacheKey(), slice};
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    if (known.size() >= kKnownSlices)
+        known.clear();
+    std::optional<QRgb> colour;
+    const QImage pixels = source.format() == QImage::Format_ARGB32_Premultiplied
+                              ? source
+                              : source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect inside = slice & pixels.rect();
+    if (!inside.isEmpty() && inside == slice) {
+        colour = reinterpret_cast<const QRgb*>(pixels.constScanLine(inside.top()))[inside.left()];
+        for (int y = inside.top(); y <= inside.bottom() && colour; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (row[x] != *colour) {
+                    colour.reset();
+                    break;
+                }
+            }
+        }
+        if (colour && qAlpha(*colour) != 255)
+            colour.reset();
+    }
+    return known.emplace(key, colour).first->second;
 }
 } // namespace
 
@@ -239,12 +296,23 @@ void Image::drawInRect(QPainter& painter, const QRectF& target) const
     const double ratio = source.devicePixelRatio();
     const double pxs[4] = {0, caps.left * ratio, source.width() - caps.right * ratio, double(source.width())};
     const double pys[4] = {0, caps.top * ratio, source.height() - caps.bottom * ratio, double(source.height())};
+    // A slice filled with its colour covers the pixels the stretched slice does only on whole device pixels.
+    const QTransform device = painter.deviceTransform();
+    const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::round(device.dx())
+                             && device.dy() == std::round(device.dy());
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             const QRectF to(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
             const QRectF from(QPointF(pxs[col], pys[row]), QPointF(pxs[col + 1], pys[row + 1]));
-            if (to.width() > 0 && to.height() > 0 && from.width() > 0 && from.height() > 0)
-                painter.drawImage(to, source, from);
+            if (to.width() <= 0 || to.height() <= 0 || from.width() <= 0 || from.height() <= 0)
+                continue;
+            if (wholePixels && from == QRectF(from.toRect()) && to == QRectF(to.toRect())) {
+                if (const std::optional<QRgb> colour = opaqueColourOf(source, from.toRect())) {
+                    painter.fillRect(to, QColor::fromRgb(*colour));
+                    continue;
+                }
+            }
+            painter.drawImage(to, source, from);
         }
     }
 }

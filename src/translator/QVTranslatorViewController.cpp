@@ -33,6 +33,7 @@
 #include "kit/ui/Pasteboard.h"
 #include "kit/ui/TableView.h"
 
+#include <algorithm>
 #include <QAbstractEventDispatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -704,7 +705,11 @@ void QVTranslatorViewController::showPendingPieces()
     emptyModel->content = emptyStr;
     // Much new text at once (a megabyte of emoji takes Qt seconds) is measured once a worker has
     // broken it into lines: until then its row keeps its size and the window goes on answering.
-    const bool measured = emptyStr.size() - laidOutLength <= kMainThreadGrowth;
+    const qsizetype growth = emptyStr.size() - laidOutLength;
+    const bool measured = growth <= kMainThreadGrowth
+                          || (growth <= kMainThreadPlainGrowth
+                              && std::none_of(emptyStr.cbegin() + laidOutLength, emptyStr.cend(),
+                                              [](QChar c) { return c.isSurrogate(); }));
     if (measured) {
         laidOutLength = emptyStr.size();
         emptyFModel->setChatModel(emptyModel);

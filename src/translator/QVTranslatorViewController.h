@@ -48,8 +48,12 @@ public:
     // The stream task looks again at least this often until the stream has opened or ended.
     static constexpr double kConnectWaitSlice = 0.5;
     static constexpr int kNoPlayIndex = -888;
-    // More new answer text than this at once is broken into lines on a global queue first.
+    // More new answer text than this at once is broken into lines on a global queue first. Text
+    // without characters outside the basic plane (where the colour emoji are, each measured by
+    // decoding its picture the first time) breaks at well under a millisecond a few thousand
+    // characters, so a burst of streamed pieces is shown when it comes.
     static constexpr qsizetype kMainThreadGrowth = 1024;
+    static constexpr qsizetype kMainThreadPlainGrowth = 16384;
     static constexpr float kSpeechRate = 0.5f;
     static constexpr float kSpeechVolume = 1.0f;
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <functional>
 
 using namespace kit;
 
@@ -150,24 +151,78 @@ private slots:
         QCOMPARE(at(185, 105), QColor(Qt::green));
     }
 
+    // A sliced picture drawn at a place and size is each slice of it stretched over its part of
+    // the place, pixel for pixel, whether a slice is one colour or not.
+    void slicesDrawnStretched_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRectF>("target");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("answer bubble") << QStringLiteral("you") << QRectF(0, 0, 265, 600) << QPointF(7, 3);
+        QTest::newRow("question bubble") << QStringLiteral("zuo") << QRectF(0, 0, 120, 44) << QPointF(0, 0);
+        QTest::newRow("smaller than its caps") << QStringLiteral("you") << QRectF(0, 0, 20, 24) << QPointF(2, 2);
+        QTest::newRow("between pixels") << QStringLiteral("you") << QRectF(0.5, 0.25, 100, 60) << QPointF(1.5, 0);
+        QTest::newRow("moved between pixels") << QStringLiteral("you") << QRectF(0, 0, 100, 60) << QPointF(0.5, 0.5);
+    }
+    void slicesDrawnStretched()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRectF, target);
+        QFETCH(QPointF, offset);
+        const Image picture = Image::named(name);
+        QVERIFY(picture.capInsets() != EdgeInsets{});
+        const QImage source = picture.toQImage();
+        const EdgeInsets caps = picture.capInsets();
+        const QSize canvas(300, 640);
+        const auto painted = [&](const std::function<void(QPainter&)>& draw) {
+            QImage shown(canvas, QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::white);
+            QPainter painter(&shown);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.translate(offset);
+            draw(painter);
+            return shown;
+        };
+        const QImage drawn = painted([&](QPainter& painter) { picture.drawInRect(painter, target); });
+        const QImage expected = painted([&](QPainter& painter) {
+            const double sx = std::min(1.0, target.width() / (caps.left + caps.right));
+            const double sy = std::min(1.0, target.height() / (caps.top + caps.bottom));
+            const double xs[4] = {target.left(), std::round(target.left() + caps.left * sx),
+                                  std::round(target.right() - caps.right * sx), target.right()};
+            const double ys[4] = {target.top(), std::round(target.top() + caps.top * sy),
+                                  std::round(target.bottom() - caps.bottom * sy), target.bottom()};
+            const double pxs[4] = {0, caps.left, source.width() - caps.right, double(source.width())};
+            const double pys[4] = {0, caps.top, source.height() - caps.bottom, double(source.height())};
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col)
+                    painter.drawImage(QRectF(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1])), source,
+                                      QRectF(QPointF(pxs[col], pys[row]), QPointF(pxs[col + 1], pys[row + 1])));
+        });
+        QCOMPARE(drawn, expected);
+    }
+
     // A vector picture is drawn for the pixels it covers where it is shown (its shown size at the
     // device's pixel ratio), not scaled from pixels drawn at another size; and drawn once.
     void vectorPicturesDrawnAtShownSize_data()
     {
         QTest::addColumn<double>("ratio");
-        QTest::newRow("1x") << 1.0;
-        QTest::newRow("2x") << 2.0;
+        QTest::addColumn<QByteArray>("background");
+        QTest::newRow("1x") << 1.0 << QByteArray();
+        QTest::newRow("2x") << 2.0 << QByteArray();
+        QTest::newRow("opaque, over a picture") << 1.0 << QByteArray("<rect width='20' height='10' fill='#123'/>");
+        QTest::newRow("opaque, 2x") << 2.0 << QByteArray("<rect width='20' height='10' fill='#123'/>");
     }
     void vectorPicturesDrawnAtShownSize()
     {
         QFETCH(double, ratio);
+        QFETCH(QByteArray, background);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shapes.svg"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>"
-                   "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
-                   "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
+        file.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10' viewBox='0 0 20 10'>" + background
+                   + "<circle cx='5' cy='5' r='4.3' fill='#2a7'/>"
+                     "<rect x='11.2' y='1.4' width='7.3' height='7.1' fill='#c33'/></svg>");
         file.close();
         const Image picture = Image::fromFile(path);
         QCOMPARE(picture.size(), (Size{20, 10}));

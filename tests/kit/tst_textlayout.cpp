@@ -1,8 +1,10 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
 
+#include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 #include <thread>
 
 using namespace kit;
@@ -24,8 +26,10 @@ struct Breaks {
     double widest = 0;
 };
 
-// Qt's breaking of the whole text at once, as the reference.
-Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
+// Qt's breaking of the whole text at once, as the reference: each line's text (without its line
+// break) and width.
+void wholeTextLines(const Font& font, const QString& text, double width,
+                    const std::function<void(QString, double)>& take)
 {
     QString s = text;
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -33,14 +37,24 @@ Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    Breaks breaks;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        ++breaks.lines;
-        breaks.widest = std::max(breaks.widest, line.naturalTextWidth());
+        QString piece = s.mid(line.textStart(), line.textLength());
+        while (piece.endsWith(QChar::LineSeparator))
+            piece.chop(1);
+        take(piece, line.naturalTextWidth());
     }
     layout.endLayout();
+}
+
+Breaks wholeTextBreaks(const Font& font, const QString& text, double width)
+{
+    Breaks breaks;
+    wholeTextLines(font, text, width, [&](const QString&, double lineWidth) {
+        ++breaks.lines;
+        breaks.widest = std::max(breaks.widest, lineWidth);
+    });
     return breaks;
 }
 
@@ -82,6 +96,8 @@ private slots:
     void longRunBreaksInBoundedPieces();
     void knownLinesAreNotShapedAgain_data();
     void knownLinesAreNotShapedAgain();
+    void emojiLinesPaintAsQtDrawsThem_data();
+    void emojiLinesPaintAsQtDrawsThem();
 };
 
 void TextLayoutTest::linesMatchTheWholeText_data()
@@ -187,6 +203,62 @@ void TextLayoutTest::knownLinesAreNotShapedAgain()
     const auto [r, stats] = measuredOnNewThread(text);
     QVERIFY2(stats.characters < text.size() / 100, qPrintable(QString::number(stats.characters)));
     QVERIFY(r.height > 0 && r.width <= kBubbleWidth);
+}
+
+void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<QColor>("color");
+    // One after another, so that each row finds the pictures the rows before it left.
+    const QString lines = kEmojiSequences + QStringLiteral("\n\U0001F600\U0001F600\n") + kEmojiSequences.repeated(3);
+    QTest::newRow("bubble") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12, 10) << QColor(Qt::black);
+    QTest::newRow("fraction of a pixel") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
+                                         << QColor(Qt::black);
+    QTest::newRow("other colour") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
+                                  << QColor(Qt::white);
+    QTest::newRow("other size") << kEmojiSequences.repeated(8) << 17.0 << kBubbleWidth << QPointF(12.4, 10.7)
+                                << QColor(Qt::white);
+    QTest::newRow("narrower") << kEmojiSequences.repeated(8) << 17.0 << 100.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
+    QTest::newRow("other text") << lines << 17.0 << 100.0 << QPointF(0.5, 0.25) << QColor(Qt::white);
+    QTest::newRow("emoji among words") << QStringLiteral("\U0001F44Dgood \U0001F3F3\uFE0F\u200D\U0001F308")
+                                       << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::red);
+}
+
+// Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
+void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
+{
+    QFETCH(QString, text);
+    QFETCH(double, size);
+    QFETCH(double, width);
+    QFETCH(QPointF, origin);
+    QFETCH(QColor, color);
+    const Font font = Font::systemFont(size);
+    const QSize canvas(300, 300);
+    const Rect area{origin.x(), origin.y(), width, 280};
+    QImage expected(canvas, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::darkGray);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font.toQt());
+        painter.setPen(color);
+        int index = 0;
+        wholeTextLines(font, text, width, [&](const QString& line, double) {
+            painter.drawText(QPointF(area.x, area.y + index++ * font.lineHeight() + font.baseline()), line);
+        });
+    }
+    for (int round = 0; round < 2; ++round) {
+        QImage drawn(canvas, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::darkGray);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        font.drawText(painter, text, area, Qt::AlignLeft | Qt::AlignTop, 0, color);
+        painter.end();
+        QCOMPARE(drawn, expected);
+    }
 }
 
 QTEST_MAIN(TextLayoutTest)
