@@ -113,16 +113,11 @@ private slots:
         QFETCH(QString, after);
 
         FormWorld world;
-        server.reset();
-        server.setReply(kChatPath, answer(QStringLiteral("ok")));
         QVFormRoadViewController* form = make();
-        QVERIFY(world.push(form));
-        QVERIFY(QTest::qWaitForWindowActive(&world.window));
-        kit::View* target = input(form);
-
-        touch::tap(&world.window, centreIn(&world.window, target));
-        QTRY_COMPARE(QApplication::focusWidget(), editorOf(target));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        kit::View* target = nullptr;
+        openAndSelectAll(world, form, input, target);
+        if (QTest::currentTestFailed())
+            return;
         // A single-line field takes no line break.
         const QString typed = lines ? QStringLiteral("ab c\n中") : QStringLiteral("ab c中");
         keys::type(QApplication::focusWidget(), typed);
@@ -151,20 +146,15 @@ private slots:
         QFETCH(Factory, make);
         QFETCH(Input, input);
 
-        FormWorld world;
-        server.reset();
-        server.setReply(kChatPath, answer(QStringLiteral("ok")));
-        QVFormRoadViewController* form = make();
-        QVERIFY(world.push(form));
-        QVERIFY(QTest::qWaitForWindowActive(&world.window));
-        kit::View* target = input(form);
-
         // Past the 32,767 characters a line edit keeps unless told otherwise.
         const QString pasted = QStringLiteral("题目").repeated(20000) + QStringLiteral("end");
         kit::Pasteboard::general().setString(pasted);
-        touch::tap(&world.window, centreIn(&world.window, target));
-        QTRY_COMPARE(QApplication::focusWidget(), editorOf(target));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        FormWorld world;
+        QVFormRoadViewController* form = make();
+        kit::View* target = nullptr;
+        openAndSelectAll(world, form, input, target);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(textOf(target).size(), pasted.size());
 
@@ -175,6 +165,19 @@ private slots:
     }
 
 private:
+    // Opens the form, clicks into its input and selects the example text there, as a person would.
+    void openAndSelectAll(FormWorld& world, QVFormRoadViewController* form, const Input& input, kit::View*& target)
+    {
+        server.reset();
+        server.setReply(kChatPath, answer(QStringLiteral("ok")));
+        QVERIFY(world.push(form));
+        QVERIFY(QTest::qWaitForWindowActive(&world.window));
+        target = input(form);
+        touch::tap(&world.window, centreIn(&world.window, target));
+        QTRY_COMPARE(QApplication::focusWidget(), editorOf(target));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    }
+
     devserver::DevServer server;
 };
 
