@@ -6,6 +6,7 @@
 // a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
 // and the reveal of a 200-character answer against the devserver: first character to end (target
 // within 1 % of 200 x 0.05 s = 10 s).
+#include "Median.h"
 #include "RatioReporter.h"
 #include "Targets.h"
 #include "support/VirtualDisplay.h"
@@ -271,17 +272,15 @@ PlatformMemory memoryOn(const QString& name, const QProcessEnvironment& environm
         few.push_back(*b);
         many.push_back(*c);
     }
-    const auto median = [](std::vector<Memory> runs) {
+    const auto middle = [](const std::vector<Memory>& runs) {
         std::vector<double> resident, peak;
         for (const Memory& m : runs) {
             resident.push_back(m.resident);
             peak.push_back(m.peak);
         }
-        std::sort(resident.begin(), resident.end());
-        std::sort(peak.begin(), peak.end());
-        return Memory{resident[resident.size() / 2], peak[peak.size() / 2]};
+        return Memory{median(resident), median(peak)};
     };
-    return {name, median(bare), median(few), median(many)};
+    return {name, middle(bare), middle(few), middle(many)};
 }
 
 std::vector<PlatformMemory> memoryRows;

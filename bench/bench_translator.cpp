@@ -9,6 +9,7 @@
 // with the answer: the p99 of the last 200 pieces is printed too.
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset): xcb on a display paints as
 // a person sees it.
+#include "Median.h"
 #include "RatioReporter.h"
 #include "Targets.h"
 #include "services/QVNetworkAvailable.h"
@@ -248,8 +249,6 @@ double percentile(std::vector<double> values, double p)
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
-
-double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
 std::unique_ptr<devserver::DevServer> benchServer;
 std::vector<Run> applicationRuns;
