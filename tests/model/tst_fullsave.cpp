@@ -7,6 +7,7 @@
 #include "kit/security/FileKeychain.h"
 #include "model/QVChatArchive.h"
 #include "support/FileBytes.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "tools/devserver/DevServer.h"
 
@@ -224,33 +225,6 @@ void fill(const QString& path)
     }
 }
 
-// What was logged while it lives, "category type: message", passed on to the test's own handler.
-class LogCapture final {
-public:
-    LogCapture()
-    {
-        lines.clear();
-        previous = qInstallMessageHandler(record);
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    [[nodiscard]] static bool holds(const QString& line)
-    {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(line); });
-    }
-
-private:
-    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        lines.append(QStringLiteral("%1 %2: %3")
-                         .arg(QLatin1String(context.category), type == QtWarningMsg ? QStringLiteral("warning") : QStringLiteral("other"), message));
-        previous(type, context, message);
-    }
-    static inline QtMessageHandler previous = nullptr;
-    static inline QStringList lines;
-};
-
 // The size of the store's first file once the new state is saved, measured in a root of its own.
 qint64 savedSize(const Store& store)
 {
@@ -342,7 +316,7 @@ private slots:
         LogCapture log;
         QCOMPARE(kOversized[payload].save(), !chosen.reports);
         QCOMPARE(contents(chosen.files()), old);
-        QVERIFY2(LogCapture::holds(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
+        QVERIFY2(log.holdsLineStartingWith(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
     }
 
     // A small file system mounted over the data root and filled up, as a full disk is.
@@ -369,7 +343,7 @@ private slots:
             LogCapture log;
             QCOMPARE(chosen.save(), !chosen.reports);
             QCOMPARE(contents(chosen.files()), old);
-            QVERIFY2(LogCapture::holds(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
+            QVERIFY2(log.holdsLineStartingWith(chosen.category + QStringLiteral(" warning: could not write")), "no warning logged");
         }
 
         // Room again: the next save writes.

@@ -2,18 +2,32 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
 std::atomic<LogCapture*> current{nullptr};
 QtMessageHandler previous = nullptr;
+
+QLatin1String typeName(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return QLatin1String("debug");
+    case QtInfoMsg: return QLatin1String("info");
+    case QtWarningMsg: return QLatin1String("warning");
+    case QtCriticalMsg: return QLatin1String("critical");
+    case QtFatalMsg: return QLatin1String("fatal");
+    }
+    return QLatin1String("other");
+}
 } // namespace
 
 struct LogCaptureHandler {
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         if (LogCapture* capture = current.load())
-            capture->add(QString::fromLatin1(context.category ? context.category : "default") + QStringLiteral(": ") + text);
+            capture->add(QString::fromLatin1(context.category ? context.category : "default") + QLatin1Char(' ')
+                         + typeName(type) + QStringLiteral(": ") + text);
     }
 };
 
@@ -39,6 +53,12 @@ QStringList LogCapture::lines() const
 }
 
 QStringList LogCapture::linesContaining(const QString& text) const { return lines().filter(text); }
+
+bool LogCapture::holdsLineStartingWith(const QString& start) const
+{
+    const QStringList all = lines();
+    return std::any_of(all.cbegin(), all.cend(), [&](const QString& line) { return line.startsWith(start); });
+}
 
 void LogCapture::add(QString line)
 {

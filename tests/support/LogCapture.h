@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-// Every message logged while it lives, from any thread, as "category: text" (nothing is printed
+// Every message logged while it lives, from any thread, as "category type: text" (nothing is printed
 // meanwhile). `rules` enables what the test needs to see (QLoggingCategory filter rules); the
 // rules and the previous handler are put back when it goes. One at a time.
 class LogCapture final {
@@ -16,6 +16,7 @@ public:
 
     [[nodiscard]] QStringList lines() const;
     [[nodiscard]] QStringList linesContaining(const QString& text) const;
+    [[nodiscard]] bool holdsLineStartingWith(const QString& start) const;
 
 private:
     friend struct LogCaptureHandler;
