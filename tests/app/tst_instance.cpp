@@ -271,8 +271,12 @@ private slots:
         QTemporaryDir otherDir;
         const QString used = QDir::cleanPath(usedDir.filePath(below));
         const QString other = QDir::cleanPath(otherDir.filePath(below));
+        // A killed window leaves its socket; one outside the root goes with the case.
+        QString socket;
+        const auto removeSocket = qScopeGuard([&socket] { QFile::remove(socket); });
         Running first(used);
         QTRY_COMPARE_WITH_TIMEOUT(first.count(kListening), 1, kProcessMilliseconds);
+        socket = first.socket();
 
         const QString root = sameRoot ? used : other;
         arguments.replaceInStrings(QStringLiteral("ROOT"), root);
@@ -476,9 +480,12 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(runtimeDir.path()).constData(), mode_t(runtime.toUInt(nullptr, 8))), 0);
             variables[QStringLiteral("XDG_RUNTIME_DIR")] = runtimeDir.path();
         }
+        // A killed window leaves its socket; one outside the root goes with the case.
+        QString socket;
+        const auto removeSocket = qScopeGuard([&socket] { QFile::remove(socket); });
         Running first(root, variables);
         QTRY_COMPARE_WITH_TIMEOUT(first.count(kListening), 1, kProcessMilliseconds);
-        const QString socket = first.socket();
+        socket = first.socket();
         const QString folder = QFileInfo(socket).path();
         QCOMPARE(folder, inRuntime ? runtimeDir.path() : QDir::tempPath() + QStringLiteral("/kit-") + QString::number(::geteuid()));
         struct stat status {};
