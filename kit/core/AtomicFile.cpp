@@ -41,30 +41,39 @@ QHash<QString, std::shared_ptr<FileState>>& registry()
 constexpr int kTemporaryAttempts = 100;
 constexpr int kMaxLinks = 40;  // as the system allows in one path
 
-// Six letters or digits, as the temporaries NAME.XXXXXX are named.
+// A write goes to .NAME.tmp-XXXXXX beside the file (six letters or digits), hidden and marked so
+// that no file a person keeps there is taken for one, and is then renamed over the file.
+constexpr QLatin1StringView kTemporaryMark(".tmp-");
+constexpr int kTemporaryLetters = 6;
+
+QString temporaryPrefix(const QString& fileName) { return QLatin1Char('.') + fileName + kTemporaryMark; }
+
 QByteArray temporarySuffix()
 {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray suffix(6, Qt::Uninitialized);
+    QByteArray suffix(kTemporaryLetters, Qt::Uninitialized);
     for (char& c : suffix)
         c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
     return suffix;
 }
 
-// A write goes to NAME.XXXXXX beside the file, six letters or digits, and is then renamed.
+// Removes what killed writes of the file left: regular files named exactly as a write names its
+// temporary, never a link, a folder or any other name (NAME.XXXXXX of earlier versions included,
+// as a person's copy may be named so too).
 void removeStaleTemporaries(const QString& path)
 {
     const QFileInfo info(path);
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    QDir folder = info.dir();
-    const QStringList names =
-        folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QString prefix = temporaryPrefix(info.fileName());
+    const QDir folder = info.dir();
+    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         const QStringView suffix = QStringView(name).sliced(prefix.size());
-        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+        const bool generated = suffix.size() == kTemporaryLetters && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         });
-        if (generated && folder.remove(name))
+        const QByteArray found = QFile::encodeName(folder.filePath(name));
+        struct stat status {};
+        if (generated && ::lstat(found.constData(), &status) == 0 && S_ISREG(status.st_mode) && ::unlink(found.constData()) == 0)
             qCInfo(lcKit) << "removed a temporary an interrupted write left:" << name;
     }
 }
@@ -112,18 +121,19 @@ QString systemError(const char* step)
     return QString::fromLatin1(step) + QStringLiteral(": ") + qt_error_string(error);
 }
 
-// Writes the bytes to a new NAME.XXXXXX beside the file, unbuffered, syncs it and renames it over
+// Writes the bytes to a new temporary beside the file, unbuffered, syncs it and renames it over
 // the file, so the file changes only once every byte is on the disk. Empty, or what failed.
 QString replace(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
     const mode_t mode = ownerOnly ? S_IRUSR | S_IWUSR : 0666;
     struct stat previous {};
     const QByteArray name = QFile::encodeName(path);
+    const QFileInfo info(path);
     const bool keepMode = !ownerOnly && ::stat(name.constData(), &previous) == 0;
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kTemporaryAttempts; ++attempt) {
-        temporary = name + '.' + temporarySuffix();
+        temporary = QFile::encodeName(info.dir().filePath(temporaryPrefix(info.fileName()))) + temporarySuffix();
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0 && errno != EEXIST)
             break;

@@ -9,9 +9,10 @@ namespace kit {
 // Whole-file writes that replace a file atomically, with one writer per file at a time.
 // A write takes its place in line when it is reserved; a write whose place is older than the
 // newest one already committed for that file is dropped, so a late write can never bring back
-// content that a later one replaced. A write first removes the temporaries that writes to the
-// same file left behind when the process was killed. A write replaces the file only once every
-// byte is on the disk, and never with more than the file's reader takes.
+// content that a later one replaced. A write goes to a hidden `.NAME.tmp-XXXXXX` beside the file
+// and first removes those that writes to the same file left behind when the process was killed
+// (no other name). A write replaces the file only once every byte is on the disk, and never with
+// more than the file's reader takes.
 class AtomicFile final {
 public:
     struct Ticket {

@@ -4,22 +4,28 @@
 
 namespace kit {
 
-// A named socket between the processes of one user (Qt Network's local sockets, in the module
-// `localsocket`, loaded on first use so that a launch does not load Qt Network). It carries one
-// request, "come forward", and its answer. A `name` is a socket's path, or else (no '/' in it) a
-// name in Linux's abstract namespace, which leaves no file behind.
+// A socket in the file system between the processes of one user (Qt Network's local sockets, in
+// the module `localsocket`, loaded on first use so that a launch does not load Qt Network). It
+// carries one request, "come forward", and its answer. Each side looks at the other's user
+// (SO_PEERCRED): a server answers only its own user, and a request goes only to a server of it.
 class LocalChannel {
 public:
+    enum class Reply {
+        Answered,  // the server came forward
+        None,      // nothing listens at `path`, or no answer in time
+        OtherUser, // a process of another user serves `path`; nothing was sent
+    };
+
     virtual ~LocalChannel() = default;
 
-    // Serves `name` on the calling thread's event loop, replacing a socket that no process serves
-    // any more (call it only while holding what makes the name yours). `asked` runs on that thread
-    // for every request, after its answer has been sent.
-    [[nodiscard]] virtual bool listen(const QString& name, std::function<void()> asked) = 0;
+    // Serves `path` on the calling thread's event loop, replacing a socket that no process serves
+    // any more (call it only while holding what makes the path yours). `asked` runs on that thread
+    // for every request of this user, after its answer has been sent.
+    [[nodiscard]] virtual bool listen(const QString& path, std::function<void()> asked) = 0;
 
-    // Sends the request to the server at `name` and waits at most `timeoutMs` for its answer;
-    // false at once when nothing listens there.
-    [[nodiscard]] virtual bool ask(const QString& name, int timeoutMs) = 0;
+    // Sends the request to the server at `path` and waits at most `timeoutMs` for its answer;
+    // None at once when nothing listens there. `serverUser` is set to the server's user id.
+    [[nodiscard]] virtual Reply ask(const QString& path, int timeoutMs, uint* serverUser) = 0;
 };
 
 } // namespace kit

@@ -163,13 +163,12 @@ BinaryPlistWriter::Ref encodeInto(BinaryPlistWriter& writer, const QVariant& val
     }
 }
 
-// What Decoder charges for the value once written and read back.
+// What Decoder charges for the value once written and read back; false too for a value nested
+// deeper than it reads, which it would leave out.
 bool chargeFor(const QVariant& value, ReadBudget& budget, int depth)
 {
-    if (!budget.takeObject(kValueBytes))
+    if (depth > kMaxDepth || !budget.takeObject(kValueBytes))
         return false;
-    if (depth > kMaxDepth)
-        return true;
     switch (value.typeId()) {
     case QMetaType::QString: return budget.takeBytes(ReadBudget::textBytes(value.toString()));
     case QMetaType::QByteArray: return budget.takeBytes(value.toByteArray().size());

@@ -50,7 +50,8 @@ public:
     // bytes or than `limits` allow.
     [[nodiscard]] static std::optional<QVariant> decode(const QByteArray& bytes, ReadBudget::Limits limits = kLimits);
     // Whether decode, under `limits`, reads back what encode writes of the value: its values
-    // counted as decode counts them (a value it would leave out counted too), without writing.
+    // counted as decode counts them (a value it would leave out counted too), none nested deeper
+    // than decode reads (64 levels below the root), without writing.
     [[nodiscard]] static bool withinLimits(const QVariant& value, ReadBudget::Limits limits = kLimits);
     // The bytes in the binary form, for BinaryPlistReader: binary bytes as they are, XML
     // converted; empty when too large, too deep, of too many elements or not a property list.

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,11 +26,48 @@ namespace kit {
 namespace {
 // Between two looks at a lock whose holder has not answered yet (it may still be launching).
 constexpr int kRetryMilliseconds = 25;
+
+const QString kLockName = QStringLiteral("instance.lock");
+
+[[nodiscard]] bool fitsSocketAddress(const QString& path)
+{
+    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+// A folder no one but this user may enter: a folder itself (not a link to one), this user's, with
+// no rights for anyone else.
+[[nodiscard]] bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat status {};
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid()
+           && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Where this user's sockets go when the data folder's path is too long for one: $XDG_RUNTIME_DIR,
+// made for that, else `kit-<uid>` in the temporary folder, made here. Empty, with `problem`, when
+// neither is this user's alone.
+QString socketFolder(QString& problem)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && isPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QString own = QDir::tempPath() + QStringLiteral("/kit-") + QString::number(::geteuid());
+    const QByteArray name = QFile::encodeName(own);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        problem = QStringLiteral("cannot make %1 (%2)").arg(own, qt_error_string(errno));
+        return {};
+    }
+    if (!isPrivateFolder(name)) {
+        problem = QStringLiteral("%1 is not a folder of this user's alone").arg(own);
+        return {};
+    }
+    return own;
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString& folder)
     : folder(folder)
-    , lockPath(folder + QStringLiteral("/instance.lock"))
+    , lockPath(folder + QLatin1Char('/') + kLockName)
 {
 }
 
@@ -45,38 +84,65 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Lock SingleInstance::tryLock()
 {
-    if (lockFd < 0)
-        lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lockFd < 0)
-        return Lock::Failed;
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Lock::Held : Lock::Failed;
-    // The holder's process, for a later launch's message; not synced to disk, as the lock is not.
-    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
-    if (::ftruncate(lockFd, 0) != 0 || ::pwrite(lockFd, pid.constData(), size_t(pid.size()), 0) != pid.size())
-        qCDebug(lcKit) << "cannot note this process in" << lockPath;
-    locked = true;
-    return Lock::Taken;
+    if (lockFd < 0) {
+        // flock needs the file open, nothing more: never through a link, never waiting on a pipe,
+        // never truncated or written. Opened for writing, so that only who may write the folder's
+        // files may hold it.
+        const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            refused = errno == ELOOP
+                          ? kLockName + QStringLiteral(" there is a symbolic link, which the lock never follows; remove it")
+                          : QStringLiteral("cannot open %1 there (%2)").arg(kLockName, qt_error_string(errno));
+            return Lock::Failed;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            refused = kLockName + QStringLiteral(" there is not a regular file; remove it");
+            return Lock::Failed;
+        }
+        lockFd = fd;
+    }
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+        return Lock::Taken;
+    }
+    if (errno == EWOULDBLOCK)
+        return Lock::Held;
+    refused = QStringLiteral("cannot lock %1 there (%2)").arg(kLockName, qt_error_string(errno));
+    return Lock::Failed;
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder)) {
+        refused = QStringLiteral("cannot make the folder");
+        return Claim::Refused;
+    }
     const QDeadlineTimer deadline(kAnswerMilliseconds);
     std::shared_ptr<LocalChannel> channel;
+    QString name;
     for (;;) {
         const Lock taken = tryLock();
         if (taken == Lock::Taken)
             return Claim::First;
-        if (taken == Lock::Failed) {
-            // An unwritable folder: the stores will say so; a lock cannot keep a second launch out.
-            qCWarning(lcKit) << "cannot lock" << lockPath << "- a second launch on it is not kept out";
-            return Claim::First;
-        }
+        // Running without the lock would let a second launch save over this one's files.
+        if (taken == Lock::Failed)
+            return Claim::Refused;
+        if (name.isEmpty() && (name = channelName()).isEmpty())
+            return Claim::Refused;
         if (!channel)
             channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
-        if (channel && channel->ask(channelName(), int(deadline.remainingTime())))
+        uint user = 0;
+        const LocalChannel::Reply reply =
+            channel ? channel->ask(name, int(deadline.remainingTime()), &user) : LocalChannel::Reply::None;
+        if (reply == LocalChannel::Reply::Answered)
             return Claim::Forwarded;
+        if (reply == LocalChannel::Reply::OtherUser) {
+            refused = QStringLiteral("its socket %1 is served by a process of another user (uid %2)").arg(name).arg(user);
+            return Claim::Refused;
+        }
         if (deadline.hasExpired())
             return Claim::Unanswered;
         QThread::msleep(kRetryMilliseconds);
@@ -87,8 +153,13 @@ void SingleInstance::listen(std::function<void()> forward)
 {
     if (listener || !locked)
         return;
+    const QString name = channelName();
+    if (name.isEmpty()) {
+        qCWarning(lcKit).noquote() << "cannot answer later launches on this data folder: they will fail;" << refused;
+        return;
+    }
     auto* app = QCoreApplication::instance();
-    listener.reset(QThread::create([name = channelName(), forward = std::move(forward), app] {
+    listener.reset(QThread::create([name, forward = std::move(forward), app] {
         const auto channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
         const bool listening = channel && channel->listen(name, [forward, app] {
             QMetaObject::invokeMethod(app, [forward] {
@@ -100,7 +171,7 @@ void SingleInstance::listen(std::function<void()> forward)
             qCWarning(lcKit) << "cannot answer later launches on this data folder: they will fail";
             return;
         }
-        qCDebug(lcKit) << "answering later launches on this data folder";
+        qCDebug(lcKit).noquote() << "answering later launches on this data folder at" << name;
         QEventLoop loop;
         loop.exec(); // until the destructor quits the thread
     }));
@@ -109,23 +180,51 @@ void SingleInstance::listen(std::function<void()> forward)
 
 qint64 SingleInstance::holder() const
 {
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // The kernel lists every flock with its process and file: "1: FLOCK  ADVISORY  WRITE 23107
+    // fe:00:10952952 0 EOF" (device numbers in hex); a waiter's line has "->" after the number.
+    struct stat status {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (lockFd < 0 || ::fstat(lockFd, &status) != 0 || !locks.open(QIODevice::ReadOnly))
         return 0;
-    return file.readLine(32).trimmed().toLongLong();
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] != "FLOCK")
+            continue;
+        const QList<QByteArray> file = fields[5].split(':');
+        if (file.size() != 3)
+            continue;
+        bool read[3] = {};
+        const uint fileMajor = file[0].toUInt(&read[0], 16);
+        const uint fileMinor = file[1].toUInt(&read[1], 16);
+        const qulonglong inode = file[2].toULongLong(&read[2]);
+        if (read[0] && read[1] && read[2] && fileMajor == major(status.st_dev) && fileMinor == minor(status.st_dev)
+            && inode == status.st_ino)
+            return fields[4].toLongLong();
+    }
+    return 0;
 }
 
-QString SingleInstance::channelName() const
+QString SingleInstance::channelName()
 {
-    // Beside the lock, where the path fits a socket address; else a name without a file (a killed
-    // holder leaves nothing behind), the same for every spelling of the folder, one per user.
-    const QString beside = QFileInfo(folder).absoluteFilePath() + QStringLiteral("/instance.socket");
-    if (size_t(QFile::encodeName(beside).size()) < sizeof(sockaddr_un::sun_path))
+    // Beside the lock, where the path fits a socket address; else in this user's private folder,
+    // named after the folder, the same for every spelling of it.
+    const QFileInfo info(folder);
+    const QString path = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QString beside = path + QStringLiteral("/instance.socket");
+    if (fitsSocketAddress(beside))
         return beside;
-    QByteArray key = QFileInfo(folder).canonicalFilePath().toUtf8();
-    key += '\0' + QByteArray::number(qulonglong(::getuid()));
-    return QStringLiteral("kit-instance-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32));
+    QString problem;
+    const QString place = socketFolder(problem);
+    const QString name = place + QStringLiteral("/kit-instance-")
+                         + QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(32))
+                         + QStringLiteral(".socket");
+    if (place.isEmpty())
+        refused = QStringLiteral("no private folder for its socket: ") + problem;
+    else if (!fitsSocketAddress(name))
+        refused = QStringLiteral("the socket path %1 is too long").arg(name);
+    else
+        return name;
+    return {};
 }
 
 } // namespace kit

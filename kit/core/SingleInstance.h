@@ -14,15 +14,18 @@ namespace kit {
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
 //   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
-// a killed or crashed holder never keeps a launch out. The file itself stays. The holder answers
-// on `<folder>/instance.socket` (where that path is too long for a socket, on a name of Linux's
-// abstract namespace).
+// a killed or crashed holder never keeps a launch out. The file itself stays, empty: nothing is
+// written into it, and a link or anything but a regular file there is never opened as it. The
+// holder answers on `<folder>/instance.socket`, or, where that path is too long for a socket, on
+// a socket in a folder only the user may enter ($XDG_RUNTIME_DIR, else `kit-<uid>` in the
+// temporary folder); either side talks only to a process of its own user.
 class SingleInstance final {
 public:
     enum class Claim {
         First,      // the folder is this process's
         Forwarded,  // another process has it and was asked to come forward
         Unanswered, // another process has it and did not answer
+        Refused,    // the folder cannot be kept to one process (see refusal())
     };
 
     explicit SingleInstance(const QString& folder);
@@ -41,17 +44,22 @@ public:
     // The process that holds the folder, 0 when unknown.
     [[nodiscard]] qint64 holder() const;
 
+    // Why claim() refused the folder, for the person launching: what is in the way.
+    [[nodiscard]] QString refusal() const { return refused; }
+
     static constexpr int kAnswerMilliseconds = 3000;
 
 private:
     enum class Lock { Taken, Held, Failed };
     [[nodiscard]] Lock tryLock();
-    [[nodiscard]] QString channelName() const;
+    // The socket's path; empty, with the reason in `refused`, when there is no private place for it.
+    [[nodiscard]] QString channelName();
 
     QString folder;
     QString lockPath;
     int lockFd = -1;
     bool locked = false;
+    QString refused;
     std::unique_ptr<QThread> listener;
 };
 

@@ -237,7 +237,7 @@ bool UserDefaults::synchronize()
     const AtomicFile::Result result =
         PropertyList::withinLimits(snapshot)
             ? AtomicFile::commit(ticket, PropertyList::encode(snapshot), rules)
-            : AtomicFile::refuse(ticket, QStringLiteral("more values or text than a read of it may build"), rules);
+            : AtomicFile::refuse(ticket, QStringLiteral("more values, text or nesting than a read of it may build"), rules);
     if (result == AtomicFile::Result::Failed) {
         QMutexLocker guard(&lock);
         dirty = true;

@@ -62,7 +62,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     kit::LaunchProbe::mark("application");
     // One process per data root: two would each save their own lists over the other's. A later
-    // launch, a snapshot or a timing run alike, brings the running window forward instead.
+    // launch, a snapshot or a timing run alike, brings the running window forward instead; a root
+    // that cannot be locked is not opened at all.
     const QString home = kit::Paths::homeDirectory();
     kit::SingleInstance instance(home);
     const kit::SingleInstance::Claim claim = instance.claim();
@@ -73,9 +74,15 @@ int main(int argc, char* argv[])
         break;
     case kit::SingleInstance::Claim::Forwarded:
         return 0;
-    case kit::SingleInstance::Claim::Unanswered:
-        QTextStream(stderr) << "talqo: " << home << " is in use by another talqo (process " << instance.holder()
-                            << ") that does not answer; quit or end that process and launch again" << Qt::endl;
+    case kit::SingleInstance::Claim::Unanswered: {
+        const qint64 holder = instance.holder();
+        QTextStream(stderr) << "talqo: " << home << " is in use by another talqo"
+                            << (holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString())
+                            << " that does not answer; quit or end that process and launch again" << Qt::endl;
+        return 1;
+    }
+    case kit::SingleInstance::Claim::Refused:
+        QTextStream(stderr) << "talqo: cannot use the data root " << home << ": " << instance.refusal() << Qt::endl;
         return 1;
     }
     // A timing run quits at its first frame, so it loads no socket: a later launch waits for it to go.

@@ -2,6 +2,7 @@
 #include "kit/core/PropertyList.h"
 #include "support/FileBytes.h"
 #include "support/HostileFiles.h"
+#include "support/LogCapture.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -89,6 +90,39 @@ private slots:
         UserDefaults::resetStandardForTesting();
         QCOMPARE(defaults.objectForKey(QStringLiteral("guideView")).typeId(), int(QMetaType::LongLong));
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("3"));
+    }
+
+    // A read leaves out what lies deeper than 64 levels below the file's root, so a save holding
+    // that is refused: the file keeps what it held, byte for byte, and the next launch reads it.
+    void deepValuesAreWrittenOnlyWhereTheReaderKeepsThem_data()
+    {
+        QTest::addColumn<int>("depth");  // of the text, the file's root dictionary being level 0
+        QTest::addColumn<bool>("written");
+        QTest::newRow("64 levels") << 64 << true;
+        QTest::newRow("65 levels") << 65 << false;
+    }
+    void deepValuesAreWrittenOnlyWhereTheReaderKeepsThem()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, written);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("old"), QStringLiteral("nested"));
+        QVERIFY(defaults.synchronize());
+        const QByteArray old = readFile(defaults.filePath());
+
+        // The key's value is level 1; each list puts the text one level further down.
+        QVariant nested = QStringLiteral("deep");
+        for (int level = 1; level < depth; ++level)
+            nested = QVariantList{nested};
+        LogCapture log;
+        defaults.setObject(nested, QStringLiteral("nested"));
+        QCOMPARE(defaults.synchronize(), written);
+        QCOMPARE(log.holdsLineStartingWith(QStringLiteral("talqo.kit warning: could not write")), !written);
+        if (!written)
+            QCOMPARE(readFile(defaults.filePath()), old);
+
+        UserDefaults::resetStandardForTesting();
+        QCOMPARE(defaults.objectForKey(QStringLiteral("nested")), written ? nested : QVariant(QStringLiteral("old")));
     }
 
     // A file that cannot be read is kept aside before anything writes over it; an earlier one

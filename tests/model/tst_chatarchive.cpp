@@ -322,22 +322,36 @@ private slots:
         QCOMPARE(tool.exitCode(), 0);
     }
 
-    // A write killed midway leaves its temporary; the next write of that file removes it and
-    // leaves other files alone.
+    // A write killed midway leaves its temporary, a hidden .NAME.tmp-XXXXXX; the next write of that
+    // file removes it, and only it: a person's copies beside the file, the temporaries of other
+    // files, and anything named so that is no regular file stay.
     void nextSaveRemovesTemporariesOfKilledWrites()
     {
         TempHome home;
         const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
-        const QStringList orphans{path + QStringLiteral(".aB3xYz"), path + QStringLiteral(".000000")};
-        const QStringList others{path + QStringLiteral(".damaged"), path + QStringLiteral(".abc"),
-                                 QVChatArchive::pathForName(QStringLiteral("other")) + QStringLiteral(".aB3xYz")};
+        const QString folder = QFileInfo(path).path() + QLatin1Char('/');
+        const QStringList orphans{folder + QStringLiteral(".chat.plist.tmp-aB3xYz"), folder + QStringLiteral(".chat.plist.tmp-000000")};
+        QStringList others{folder + QStringLiteral(".other.plist.tmp-aB3xYz"), folder + QStringLiteral(".chat.plist.tmp-aB3xY"),
+                           folder + QStringLiteral(".chat.plist.tmp-aB3xYz1"), folder + QStringLiteral("chat.plist.tmp-aB3xYz")};
+        for (const char* copy : {".damaged", ".abc", ".backup", ".before", ".old001", ".v2copy", ".aB3xYz"})
+            others << path + QLatin1String(copy);
         for (const QString& name : orphans + others)
             writeFile(name, "partial");
+        const QString linked = folder + QStringLiteral(".chat.plist.tmp-link00");
+        const QString kept = home.path() + QStringLiteral("/kept");
+        writeFile(kept, "kept");
+        QVERIFY(QFile::link(kept, linked));
+        const QString folderNamedSo = folder + QStringLiteral(".chat.plist.tmp-folder");
+        QVERIFY(QDir().mkdir(folderNamedSo));
+
         QVSaveReadChatTool::saveModels({fullRecord()});
         for (const QString& name : orphans)
             QVERIFY2(!QFile::exists(name), qPrintable(name));
         for (const QString& name : others)
-            QVERIFY2(QFile::exists(name), qPrintable(name));
+            QVERIFY2(readFile(name) == "partial", qPrintable(name));
+        QVERIFY(QFileInfo(linked).isSymLink());
+        QCOMPARE(readFile(kept), QByteArray("kept"));
+        QVERIFY(QFileInfo(folderNamedSo).isDir());
         QVERIFY(QVSaveReadChatTool::readModels());
     }
 

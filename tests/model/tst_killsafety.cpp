@@ -44,10 +44,13 @@ int saveLoop()
     }
 }
 
+// Every file but the stored ones, whatever a write names its temporaries.
 QStringList temporariesIn(const QString& folder)
 {
-    static const QRegularExpression temporary(QStringLiteral("\\.plist\\.[A-Za-z0-9]{6}$"));
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(temporary);
+    static const QRegularExpression stored(QStringLiteral("^[^.].*\\.plist$"));
+    QStringList others = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    others.removeIf([](const QString& name) { return stored.match(name).hasMatch(); });
+    return others;
 }
 } // namespace
 
