@@ -127,7 +127,10 @@ const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 struct Cluster {
     qint64 advance = 0; // in Qt's 1/64 units
     bool colourEmoji = false;
-    // What Qt is given in a colour emoji's place when it shares a line with other text: a character
+    // Drawn from its picture among other text: it uses the colour emoji face, and nothing of it
+    // reaches outside its advance (a sequence Qt draws as several pictures, as well as one).
+    bool pictured = false;
+    // What Qt is given in such a cluster's place when it shares a line with other text: a character
     // of a text face that breaks lines with its neighbours as the cluster does, followed by the
     // spacing that makes its advance the cluster's. None where no character breaks as it does.
     QChar standIn;
@@ -240,19 +243,25 @@ Cluster clusterOf(const QFont& font, const QString& fontKey, const QString& clus
     // Qt may give the joiners and selectors inside a sequence to a text face, which draws nothing.
     measured.colourEmoji = line.textLength() == cluster.size();
     bool drawn = false;
+    bool inside = line.textLength() == cluster.size();
+    const double end = line.naturalTextWidth() + 1e-6;
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const bool emoji = face.familyName() == kEmojiFamily;
         drawn = drawn || emoji;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+        const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
             const QRectF box = face.boundingRect(glyphs[i]);
             measured.colourEmoji = measured.colourEmoji && (emoji ? box.right() <= advances[i].x() + 1e-6 : box.isEmpty());
+            if (!box.isEmpty() && i < positions.size())
+                inside = inside && positions[i].x() + box.left() >= -1e-6 && positions[i].x() + box.right() <= end;
         }
     }
     measured.colourEmoji = measured.colourEmoji && drawn;
-    if (measured.colourEmoji) {
+    measured.pictured = inside && drawn;
+    if (measured.pictured) {
         measured.standIn = standInFor(cluster);
         if (!measured.standIn.isNull())
             measured.spacing = measured.advance - advanceOf(font, QString(measured.standIn));
@@ -301,12 +310,24 @@ std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, Q
     qint64 colourEmoji = 0;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
     qsizetype start = 0;
+    const auto regionalIndicatorAt = [&](qsizetype at) {
+        if (at + 1 >= piece.size() || !piece.at(at).isHighSurrogate())
+            return false;
+        const char32_t c = QChar::surrogateToUcs4(piece.at(at), piece.at(at + 1));
+        return c >= 0x1F1E6 && c <= 0x1F1FF;
+    };
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
         if (!mayBeEmoji(piece.at(start)))
             continue;
+        // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
+        // between them, and the face draws them as one flag.
+        if (end - start == 2 && regionalIndicatorAt(start) && regionalIndicatorAt(end)) {
+            const qsizetype next = graphemes.toNextBoundary();
+            end = next > 0 ? next : end;
+        }
         const Cluster cluster = clusterOf(font, fontKey, piece.mid(start, end - start).toString());
-        colourEmoji += cluster.colourEmoji;
-        if (cluster.colourEmoji && !cluster.standIn.isNull())
+        colourEmoji += cluster.pictured;
+        if (cluster.pictured && !cluster.standIn.isNull())
             found.push_back({start, end - start, cluster, true});
     }
     if (found.empty()) {
