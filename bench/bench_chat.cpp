@@ -4,9 +4,13 @@
 // stored rows, next to 10 rows, over a bare Qt window with one label (bare_label, a program of its
 // own that links Qt Widgets alone), each read from outside while the process shows its screen, on
 // a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
-// and the reveal of a 200-character answer against the devserver: first character to end (target
-// within 1 % of 200 x 0.05 s = 10 s).
+// the reveal of a 200-character answer against the devserver: first character to end (target
+// within 1 % of 200 x 0.05 s = 10 s); and a stored answer of words with emoji among them (about
+// two fifths emoji, 177,000 UTF-16 units), on a display and offscreen, each from a fresh process:
+// the longest stall of the main thread while the chat opens on it (target 300 ms) and while the
+// wheel scrolls up through it (target 100 ms).
 #include "Median.h"
+#include "MixedText.h"
 #include "RatioReporter.h"
 #include "Targets.h"
 #include "support/VirtualDisplay.h"
@@ -39,6 +43,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
@@ -54,6 +59,11 @@ constexpr double kTargetStallMs = 16;
 constexpr double kTargetOverBareMB = 40;
 constexpr double kTargetRevealDeviationPercent = 1;
 constexpr int kChildMs = 60000;
+constexpr double kTargetMixedOpenMs = 300;
+constexpr double kTargetMixedScrollMs = 100;
+constexpr qsizetype kMixedAnswerLength = 177000;
+constexpr int kWheelSteps = 120;
+constexpr int kWheelIntervalMs = 16;
 
 // The figures the report compares with the targets.
 std::map<int, double> longestStallMs;     // by stored rows
@@ -109,8 +119,9 @@ private:
 
 // Opens the chat tab as the tab bar would, in one step of the main loop, and runs the loop until
 // the stored rows are installed and a frame scrolled to the end is painted. Returns the longest
-// stall of the main loop meanwhile, in milliseconds; negative when the rows never came.
-qint64 openChat(std::size_t rows)
+// stall of the main loop meanwhile, in milliseconds; negative when the rows never came. `then`
+// runs on the shown screen before it goes.
+qint64 openChat(std::size_t rows, const std::function<void(QVMavroViewController&)>& then = {})
 {
     StallMeter meter;
     auto window = std::make_unique<kit::Window>();
@@ -129,6 +140,8 @@ qint64 openChat(std::size_t rows)
     benchmark::DoNotOptimize(window->grab());
     const qint64 stall = meter.stop();
     const bool installed = screen->sendFrameModels.size() == rows;
+    if (installed && then)
+        then(*screen);
     delete screen;
     window.reset();
     QThreadPool::globalInstance()->waitForDone();
@@ -303,6 +316,102 @@ void BM_ResidentMemory(benchmark::State& state)
     }
 }
 
+// ---- a stored answer of words with emoji, opened and scrolled in a fresh process ----
+
+const char kMixedArgument[] = "--mixed-answer-stalls";
+constexpr int kMixedRuns = 3;
+
+// Scrolls the chat's table up with the wheel, a notch each frame; the longest stall meanwhile in
+// milliseconds, negative when the table did not move.
+qint64 wheelUp(QVMavroViewController& screen)
+{
+    kit::TableView* table = screen.chatTabV;
+    const double before = table->contentOffset().y;
+    StallMeter meter;
+    int steps = 0;
+    QTimer wheel;
+    wheel.setInterval(kWheelIntervalMs);
+    QObject::connect(&wheel, &QTimer::timeout, [&] {
+        QWheelEvent event(QPointF(100, 100), table->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table, &event);
+        ++steps;
+    });
+    meter.start();
+    wheel.start();
+    while (steps < kWheelSteps)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    wheel.stop();
+    QCoreApplication::processEvents();
+    const qint64 stall = meter.stop();
+    return table->contentOffset().y < before ? stall : -1;
+}
+
+// In the child: the chat opened on a stored question and its long mixed answer, then scrolled up
+// through the answer; prints "stalls <opening ms> <scrolling ms>".
+int mixedAnswerStalls()
+{
+    TempHome home;
+    prepareHome();
+    openChat(0); // the first screen of the process pays for fonts and pictures once
+    auto question = std::make_shared<QVChatModel>();
+    question->type = 0;
+    question->content = QStringLiteral("Tell me about your day, with emoji");
+    auto answer = std::make_shared<QVChatModel>();
+    answer->type = 1;
+    answer->content = mixedText(kMixedAnswerLength);
+    QVSaveReadChatTool::saveModels({question, answer});
+    qint64 scrolling = -1;
+    const qint64 opening = openChat(2, [&](QVMavroViewController& screen) { scrolling = wheelUp(screen); });
+    std::printf("stalls %lld %lld\n", static_cast<long long>(opening), static_cast<long long>(scrolling));
+    return opening < 0 || scrolling < 0 ? 1 : 0;
+}
+
+struct MixedStalls {
+    QString name;
+    std::optional<double> opening, scrolling;
+};
+std::vector<MixedStalls> mixedRows;
+
+// The medians of fresh processes on one platform.
+MixedStalls mixedStallsOn(const QString& name, const QProcessEnvironment& environment)
+{
+    std::vector<double> opening, scrolling;
+    for (int run = 0; run < kMixedRuns; ++run) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMixedArgument)});
+        if (!child.waitForFinished(kChildMs)) {
+            child.kill();
+            child.waitForFinished();
+            return {name};
+        }
+        const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || said.size() != 3)
+            return {name};
+        opening.push_back(said[1].toDouble());
+        scrolling.push_back(said[2].toDouble());
+    }
+    return {name, median(opening), median(scrolling)};
+}
+
+void BM_MixedAnswer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        mixedRows.clear();
+        VirtualDisplay display;
+        QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
+        QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        offscreen.remove(QStringLiteral("DISPLAY"));
+        mixedRows.push_back(display.name().isEmpty() ? MixedStalls{QStringLiteral("display")}
+                                                      : mixedStallsOn(QStringLiteral("display"), onDisplay));
+        mixedRows.push_back(mixedStallsOn(QStringLiteral("offscreen"), offscreen));
+    }
+}
+
 void BM_Reveal(benchmark::State& state)
 {
     TempHome home;
@@ -352,6 +461,7 @@ void BM_Reveal(benchmark::State& state)
 BENCHMARK(BM_OpenStoredConversation)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reveal)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MixedAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
 
@@ -379,6 +489,11 @@ int report()
     targets.atMost("reveal of 200 characters, off 200 x 0.05 s by",
                    revealOverExpected ? std::optional(100 * std::abs(*revealOverExpected - 1)) : std::nullopt,
                    kTargetRevealDeviationPercent, " %");
+    for (const MixedStalls& row : mixedRows) {
+        const std::string on = ", stored answer of words with emoji (177,000 units), " + row.name.toStdString();
+        targets.atMost("longest stall opening the chat" + on, row.opening, kTargetMixedOpenMs, " ms");
+        targets.atMost("longest stall scrolling up with the wheel" + on, row.scrolling, kTargetMixedScrollMs, " ms");
+    }
     return targets.exitCode();
 }
 
@@ -392,6 +507,11 @@ int main(int argc, char** argv)
         kit::prepareApplication();
         QApplication app(argc, argv);
         return residentAfterRows(std::atoi(argv[2]));
+    }
+    if (argc == 2 && std::strcmp(argv[1], kMixedArgument) == 0) {
+        kit::prepareApplication();
+        QApplication app(argc, argv);
+        return mixedAnswerStalls();
     }
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) { return report(); });
 }

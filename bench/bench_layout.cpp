@@ -1,11 +1,12 @@
 // Text layout of a megabyte: a text without spaces (one long word, as a pasted identifier or a
 // run of digits), a Chinese text, emoji sequences (family, flag, skin tone) and short lines
-// ("x" and a line break), each against the same length of prose with spaces, measured as a bubble
-// measures its text (14 points, wrapped at 265, any number of lines). Targets: within 2x of prose
-// (3x for emoji and short lines). Then the translator, answered over loopback by the devserver with
+// ("x" and a line break) and words with emoji among them, each against the same length of prose
+// with spaces, measured as a bubble measures its text (14 points, wrapped at 265, any number of
+// lines). Targets: within 2x of prose (3x for emoji, short lines and words with emoji). Then the translator, answered over loopback by the devserver with
 // one piece of each kind as long as an answer may be (1 Mi characters), and one as long as an event
 // may be (4 MiB, past the answer's bound: the answer fails): the longest the main thread goes
 // without turning its loop while the piece comes and is shown or refused (target: 100 ms).
+#include "MixedText.h"
 #include "RatioReporter.h"
 #include "Targets.h"
 #include "services/QVAnswerLimit.h"
@@ -41,9 +42,9 @@ namespace {
 
 constexpr qsizetype kLength = 1 << 20;
 const QString kProse = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
-constexpr int kKinds = 5;
+constexpr int kKinds = 6;
 constexpr std::array<const char*, kKinds> kKindNames = {"with spaces", "without spaces", "Chinese", "emoji",
-                                                        "short lines"};
+                                                        "short lines", "words with emoji"};
 constexpr double kMostStallMs = 100;
 constexpr int kTickMs = 2;
 constexpr int kAnswerWaitMs = 120000;
@@ -56,6 +57,7 @@ QString unitOfKind(int kind)
     case 2: return QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。");
     case 3: return QStringLiteral("👩‍👩‍👧‍👦🏳️‍🌈👍🏽");
     case 4: return QStringLiteral("x\n");
+    case 5: return mixedText(4096);
     default: return kProse;
     }
 }

@@ -10,10 +10,14 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -39,7 +43,7 @@ struct BrokenText;
 
 // The lines a layout shows: the first `count` of its broken text's.
 struct LaidText {
-    const BrokenText* broken = nullptr;
+    BrokenText* broken = nullptr;
     std::size_t count = 0;
     bool cut = false;
     double width = 0;
@@ -90,6 +94,8 @@ struct BrokenText {
     // The widest of the first `widestOf` lines, so that a long text's width is found once.
     std::size_t widestOf = 0;
     double widest = 0;
+    // Whether each paragraph drawn so far reads right to left, by where it starts.
+    QHash<qsizetype, bool> directions;
 };
 
 // The widest of the first `count` lines of `entry`.
@@ -121,6 +127,14 @@ const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
 struct Cluster {
     qint64 advance = 0; // in Qt's 1/64 units
     bool colourEmoji = false;
+    // Drawn from its picture among other text: it uses the colour emoji face, and nothing of it
+    // reaches outside its advance (a sequence Qt draws as several pictures, as well as one).
+    bool pictured = false;
+    // What Qt is given in such a cluster's place when it shares a line with other text: a character
+    // of a text face that breaks lines with its neighbours as the cluster does, followed by the
+    // spacing that makes its advance the cluster's. None where no character breaks as it does.
+    QChar standIn;
+    qint64 spacing = 0; // in 1/64
 };
 
 struct KnownLines {
@@ -137,16 +151,84 @@ KnownLines& knownLines(const QString& fontKey, double width)
     return known;
 }
 
+// Characters drawn by the text faces that stand in for colour emoji when Qt breaks or draws a line
+// with words: a CJK symbol for those that break as ideographs, the copyright sign for those that
+// break as letters. Neither is a colour emoji, and neither reaches past its advance.
+const std::array<QChar, 2> kStandIns = {QChar(0x3013), QChar(0x00A9)};
+
+// Line breaks Qt finds in `text`.
+std::vector<qsizetype> lineBreaksIn(QStringView text)
+{
+    std::vector<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.data(), text.size());
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        breaks.push_back(at);
+    return breaks;
+}
+
+// The stand-in that breaks lines as `cluster` does next to a sample of neighbours; none when none
+// comes close.
+QChar standInFor(const QString& cluster)
+{
+    thread_local QHash<QString, QChar> chosen;
+    if (chosen.size() >= kKnownClusters)
+        chosen.clear();
+    const auto found = chosen.constFind(cluster);
+    if (found != chosen.constEnd())
+        return *found;
+    static const QString neighbours =
+        QStringLiteral("a1%$()[]\",-./:;!?' \u00A0\u2014\u2026\u201C\u201D\u3001\u3002\u300C\u300D\u4E2D\u30A2\uAC00\u05D0\u0627")
+        + QStringLiteral("\U0001F600\U0001F389\u2728");
+    // Whether a line may break before and after `middle`.
+    const auto breaks = [](const QString& before, const QString& middle, const QString& after) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, before + middle + after);
+        finder.setPosition(before.size());
+        const bool first = finder.isAtBoundary();
+        finder.setPosition(before.size() + middle.size());
+        return std::pair(first, finder.isAtBoundary());
+    };
+    // The one that breaks differently least often; a few differences (a flag before "%") are found
+    // where they occur, and that cluster is then left to Qt.
+    QChar standIn;
+    int fewest = int(neighbours.size()) / 4 + 1;
+    for (QChar candidate : kStandIns) {
+        int differences = 0;
+        for (qsizetype i = 0; differences < fewest && i < neighbours.size(); ++i) {
+            const QString n = neighbours.at(i).isHighSurrogate() ? neighbours.mid(i++, 2) : neighbours.mid(i, 1);
+            differences += breaks(n, cluster, n) != breaks(n, QString(candidate), n);
+        }
+        if (differences < fewest) {
+            fewest = differences;
+            standIn = candidate;
+        }
+    }
+    chosen.insert(cluster, standIn);
+    return standIn;
+}
+
+// The advance of `text` alone on a line, in 1/64.
+qint64 advanceOf(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(Font::kUnlimited);
+    layout.endLayout();
+    return qRound64(line.naturalTextWidth() * 64);
+}
+
 // A cluster alone, as Qt lays it out: its advance, and whether it is drawn in the colour emoji face
 // alone with no glyph reaching past its advance (so that the end of a line is its advance).
-const Cluster& clusterOf(const QFont& font, const QString& fontKey, const QString& cluster)
+Cluster clusterOf(const QFont& font, const QString& fontKey, const QString& cluster)
 {
-    thread_local QString clustersFont;
-    thread_local QHash<QString, Cluster> clusters;
-    if (clustersFont != fontKey || clusters.size() >= kKnownClusters) {
-        clustersFont = fontKey;
+    // Several fonts take turns on one screen (a bubble's text, its notice, a title).
+    constexpr int kClusterFonts = 8;
+    thread_local QHash<QString, QHash<QString, Cluster>> byFont;
+    if (byFont.size() >= kClusterFonts && !byFont.contains(fontKey))
+        byFont.clear();
+    QHash<QString, Cluster>& clusters = byFont[fontKey];
+    if (clusters.size() >= kKnownClusters)
         clusters.clear();
-    }
     const auto found = clusters.constFind(cluster);
     if (found != clusters.constEnd())
         return *found;
@@ -161,23 +243,154 @@ const Cluster& clusterOf(const QFont& font, const QString& fontKey, const QStrin
     // Qt may give the joiners and selectors inside a sequence to a text face, which draws nothing.
     measured.colourEmoji = line.textLength() == cluster.size();
     bool drawn = false;
+    bool inside = line.textLength() == cluster.size();
+    const double end = line.naturalTextWidth() + 1e-6;
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont face = run.rawFont();
         const bool emoji = face.familyName() == kEmojiFamily;
         drawn = drawn || emoji;
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+        const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
             const QRectF box = face.boundingRect(glyphs[i]);
             measured.colourEmoji = measured.colourEmoji && (emoji ? box.right() <= advances[i].x() + 1e-6 : box.isEmpty());
+            if (!box.isEmpty() && i < positions.size())
+                inside = inside && positions[i].x() + box.left() >= -1e-6 && positions[i].x() + box.right() <= end;
         }
     }
     measured.colourEmoji = measured.colourEmoji && drawn;
+    measured.pictured = inside && drawn;
+    if (measured.pictured) {
+        measured.standIn = standInFor(cluster);
+        if (!measured.standIn.isNull())
+            measured.spacing = measured.advance - advanceOf(font, QString(measured.standIn));
+    }
     return *clusters.insert(cluster, measured);
 }
 
 // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
 bool mayBeEmoji(QChar c) { return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300); }
+
+// A piece of text as Qt is given it when colour emoji share its lines with other text: each such
+// cluster replaced by its stand-in, spaced to the cluster's advance. Qt then breaks and places the
+// piece as it would the text itself, without opening an emoji's picture.
+struct StandIns {
+    struct Place {
+        qsizetype at = 0;     // of the stand-in in `text`
+        qsizetype length = 0; // of the cluster in the piece
+        qsizetype shift = 0;  // characters the piece has more than `text` up to and with this one
+    };
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    std::vector<Place> places;
+
+    // The position in the piece of position `at` of `text`.
+    [[nodiscard]] qsizetype inPiece(qsizetype at) const
+    {
+        const auto after = std::upper_bound(places.begin(), places.end(), at,
+                                            [](qsizetype position, const Place& place) { return position <= place.at; });
+        return after == places.begin() ? at : at + std::prev(after)->shift;
+    }
+};
+
+// The stand-ins for `piece`; none when no colour emoji in it takes one. A colour emoji without one
+// (its neighbours break otherwise beside a stand-in) is left to Qt, and counted.
+std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, QStringView piece)
+{
+    if (std::none_of(piece.begin(), piece.end(), mayBeEmoji))
+        return std::nullopt;
+    struct Found {
+        qsizetype start;
+        qsizetype length;
+        Cluster cluster;
+        bool replaced;
+    };
+    std::vector<Found> found;
+    qint64 colourEmoji = 0;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
+    qsizetype start = 0;
+    const auto regionalIndicatorAt = [&](qsizetype at) {
+        if (at + 1 >= piece.size() || !piece.at(at).isHighSurrogate())
+            return false;
+        const char32_t c = QChar::surrogateToUcs4(piece.at(at), piece.at(at + 1));
+        return c >= 0x1F1E6 && c <= 0x1F1FF;
+    };
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+        if (!mayBeEmoji(piece.at(start)))
+            continue;
+        // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
+        // between them, and the face draws them as one flag.
+        if (end - start == 2 && regionalIndicatorAt(start) && regionalIndicatorAt(end)) {
+            const qsizetype next = graphemes.toNextBoundary();
+            end = next > 0 ? next : end;
+        }
+        const Cluster cluster = clusterOf(font, fontKey, piece.mid(start, end - start).toString());
+        colourEmoji += cluster.pictured;
+        if (cluster.pictured && !cluster.standIn.isNull())
+            found.push_back({start, end - start, cluster, true});
+    }
+    if (found.empty()) {
+        breakStats.emojiShaped += colourEmoji;
+        return std::nullopt;
+    }
+    const std::vector<qsizetype> breaks = lineBreaksIn(piece);
+    // A stand-in whose neighbour breaks otherwise than beside its cluster is taken back, and the
+    // piece tried again; rarely more than once.
+    constexpr int kTries = 4;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        StandIns result;
+        result.text.reserve(piece.size());
+        qsizetype copied = 0;
+        qsizetype shift = 0;
+        for (const Found& f : found) {
+            if (!f.replaced)
+                continue;
+            result.text += piece.mid(copied, f.start - copied);
+            shift += f.length - 1;
+            result.places.push_back({result.text.size(), f.length, shift});
+            QTextLayout::FormatRange* last = result.formats.isEmpty() ? nullptr : &result.formats.last();
+            if (last && last->start + last->length == result.text.size()
+                && last->format.fontLetterSpacing() == f.cluster.spacing / 64.0) {
+                ++last->length;
+            } else {
+                QTextCharFormat spaced;
+                spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                spaced.setFontLetterSpacing(f.cluster.spacing / 64.0);
+                result.formats.append({int(result.text.size()), 1, spaced});
+            }
+            result.text += f.cluster.standIn;
+            copied = f.start + f.length;
+        }
+        result.text += piece.mid(copied);
+        // Every break where the piece has one, and no other.
+        std::vector<qsizetype> differing;
+        const std::vector<qsizetype> standInBreaks = lineBreaksIn(result.text);
+        std::vector<qsizetype> mapped;
+        mapped.reserve(standInBreaks.size());
+        for (qsizetype at : standInBreaks)
+            mapped.push_back(result.inPiece(at));
+        std::set_symmetric_difference(breaks.begin(), breaks.end(), mapped.begin(), mapped.end(),
+                                      std::back_inserter(differing));
+        if (differing.empty()) {
+            breakStats.emojiShaped += colourEmoji - qint64(result.places.size());
+            return result;
+        }
+        bool changed = false;
+        for (Found& f : found) {
+            const bool beside = std::binary_search(differing.begin(), differing.end(), f.start)
+                                || std::binary_search(differing.begin(), differing.end(), f.start + f.length);
+            if (f.replaced && beside) {
+                f.replaced = false;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    breakStats.emojiShaped += colourEmoji;
+    return std::nullopt;
+}
 
 // The line of colour emoji that starts at `from`, as Qt breaks it: as many clusters as fit, at
 // least one, each followed by a break opportunity. None when a cluster on it is anything else or
@@ -197,7 +410,7 @@ Emoji emojiLineAt(const QFont& font, const QString& fontKey, const QString& text
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
         if (end == window.size() && !toTheEnd)
             return Emoji::LookFurther; // the cluster may go on past the window
-        const Cluster& cluster = clusterOf(font, fontKey, window.mid(start, end - start).toString());
+        const Cluster cluster = clusterOf(font, fontKey, window.mid(start, end - start).toString());
         if (!cluster.colourEmoji)
             return Emoji::NotALine;
         if (start > 0 && used + cluster.advance > limit)
@@ -293,7 +506,11 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
         const qsizetype end = last ? text.size() : from + length;
         breakStats.characters += end - from;
         breakStats.longestPiece = std::max(breakStats.longestPiece, end - from);
-        QTextLayout layout(text.mid(from, end - from), font);
+        const QStringView piece = QStringView(text).mid(from, end - from);
+        const std::optional<StandIns> standIns = standInsFor(font, entry.fontKey, piece);
+        QTextLayout layout(standIns ? standIns->text : piece.toString(), font);
+        if (standIns)
+            layout.setFormats(standIns->formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -302,7 +519,13 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
         found.clear();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max(0.0, entry.width));
-            found.push_back({from + line.textStart(), line.textLength(), line.naturalTextWidth(), h, ascent});
+            qsizetype start = line.textStart();
+            qsizetype lineEnd = start + line.textLength();
+            if (standIns) {
+                start = standIns->inPiece(start);
+                lineEnd = standIns->inPiece(lineEnd);
+            }
+            found.push_back({from + start, lineEnd - start, line.naturalTextWidth(), h, ascent});
         }
         layout.endLayout();
         if (last || found.size() >= 2) {
@@ -400,6 +623,7 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
             grown->done = false;
         }
         grown->text = text;
+        grown->directions.clear(); // the last paragraph may have grown its first strong character
         return *grown;
     }
     if (cache.size() >= kBrokenTexts)
@@ -414,6 +638,26 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
     while (entry.lines.size() <= index && !entry.done)
         breakPiece(font, kitFont, entry);
     return index < entry.lines.size() ? &entry.lines[index] : nullptr;
+}
+
+// Whether the paragraph holding position `at` of the text reads right to left. Qt decides that
+// from its first strong character, as a text input does for each paragraph.
+bool rightToLeftAt(BrokenText& entry, qsizetype at)
+{
+    constexpr int kKnownDirections = 4096;
+    const QStringView text(entry.text);
+    const qsizetype start = text.left(at).lastIndexOf(QChar::LineSeparator) + 1;
+    const auto known = entry.directions.constFind(start);
+    if (known != entry.directions.constEnd())
+        return *known;
+    qsizetype end = text.indexOf(QChar::LineSeparator, start);
+    if (end < 0)
+        end = text.size();
+    const bool rightToLeft = text.mid(start, end - start).isRightToLeft();
+    if (entry.directions.size() >= kKnownDirections)
+        entry.directions.clear();
+    entry.directions.insert(start, rightToLeft);
+    return rightToLeft;
 }
 
 // One layout pass shared by measuring and painting, so both agree on every line break. Lines are
@@ -491,51 +735,132 @@ const PaintedCluster& paintedCluster(const QFont& font, const QString& fontKey, 
     return *painted.insert(key, result);
 }
 
-// Draws `line` at `origin` (its baseline) from painted clusters when it is a line of colour emoji
-// and the painter moves whole device pixels; false (nothing drawn) otherwise. `width` is its advance.
-bool drawEmojiLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView line, QPointF origin,
-                   const QColor& color, double& width)
+// Whether clusters may be drawn from their pictures: the painter moves whole device pixels.
+bool paintsClusters(const QPainter& painter)
 {
-    if (line.isEmpty() || !mayBeEmoji(line.front()) || painter.deviceTransform().type() > QTransform::TxTranslate
-        || painter.device()->devicePixelRatio() != 1)
-        return false;
-    struct Placed {
-        qsizetype start;
-        qsizetype length;
-        qint64 x;
-    };
-    thread_local std::vector<Placed> clusters;
-    clusters.clear();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), line.size());
-    qint64 x = 0;
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
-        const Cluster& cluster = clusterOf(font, fontKey, line.mid(start, end - start).toString());
-        if (!cluster.colourEmoji)
-            return false;
-        clusters.push_back({start, end - start, x});
-        x += cluster.advance;
-    }
-    width = double(x) / kSubpixel;
-    const QPointF device = painter.deviceTransform().map(origin);
-    const qint64 y = qRound64(device.y() * kSubpixel);
-    const qint64 left = qRound64(device.x() * kSubpixel);
+    return painter.deviceTransform().type() <= QTransform::TxTranslate && painter.device()->devicePixelRatio() == 1;
+}
+
+// Draws each of `clusters` (start in `text`, length, pen position in device 1/64 units) from its
+// picture, on a baseline at device `y` (1/64).
+struct PlacedCluster {
+    qsizetype start;
+    qsizetype length;
+    qint64 x;
+};
+void drawClusters(QPainter& painter, const QFont& font, const QString& fontKey, QStringView text,
+                  const std::vector<PlacedCluster>& clusters, qint64 y, const QColor& color)
+{
     painter.save();
     painter.resetTransform();
     const auto pixelOf = [](qint64 at) { return at >= 0 ? at / kSubpixel : -((-at + kSubpixel - 1) / kSubpixel); };
     const qint64 pixelY = pixelOf(y);
-    for (const Placed& placed : clusters) {
-        const qint64 at = left + placed.x;
-        const qint64 pixelX = pixelOf(at);
+    for (const PlacedCluster& placed : clusters) {
+        const qint64 pixelX = pixelOf(placed.x);
         const PaintedCluster& image =
-            paintedCluster(font, fontKey, line.mid(placed.start, placed.length).toString(),
-                           QPoint(int(at - pixelX * kSubpixel), int(y - pixelY * kSubpixel)), color,
+            paintedCluster(font, fontKey, text.mid(placed.start, placed.length).toString(),
+                           QPoint(int(placed.x - pixelX * kSubpixel), int(y - pixelY * kSubpixel)), color,
                            painter.renderHints());
         if (!image.image.isNull())
             painter.drawImage(QPoint(int(pixelX), int(pixelY)) + image.offset, image.image);
     }
     painter.restore();
+}
+
+// Draws `line` at `origin` (its baseline) from painted clusters when it is a line of colour emoji
+// and the painter moves whole device pixels; false (nothing drawn) otherwise.
+bool drawEmojiLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView line, QPointF origin,
+                   const QColor& color)
+{
+    if (line.isEmpty() || !mayBeEmoji(line.front()) || !paintsClusters(painter))
+        return false;
+    thread_local std::vector<PlacedCluster> clusters;
+    clusters.clear();
+    const QPointF device = painter.deviceTransform().map(origin);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), line.size());
+    qint64 x = qRound64(device.x() * kSubpixel);
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+        const Cluster cluster = clusterOf(font, fontKey, line.mid(start, end - start).toString());
+        if (!cluster.colourEmoji)
+            return false;
+        clusters.push_back({start, end - start, x});
+        x += cluster.advance;
+    }
+    drawClusters(painter, font, fontKey, line, clusters, qRound64(device.y() * kSubpixel), color);
     return true;
+}
+
+// A line of text with colour emoji among other text, laid out by Qt with stand-ins (see StandIns).
+struct StandInLine {
+    StandIns standIns;
+    QTextLayout layout;
+    QTextLine line;
+};
+
+// `piece` laid out on one line in the paragraph's direction; none when it has no colour emoji
+// that takes a stand-in, or the painter cannot draw their pictures.
+std::unique_ptr<StandInLine> standInLine(const QPainter& painter, const QFont& font, const QString& fontKey,
+                                         QStringView piece, bool rightToLeft)
+{
+    if (!paintsClusters(painter))
+        return nullptr;
+    std::optional<StandIns> standIns = standInsFor(font, fontKey, piece);
+    if (!standIns)
+        return nullptr;
+    auto laid = std::make_unique<StandInLine>();
+    laid->standIns = std::move(*standIns);
+    laid->layout.setText(laid->standIns.text);
+    laid->layout.setFont(font);
+    laid->layout.setFormats(laid->standIns.formats);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    laid->layout.setTextOption(option);
+    laid->layout.beginLayout();
+    laid->line = laid->layout.createLine();
+    laid->line.setLineWidth(Font::kUnlimited);
+    laid->layout.endLayout();
+    return laid;
+}
+
+// Draws a stand-in line with its left end at `origin`'s x and its baseline at `origin`'s y: the
+// text between the stand-ins as Qt places it, each colour emoji from its picture at its stand-in's place.
+void drawStandInLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView piece,
+                     const StandInLine& laid, QPointF origin, const QColor& color)
+{
+    const QTextLine& line = laid.line;
+    const double ascent = line.ascent();
+    const auto drawText = [&](qsizetype from, qsizetype length) {
+        if (length <= 0)
+            return;
+        for (QGlyphRun run : line.glyphRuns(int(from), int(length))) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position.ry() -= ascent;
+            run.setPositions(positions);
+            painter.drawGlyphRun(origin, run);
+        }
+    };
+    const std::vector<StandIns::Place>& places = laid.standIns.places;
+    qsizetype from = 0;
+    for (const StandIns::Place& place : places) {
+        drawText(from, place.at - from);
+        from = place.at + 1;
+    }
+    drawText(from, laid.standIns.text.size() - from);
+    thread_local std::vector<PlacedCluster> clusters;
+    clusters.clear();
+    const QPointF device = painter.deviceTransform().map(origin);
+    const qint64 left = qRound64(device.x() * kSubpixel);
+    for (const StandIns::Place& place : places) {
+        const QList<QGlyphRun> runs = line.glyphRuns(int(place.at), 1);
+        if (runs.isEmpty() || runs.first().positions().isEmpty())
+            continue;
+        const qint64 x = left + qRound64(runs.first().positions().first().x() * kSubpixel);
+        clusters.push_back({laid.standIns.inPiece(place.at), place.length, x});
+    }
+    drawClusters(painter, font, fontKey, piece, clusters, qRound64(device.y() * kSubpixel), color);
 }
 
 // The last line of a cut text: the rest of the text from that line on, on one line, elided at
@@ -652,26 +977,38 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         first = lineOf(visible.top() - h);
         end = std::min(laid.count, lineOf(visible.bottom()) + 1);
     }
+    const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
     for (std::size_t i = first; i < end; ++i) {
         const LaidLine& line = laid.broken->lines[i];
         const double top = y + double(i) * h;
-        QString piece = laid.cut && i + 1 == laid.count ? elidedRest(metrics, s, line, area.width)
-                                                        : s.mid(line.start, line.length);
+        const double baseline = top + line.ascent;
+        const bool elided = laid.cut && i + 1 == laid.count;
+        QString piece = elided ? elidedRest(metrics, s, line, area.width) : s.mid(line.start, line.length);
         while (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
-        const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
-        const bool elided = laid.cut && i + 1 == laid.count;
-        double emojiWidth = 0;
-        if (left && !elided && drawEmojiLine(painter, font, key, piece, {area.x, top + line.ascent}, color, emojiWidth))
+        // Each paragraph reads in its own direction; the lines keep their place in the area.
+        const bool rightToLeft = rightToLeftAt(*laid.broken, line.start);
+        painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        // The spaces a line wraps after hang past its end, which is its left end here.
+        while (rightToLeft && !piece.isEmpty() && piece.back().isSpace())
+            piece.chop(1);
+        if (left && !elided && !rightToLeft && drawEmojiLine(painter, font, key, piece, {area.x, baseline}, color))
             continue;
+        const std::unique_ptr<StandInLine> standIns =
+            elided ? nullptr : standInLine(painter, font, key, piece, rightToLeft);
         // A left-aligned line needs no advance: shaping it once more costs as much as drawing it.
-        const double w = left ? 0 : std::min(metrics.horizontalAdvance(piece), area.width);
+        double w = 0;
+        if (!left)
+            w = std::min(standIns ? standIns->line.horizontalAdvance() : metrics.horizontalAdvance(piece), area.width);
         double x = area.x;
         if (alignment & Qt::AlignHCenter)
             x += (area.width - w) / 2;
         else if (alignment & Qt::AlignRight)
             x += area.width - w;
-        painter.drawText(QPointF(x, top + line.ascent), piece);
+        if (standIns)
+            drawStandInLine(painter, font, key, piece, *standIns, {x, baseline}, color);
+        else
+            painter.drawText(QPointF(x, baseline), piece);
     }
     painter.restore();
 }

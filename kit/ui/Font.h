@@ -61,9 +61,12 @@ public:
     // Breaking costs about as much as the characters given, and a piece's cost grows with its
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
     // Lines of colour emoji, and short paragraphs broken before, are known without it.
+    // Qt decodes a colour emoji's picture each time it measures or draws it in a text; emojiShaped
+    // counts the colour emoji clusters given to it that way, measured or drawn, on this thread.
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;
+        qint64 emojiShaped = 0;
     };
     [[nodiscard]] static BreakStats breakStatsOfThisThread();
 

@@ -19,6 +19,18 @@ constexpr double kBubbleWidth = 265;
 // Repeated whole: a text that ends inside a surrogate pair is shaped differently by Qt far before it.
 const QString kEmojiSequences = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\U0001F3F3\uFE0F\u200D\U0001F308\U0001F44D\U0001F3FD");
 
+// Words with colour emoji among them, as answers have them, and emoji glued to letters, digits and
+// signs (the line may break beside some and not beside others: "🇯🇵%" holds together).
+const QString kWordsWithEmoji = QStringLiteral(
+    "Great idea! \U0001F389 Let's go \U0001F680\U0001F680 tomorrow, ok? \U0001F44D\U0001F3FD The "
+    "family \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 says hi \u2764\uFE0F and "
+    "\U0001F1EF\U0001F1F5 too.\n\u2728 sparkles \u2728\U0001F3F3\uFE0F\u200D\U0001F308 end\n");
+const QString kEmojiAgainstSigns = QStringLiteral(
+    "a\u2728b \U0001F1EF\U0001F1F5% (\U0001F389) \"\U0001F680\" 1\U0001F44D2 $\U0001F600 "
+    "\U0001F1EF\U0001F1F5-\U0001F1EF\U0001F1F5 x\U0001F389\U0001F389y \u4E2D\U0001F389\u3002 ");
+const QString kRightToLeftWithEmoji =
+    QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
+
 QString repeatedTo(const QString& unit, qsizetype length) { return unit.repeated(length / unit.size() + 1).left(length); }
 
 struct Breaks {
@@ -98,6 +110,10 @@ private slots:
     void knownLinesAreNotShapedAgain();
     void emojiLinesPaintAsQtDrawsThem_data();
     void emojiLinesPaintAsQtDrawsThem();
+    void emojiAmongWordsAreNotShaped_data();
+    void emojiAmongWordsAreNotShaped();
+    void paragraphsReadInTheirOwnDirection_data();
+    void paragraphsReadInTheirOwnDirection();
 };
 
 void TextLayoutTest::linesMatchTheWholeText_data()
@@ -129,6 +145,10 @@ void TextLayoutTest::linesMatchTheWholeText_data()
         << repeatedTo(QStringLiteral("x\n\n- item\nAV\nthe line that is long enough to wrap once at the width\n"), 6000)
         << kBubbleWidth;
     QTest::newRow("unlimited width") << repeatedTo(QStringLiteral("no break at all "), 6000) << Font::kUnlimited;
+    QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("emoji against letters and signs") << repeatedTo(kEmojiAgainstSigns, 6000) << kBubbleWidth;
+    QTest::newRow("words with emoji in a narrow column") << repeatedTo(kWordsWithEmoji, 3000) << 40.0;
+    QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -225,6 +245,10 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
     QTest::newRow("other text") << lines << 17.0 << 100.0 << QPointF(0.5, 0.25) << QColor(Qt::white);
     QTest::newRow("emoji among words") << QStringLiteral("\U0001F44Dgood \U0001F3F3\uFE0F\u200D\U0001F308")
                                        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::red);
+    QTest::newRow("lines of words with emoji") << kWordsWithEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+                                               << QColor(Qt::black);
+    QTest::newRow("emoji against letters and signs")
+        << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
@@ -259,6 +283,106 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
         painter.end();
         QCOMPARE(drawn, expected);
     }
+}
+
+void TextLayoutTest::emojiAmongWordsAreNotShaped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("mostShaped");
+    QTest::newRow("words with emoji") << kWordsWithEmoji.repeated(20) << qint64(0);
+    // Beside a stand-in, "-" and "%" would let the line break after a flag: such a flag stays Qt's
+    // (two here, each measured and drawn).
+    QTest::newRow("emoji against letters and signs") << kEmojiAgainstSigns << qint64(4);
+    QTest::newRow("right to left") << kRightToLeftWithEmoji.repeated(20) << qint64(0);
+}
+
+// Qt decodes a colour emoji's picture each time it measures or draws one (a frame of such lines
+// took seconds): among words too, each cluster is measured once and drawn from its picture.
+void TextLayoutTest::emojiAmongWordsAreNotShaped()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, mostShaped);
+    const auto [shaped, measured] = onNewThread([&] {
+        QImage canvas(300, 1200, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        const Rect measured = kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
+        kBubbleFont.drawText(painter, text, {0, 0, kBubbleWidth, 1200}, Qt::AlignLeft | Qt::AlignTop, 0, Qt::black);
+        return std::pair(Font::breakStatsOfThisThread().emojiShaped, measured);
+    });
+    QVERIFY2(shaped <= mostShaped, qPrintable(QString::number(shaped)));
+    QCOMPARE(qRound(measured.height / kBubbleFont.lineHeight()), wholeTextBreaks(kBubbleFont, text, kBubbleWidth).lines);
+}
+
+void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    // Hebrew and Arabic words ending in a full stop.
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD.");
+    QTest::newRow("Hebrew") << hebrew << kBubbleWidth;
+    QTest::newRow("Arabic") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645.")
+                            << kBubbleWidth;
+    QTest::newRow("Hebrew after English") << QStringLiteral("Hello world.\n") + hebrew << kBubbleWidth;
+    QTest::newRow("English after Hebrew") << hebrew + QStringLiteral("\nHello world.") << kBubbleWidth;
+    QTest::newRow("Hebrew over lines") << hebrew.repeated(12) << kBubbleWidth;
+    QTest::newRow("Hebrew with emoji and English") << kRightToLeftWithEmoji.repeated(3) << kBubbleWidth;
+}
+
+// A right-to-left paragraph reads right to left, as Qt lays it out by itself (and the text input
+// shows it): its full stop at the left end. Its lines stay where the label puts them.
+void TextLayoutTest::paragraphsReadInTheirOwnDirection()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    const Font font = kBubbleFont;
+    Label label;
+    label.setNumberOfLines(0);
+    label.setFont(font);
+    label.setTextColor(Qt::black);
+    const double height = std::ceil(font.boundingRect(text, {width, Font::kUnlimited}).height);
+    label.setFrame({0, 0, width, height});
+    const QImage background = label.grab().toImage();
+    label.setText(text);
+    const QImage drawn = label.grab().toImage();
+    // Each paragraph in a layout of its own, as Qt decides its direction, at the label's left; and
+    // the same lines read left to right.
+    QImage expected = background;
+    QImage leftToRight = background;
+    {
+        QPainter painter(&expected);
+        QPainter ltr(&leftToRight);
+        for (QPainter* p : {&painter, &ltr}) {
+            p->setRenderHint(QPainter::TextAntialiasing);
+            p->setFont(font.toQt());
+            p->setPen(Qt::black);
+        }
+        ltr.setLayoutDirection(Qt::LeftToRight);
+        const double top = (height - font.boundingRect(text, {width, Font::kUnlimited}).height) / 2;
+        int row = 0;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font.toQt());
+            QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setTextDirection(Qt::LayoutDirectionAuto);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++row) {
+                line.setLineWidth(width);
+                const double baseline = top + row * font.lineHeight() + font.baseline();
+                line.setPosition(QPointF(0, baseline - line.ascent()));
+                ltr.drawText(QPointF(0, baseline), paragraph.mid(line.textStart(), line.textLength()));
+            }
+            layout.endLayout();
+            layout.draw(&painter, QPointF(0, 0));
+        }
+    }
+    QVERIFY(expected != leftToRight);
+    if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/rtl-drawn-%1.png").arg(tag));
+        expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/rtl-expected-%1.png").arg(tag));
+    }
+    QCOMPARE(drawn, expected);
 }
 
 QTEST_MAIN(TextLayoutTest)
