@@ -2,6 +2,7 @@
 
 #include "kit/core/Log.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -250,6 +253,17 @@ AtomicFile::Result AtomicFile::refuse(const Ticket& ticket, const QString& reaso
     return Result::Failed;
 }
 
+namespace {
+// Waits until `state` has settled every place up to `newest`, at most until `deadline`.
+bool waitForSettled(FileState& state, quint64 newest, const QDeadlineTimer& deadline)
+{
+    // A later place settles the earlier ones: they are dropped when they come.
+    std::unique_lock writing(state.writing);
+    return state.settledChanged.wait_for(writing, std::chrono::milliseconds(deadline.remainingTime()),
+                                         [&] { return state.settled >= newest; });
+}
+} // namespace
+
 bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
 {
     std::shared_ptr<FileState> state;
@@ -262,10 +276,22 @@ bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
         state = *found;
         newest = state->reserved;
     }
-    // A later place settles the earlier ones: they are dropped when they come.
-    std::unique_lock writing(state->writing);
-    return state->settledChanged.wait_for(writing, std::chrono::milliseconds(timeoutMs),
-                                          [&] { return state->settled >= newest; });
+    return waitForSettled(*state, newest, QDeadlineTimer(timeoutMs));
+}
+
+bool AtomicFile::waitForAllReserved(int timeoutMs)
+{
+    std::vector<std::pair<std::shared_ptr<FileState>, quint64>> pending;
+    {
+        QMutexLocker lock(&registryLock);
+        for (const auto& state : std::as_const(registry()))
+            pending.emplace_back(state, state->reserved);
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    bool settled = true;
+    for (const auto& [state, newest] : pending)
+        settled = waitForSettled(*state, newest, deadline) && settled;
+    return settled;
 }
 
 AtomicFile::Contents AtomicFile::read(const QString& path, qint64 maxBytes)

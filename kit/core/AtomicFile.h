@@ -53,6 +53,9 @@ public:
     // sees what was saved before it even when the write runs on another thread. False when
     // `timeoutMs` passed first.
     static bool waitForReserved(const QString& path, int timeoutMs);
+    // The same for every file of the process: what was asked to be saved so far is on the disk
+    // (or dropped) when it returns true; false when `timeoutMs` passed first.
+    static bool waitForAllReserved(int timeoutMs);
 
     // Reads a stored file whole, at most `maxBytes`. The file is opened without waiting (a pipe
     // with no writer would hold the read for ever) and its type looked at on the opened file, so

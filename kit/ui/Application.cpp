@@ -1,7 +1,9 @@
 #include "kit/ui/Application.h"
 
 #include "kit/ui/Keyboard.h"
+#include "kit/core/AtomicFile.h"
 #include "kit/core/Log.h"
+#include "kit/core/NotificationCenter.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
@@ -36,6 +38,16 @@ Application::Application()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, &Application::focusMoved);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Application::willTerminate);
+}
+
+void Application::willTerminate()
+{
+    NotificationCenter::defaultCenter().post(willTerminateNotification);
+    // Saves run on the global queue; the process must not go (nor a later launch start on the
+    // data root) before they are written.
+    if (!AtomicFile::waitForAllReserved(kTerminateSaveWaitMs))
+        qCWarning(lcKit) << "quitting with a save still pending after" << kTerminateSaveWaitMs << "ms";
 }
 
 std::vector<Window*> Application::windows() const

@@ -16,10 +16,18 @@ class Window;
 //   Application::shared().keyWindow() — the window made key last, if it still exists
 //   Application::shared().openURL(url, [](bool opened) {}) — through QDesktopServices, or through
 //     the handler a test installs with setUrlHandler
-// It also posts the keyboard notifications when a text input takes or leaves focus.
+// It also posts the keyboard notifications when a text input takes or leaves focus, and
+// willTerminateNotification when the application quits.
 class Application final : public QObject {
     Q_OBJECT
 public:
+    // Posted on the main thread once the run loop has been asked to end (the last window closed,
+    // a quit by any path): observers end what is under way and save it. The saves asked for by
+    // the time the observers return are on the disk before the run loop returns.
+    static inline const QString willTerminateNotification = QStringLiteral("ApplicationWillTerminateNotification");
+    // How long a quit waits for those saves at most.
+    static constexpr int kTerminateSaveWaitMs = 5000;
+
     [[nodiscard]] static Application& shared();
 
     [[nodiscard]] std::vector<Window*> windows() const;
@@ -46,6 +54,7 @@ private:
     void removeWindow(Window* window);
     void setKeyWindow(Window* window);
     void focusMoved(QWidget* old, QWidget* now);
+    void willTerminate();
 
     std::vector<QPointer<Window>> list;
     QPointer<Window> key;

@@ -47,7 +47,7 @@ public:
 
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
-        const QEvent::Type type = event->type();
+        const QEvent::Type type = doubleClickAsPress(event->type());
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
             return false;
         if (!receiver->isWidgetType()) // the window's copy, before a widget is chosen

@@ -1,6 +1,7 @@
 #pragma once
 #include "kit/core/Geometry.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,15 @@ namespace kit {
 
 class GestureRecognizer;
 class View;
+
+// Qt delivers the second click within the double-click time as a double-click event, which takes
+// the place of that click's press; a touch screen counts every tap, so kit's touch handling takes
+// it as a press. The widgets' own handlers already do (QWidget hands a double-click to
+// mousePressEvent); this is for those that look at the events of the whole application.
+[[nodiscard]] constexpr QEvent::Type doubleClickAsPress(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : type;
+}
 
 // One finger on the screen as a recogniser sees it.
 struct Touch final {

@@ -1,6 +1,7 @@
 #include "kit/ui/ScrollView.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/GestureRecognizer.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -68,7 +69,7 @@ public:
     {
         if (handingOver || !receiver->isWidgetType())
             return false;
-        const QEvent::Type type = event->type();
+        const QEvent::Type type = doubleClickAsPress(event->type());
         if (type == QEvent::MouseButtonPress) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             // Qt hands an ignored press on to the parents; the first widget is the touched one.

@@ -9,6 +9,7 @@
 #include "services/QVToast.h"
 
 #include "kit/core/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
@@ -24,6 +25,9 @@ QString L(const char* key) { return localizedString(QString::fromLatin1(key)); }
 QVChatInputScreen::QVChatInputScreen(QObject* owner)
     : owner(owner)
 {
+    // Whichever screen is in front: an answer on a screen out of sight is lost all the same.
+    kit::NotificationCenter::defaultCenter().addObserver(owner, kit::Application::willTerminateNotification, nullptr,
+                                                         [this](const kit::Notification&) { applicationWillTerminate(); });
 }
 
 QVChatInputScreen::~QVChatInputScreen()

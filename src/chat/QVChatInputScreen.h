@@ -79,6 +79,8 @@ protected:
     [[nodiscard]] virtual QVBubbleFrameModel& frameAtRow(int row) const = 0;
     virtual void keyboardWillChangeWithNotif(const kit::Notification& notification) = 0;
     virtual void keyboardwillhiddenWithNoti(const kit::Notification& notification) = 0;
+    // The application quits: an answer under way ends as a stop ends it, and is saved.
+    virtual void applicationWillTerminate() = 0;
 
     // ---- set-up ----
     // The table with its tap that ends editing, added to `root`.

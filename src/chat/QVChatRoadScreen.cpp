@@ -106,6 +106,7 @@ kit::TableViewCell* QVChatRoadScreen::cellForRowAtIndexPath(kit::TableView* tabl
 
 void QVChatRoadScreen::addQuestionRows(const QString& text)
 {
+    answerUnderWay = true;
     auto question = std::make_shared<QVChatModel>();
     question->content = text;
     question->type = 0;
@@ -147,6 +148,8 @@ void QVChatRoadScreen::addQuestionRows(const QString& text)
 
 void QVChatRoadScreen::handleChatReply(const std::optional<QByteArray>& data, bool success)
 {
+    if (!answerUnderWay)
+        return;
     const std::optional<QString> result = QVChatRoad::chatResult(data.value_or(QByteArray()), success && data);
     if (!result) {
         finishReply(true);
@@ -197,6 +200,8 @@ void QVChatRoadScreen::stopRevealTimer()
 
 void QVChatRoadScreen::finishReply(bool failed)
 {
+    if (!std::exchange(answerUnderWay, false))
+        return;
     stopRevealTimer();
     if (failed)
         showReplyFailure();
@@ -229,11 +234,29 @@ void QVChatRoadScreen::scheduleRestoreChatInput()
     onMainWhileAlive([this] { restoreChatInput(); });
 }
 
-void QVChatRoadScreen::stopButtonClick()
+void QVChatRoadScreen::stopAnswer()
 {
+    answerUnderWay = false;
     stopRevealTimer();
     markLastRowStopped();
+}
+
+void QVChatRoadScreen::stopButtonClick()
+{
+    stopAnswer();
     saveChatAndRestoreInput();
+}
+
+void QVChatRoadScreen::applicationWillTerminate()
+{
+    // Nothing is saved during an answer until it ends: a quit ends it as a stop does. The
+    // application waits for the save before the process goes. An answer still awaited leaves
+    // the question and an empty stopped answer, not a row that waits.
+    if (!answerUnderWay)
+        return;
+    removeLoadingRow();
+    stopAnswer();
+    saveChatRecords();
 }
 
 void QVChatRoadScreen::copyRowText(const std::shared_ptr<QVChatModel>& record)

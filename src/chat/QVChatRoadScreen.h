@@ -29,6 +29,7 @@ public:
 
     void stopButtonClick() override;
     virtual void clearClick() = 0;
+    void applicationWillTerminate() override;
 
     Frames sendFrameModels;
     QVChatModels chatModels;
@@ -65,6 +66,8 @@ protected:
     void saveChatAndRestoreInput();
     void scheduleRestoreChatInput();
     void stopRevealTimer();
+    // Ends the answer under way where it stands: what was shown stays, marked as stopped.
+    void stopAnswer();
     void copyRowText(const std::shared_ptr<QVChatModel>& record);
 
     // Rows and cells.
@@ -76,6 +79,9 @@ private:
     // Runs `step` on the main queue while the screen lives.
     void onMainWhileAlive(std::function<void()> step);
 
+    // From a question's rows until its answer has ended, failed or been stopped; replies that
+    // come after that are dropped.
+    bool answerUnderWay = false;
     // Set when the screen goes, for work on other threads that is only for it.
     std::shared_ptr<std::atomic<bool>> screenGone = std::make_shared<std::atomic<bool>>(false);
 };

@@ -813,12 +813,28 @@ void QVTranslatorViewController::restoreInputControls()
     chatBtn->setUserInteractionEnabled(true);
 }
 
-void QVTranslatorViewController::stopButtonClick()
+void QVTranslatorViewController::stopTranslation()
 {
     showPendingPieces();
     answering = false;
     endStream();
     markLastRowStopped();
+}
+
+void QVTranslatorViewController::applicationWillTerminate()
+{
+    // A stream in progress is kept as a stop keeps it; the application waits for the save. One
+    // that never opened leaves the question and an empty stopped answer, not a row that waits.
+    if (!answering)
+        return;
+    removeLoadingRow();
+    stopTranslation();
+    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+}
+
+void QVTranslatorViewController::stopButtonClick()
+{
+    stopTranslation();
     // After a stop the controls come back only once the store is written.
     QPointer<QVTranslatorViewController> weak(this);
     kit::Dispatch::globalAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {

@@ -129,6 +129,7 @@ protected:
     virtual void setUpUI();
     void keyboardWillChangeWithNotif(const kit::Notification& notification) override;
     void keyboardwillhiddenWithNoti(const kit::Notification& notification) override;
+    void applicationWillTerminate() override;
 
     // Where this screen differs on the shared input bar.
     [[nodiscard]] kit::Button* clearButton() const override { return rightButton; }
@@ -168,6 +169,8 @@ private:
     void removeLoadingRow();
     void showTranslationFailure();
     void finishTranslation();
+    // Ends the answer under way where it stands: what came stays, marked as stopped.
+    void stopTranslation();
     // Signals and clears the semaphore, stops and clears the client.
     void endStream();
     [[nodiscard]] bool isCurrent(quint64 turn) const { return answering && turn == answerTurn; }

@@ -22,6 +22,21 @@ struct SkipTagged final : GestureRecognizerDelegate {
     }
 };
 
+// Notes whether a double-click event reached a widget.
+class ClickWatcher final : public QObject {
+public:
+    explicit ClickWatcher(bool* seen) : seen(seen) {}
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && receiver->isWidgetType())
+            *seen = true;
+        return false;
+    }
+
+private:
+    bool* seen;
+};
+
 QString name(State s)
 {
     switch (s) {
@@ -79,6 +94,41 @@ private slots:
         touch::press(&root, at);
         touch::move(&root, releaseAt);
         touch::release(&root, releaseAt);
+        QCOMPARE(tapped, taps);
+        QCOMPARE(clicked, buttonTaps);
+    }
+
+    // A quick second click arrives from the window system as a double-click; a touch screen counts
+    // every tap, so it is a second tap for recognisers and controls alike.
+    void quickSecondTapCounts_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("buttonTaps");
+        QTest::newRow("tap recogniser") << QPoint(150, 150) << 2 << 0;
+        QTest::newRow("button") << QPoint(115, 15) << 0 << 2;
+    }
+    void quickSecondTapCounts()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, taps);
+        QFETCH(int, buttonTaps);
+        View root(Rect{0, 0, 200, 200});
+        auto* button = new Button(Rect{100, 0, 30, 30}, &root);
+        int tapped = 0, clicked = 0;
+        root.addGestureRecognizer(new TapGestureRecognizer([&](GestureRecognizer*) { ++tapped; }));
+        button->addAction(Button::TouchUpInside, [&](Button*) { ++clicked; });
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        bool doubleClicked = false;
+        ClickWatcher watcher(&doubleClicked);
+        qApp->installEventFilter(&watcher);
+        touch::doubleTap(&root, at, 100, [&] {
+            QCOMPARE(tapped, std::min(taps, 1));
+            QCOMPARE(clicked, std::min(buttonTaps, 1));
+        });
+        qApp->removeEventFilter(&watcher);
+        QVERIFY(doubleClicked); // the second tap came as a double-click
         QCOMPARE(tapped, taps);
         QCOMPARE(clicked, buttonTaps);
     }

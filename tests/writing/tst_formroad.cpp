@@ -6,6 +6,7 @@
 #include "services/QVAnswerLimit.h"
 #include "services/QVLayout.h"
 #include "services/QVTimer.h"
+#include "support/AnimationsOn.h"
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 #include "widgets/QVTextView.h"
@@ -395,6 +396,52 @@ private slots:
         QCOMPARE(form->languageStr_zh, QStringLiteral("韩语"));
         // The header is tall enough for the open list from the start.
         QVERIFY(form->chatHeadView->frame().height >= form->articleChooseV->frame().y + 220);
+    }
+
+    // A person's quick second click on a drop-down's box counts as a tap of its own (the window
+    // system makes it a double-click): it closes the list, while it opens and once it is open.
+    void quickSecondClickClosesTheList_data()
+    {
+        QTest::addColumn<bool>("essay"); // else the translation form's language box
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("whileOpening");
+        QTest::newRow("essay type, 0.1 s, while opening") << true << 100 << true;
+        QTest::newRow("essay type, 0.25 s, open") << true << 250 << false;
+        QTest::newRow("translation language, 0.1 s, while opening") << false << 100 << true;
+        QTest::newRow("translation language, 0.25 s, open") << false << 250 << false;
+    }
+    void quickSecondClickClosesTheList()
+    {
+        QFETCH(bool, essay);
+        QFETCH(int, gapMs);
+        QFETCH(bool, whileOpening);
+        FormWorld world;
+        const AnimationsOn animations;
+        kit::View* box = nullptr;
+        QVArticleView* list = nullptr;
+        if (essay) {
+            auto* form = new QVArticleViewController;
+            QVERIFY(world.push(form));
+            box = form->articleV;
+            list = form->articleChooseV;
+        } else {
+            auto* form = new QVTrViewController;
+            QVERIFY(world.push(form));
+            box = form->articleV;
+            list = form->articleChooseV;
+        }
+        QVERIFY(list->isViewHidden());
+        touch::doubleTap(box, box->rect().center(), gapMs, [&] {
+            QVERIFY(!list->isViewHidden());
+            QCOMPARE(list->frame().height, 220.0);
+            // What is shown of it: still opening, or all of it.
+            const int openHeight = list->frame().toPixels().height();
+            if (whileOpening)
+                QVERIFY(list->height() < openHeight);
+            else
+                QTRY_COMPARE(list->height(), openHeight);
+        });
+        QTRY_VERIFY(list->isViewHidden());
     }
 
     // A drop-down hangs from its box: its two bottom corners are rounded, its top ones square,
