@@ -109,7 +109,7 @@ std::pair<QByteArray, QByteArray> splitHeader(const QByteArray& line)
 
 bool sameName(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-class Exchange;
+class Transfer;
 
 // One owner's transfers on the owner's thread.
 class Driver final : public QObject {
@@ -118,8 +118,11 @@ public:
     explicit Driver(QObject* owner);
     ~Driver() override;
 
-    void add(Exchange* exchange);
-    void remove(Exchange* exchange);
+    void add(Transfer* transfer);
+    void remove(Transfer* transfer);
+    // Inside curl's own call: a transfer ended from one of its callbacks is removed afterwards.
+    [[nodiscard]] bool busy() const { return acting; }
+    void discardLater(Transfer* transfer);
 
 private:
     struct Watch {
@@ -135,23 +138,34 @@ private:
     CURLM* const multi;
     QTimer timer;
     std::map<curl_socket_t, Watch> watches;
-    std::vector<Exchange*> exchanges; // those added, in the order they were
+    std::vector<Transfer*> transfers; // those added, in the order they were
+    std::vector<Transfer*> discarded; // ended inside curl's call, removed and deleted after it
+    std::vector<Transfer*> waiting;   // started inside curl's call, added after it
+    bool acting = false;
 };
 
-class Exchange final : public HttpExchange {
+// One request's transfer: what curl's callbacks reach. It is told to its exchange (the headers
+// and each piece of the body at once, from inside curl's callbacks, so a stream's events are not
+// held while curl reads on), and outlives an exchange destroyed from inside such a callback until
+// curl's call is over.
+class Transfer final {
 public:
-    Exchange(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices);
-    ~Exchange() override;
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
+    using Notices = HttpExchange::Notices;
 
-    std::optional<int> statusCode() const override { return badLength ? std::nullopt : status; }
-    bool isRunning() const override { return !ended; }
-    QByteArray readAll() override { return std::exchange(body, {}); }
-    QUrl url() const override { return address; }
-    HttpHeaders headers() const override { return finalHeaders; }
-    QString errorString() const override;
-    bool transportFailed() const override { return fault != Fault::None || (ended && result != CURLE_OK); }
+    Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    std::optional<int> statusCode() const { return badLength ? std::nullopt : status; }
+    bool isRunning() const { return !ended; }
+    QByteArray readAll() { return std::exchange(body, {}); }
+    QUrl url() const { return address; }
+    HttpHeaders headers() const { return finalHeaders; }
+    QString errorString() const;
+    bool transportFailed() const { return fault != Fault::None || (ended && result != CURLE_OK); }
+    // Its exchange is gone: nothing more is told, and the transfer ends with its connection.
+    void abandon();
 
     CURL* handle() const { return easy; }
     // The transfer is over (curl's result), or its driver went first.
@@ -164,9 +178,9 @@ public:
 private:
     enum class Fault { None, HeadersTooLarge, BadLength, OverBound, InsecureRedirect, TimedOut, Dropped };
 
-    static size_t onHeader(char* data, size_t size, size_t count, void* exchange);
-    static size_t onBody(char* data, size_t size, size_t count, void* exchange);
-    static int onProgress(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+    static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
+    static size_t onBody(char* data, size_t size, size_t count, void* transfer);
+    static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
     bool takeHeader(const QByteArray& line);
     // Refuses the reply: nothing of its body is kept, and curl ends the transfer.
     bool fail(Fault why);
@@ -204,8 +218,28 @@ private:
     bool newHeaders = false;
     bool newBytes = false;
     bool newEnd = false;
-    // Tells the exchange's destruction to a notice that caused it.
+    bool abandoned = false;
+    // Tells the transfer's deletion to a notice that caused it.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+class Exchange final : public HttpExchange {
+public:
+    explicit Exchange(Transfer* transfer) : transfer(transfer) {}
+    ~Exchange() override { transfer->abandon(); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    std::optional<int> statusCode() const override { return transfer->statusCode(); }
+    bool isRunning() const override { return transfer->isRunning(); }
+    QByteArray readAll() override { return transfer->readAll(); }
+    QUrl url() const override { return transfer->url(); }
+    HttpHeaders headers() const override { return transfer->headers(); }
+    QString errorString() const override { return transfer->errorString(); }
+    bool transportFailed() const override { return transfer->transportFailed(); }
+
+private:
+    Transfer* const transfer;
 };
 
 // --- Driver
@@ -225,10 +259,16 @@ Driver::Driver(QObject* owner)
 Driver::~Driver()
 {
     // Their handles leave first: each connection closes now, and the exchanges fail.
-    for (Exchange* exchange : std::exchange(exchanges, {})) {
-        curl_multi_remove_handle(multi, exchange->handle());
-        exchange->driverGone();
+    for (Transfer* transfer : std::exchange(transfers, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        transfer->driverGone();
     }
+    for (Transfer* transfer : std::exchange(discarded, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        delete transfer;
+    }
+    for (Transfer* transfer : std::exchange(waiting, {}))
+        transfer->driverGone();
     curl_multi_cleanup(multi);
     for (auto& [socket, watch] : watches) {
         delete watch.read;
@@ -236,21 +276,38 @@ Driver::~Driver()
     }
 }
 
-void Driver::add(Exchange* exchange)
+void Driver::add(Transfer* transfer)
 {
-    exchanges.push_back(exchange);
+    if (acting) {
+        waiting.push_back(transfer); // started from a notice inside curl's call: added after it
+        return;
+    }
+    transfers.push_back(transfer);
     // Starts at the next turn of the event loop: curl asks for a time-out of zero.
-    curl_multi_add_handle(multi, exchange->handle());
+    curl_multi_add_handle(multi, transfer->handle());
 }
 
-void Driver::remove(Exchange* exchange)
+void Driver::remove(Transfer* transfer)
 {
-    const auto it = std::find(exchanges.begin(), exchanges.end(), exchange);
-    if (it == exchanges.end())
+    const auto it = std::find(transfers.begin(), transfers.end(), transfer);
+    if (it == transfers.end())
         return;
-    exchanges.erase(it);
+    transfers.erase(it);
     // A transfer still running ends here with its connection, which is never reused.
-    curl_multi_remove_handle(multi, exchange->handle());
+    curl_multi_remove_handle(multi, transfer->handle());
+}
+
+void Driver::discardLater(Transfer* transfer)
+{
+    if (const auto waits = std::find(waiting.begin(), waiting.end(), transfer); waits != waiting.end()) {
+        waiting.erase(waits);
+        delete transfer; // never added
+        return;
+    }
+    const auto it = std::find(transfers.begin(), transfers.end(), transfer);
+    if (it != transfers.end())
+        transfers.erase(it);
+    discarded.push_back(transfer); // removing a handle curl no longer has does nothing
 }
 
 int Driver::onSocket(CURL*, curl_socket_t socket, int what, void* driver, void*)
@@ -308,30 +365,40 @@ void Driver::act(curl_socket_t socket, int events)
 {
     const QPointer<Driver> self(this);
     int running = 0;
+    acting = true;
     curl_multi_socket_action(multi, socket, events, &running);
+    acting = false;
+    if (!self)
+        return;
+    for (Transfer* transfer : std::exchange(discarded, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        delete transfer;
+    }
+    for (Transfer* transfer : std::exchange(waiting, {}))
+        add(transfer);
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
-        Exchange* exchange = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &exchange);
-        if (exchange)
-            exchange->transferDone(message->data.result);
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        if (transfer)
+            transfer->transferDone(message->data.result);
     }
     // Outside curl's calls: a notice may end any exchange, start another or, through its owner,
     // end this driver.
-    const std::vector<Exchange*> told = exchanges;
-    for (Exchange* exchange : told) {
+    const std::vector<Transfer*> told = transfers;
+    for (Transfer* transfer : told) {
         if (!self)
             return;
-        if (std::find(exchanges.begin(), exchanges.end(), exchange) != exchanges.end())
-            (void)exchange->tellNews();
+        if (std::find(transfers.begin(), transfers.end(), transfer) != transfers.end())
+            (void)transfer->tellNews();
     }
 }
 
 // --- Exchange
 
-Exchange::Exchange(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices)
+Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices)
     : driver(driver)
     , easy(curl_easy_init())
     , requestHeaders(headerList(request))
@@ -354,11 +421,11 @@ Exchange::Exchange(Driver* driver, const kit::HttpRequest& request, std::chrono:
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Exchange::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Exchange::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Exchange::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     // Certificates are checked against the system's store (curl's default); a test's own server
@@ -383,11 +450,9 @@ Exchange::Exchange(Driver* driver, const kit::HttpRequest& request, std::chrono:
     driver->add(this);
 }
 
-Exchange::~Exchange()
+Transfer::~Transfer()
 {
     *alive = false;
-    if (driver)
-        driver->remove(this);
     if (idleTimer) {
         idleTimer->stop();
         idleTimer->deleteLater();
@@ -396,7 +461,22 @@ Exchange::~Exchange()
     curl_slist_free_all(requestHeaders);
 }
 
-QString Exchange::errorString() const
+void Transfer::abandon()
+{
+    abandoned = true;
+    notices = {};
+    if (idleTimer)
+        idleTimer->stop();
+    if (driver && driver->busy()) {
+        driver->discardLater(this); // curl is still inside this transfer's callbacks
+        return;
+    }
+    if (driver)
+        driver->remove(this);
+    delete this;
+}
+
+QString Transfer::errorString() const
 {
     switch (fault) {
     case Fault::None:
@@ -429,7 +509,7 @@ QString Exchange::errorString() const
     return {};
 }
 
-void Exchange::transferDone(CURLcode outcome)
+void Transfer::transferDone(CURLcode outcome)
 {
     if (ended)
         return;
@@ -452,7 +532,7 @@ void Exchange::transferDone(CURLcode outcome)
     finish();
 }
 
-void Exchange::driverGone()
+void Transfer::driverGone()
 {
     driver = nullptr;
     if (!ended) {
@@ -461,7 +541,7 @@ void Exchange::driverGone()
     }
 }
 
-void Exchange::finish()
+void Transfer::finish()
 {
     ended = true;
     newEnd = true;
@@ -469,7 +549,7 @@ void Exchange::finish()
         idleTimer->stop();
 }
 
-bool Exchange::tellNews()
+bool Transfer::tellNews()
 {
     // A notice is copied first: it may destroy this exchange, and itself with it.
     const std::weak_ptr<bool> stillHere = alive;
@@ -480,13 +560,13 @@ bool Exchange::tellNews()
         if (notice)
             notice();
         const std::shared_ptr<bool> here = stillHere.lock();
-        return here && *here;
+        return here && *here && !abandoned;
     };
     return tell(newHeaders, &Notices::headersArrived) && tell(newBytes, &Notices::bytesArrived)
         && tell(newEnd, &Notices::finished);
 }
 
-void Exchange::checkIdle()
+void Transfer::checkIdle()
 {
     if (ended)
         return;
@@ -502,17 +582,19 @@ void Exchange::checkIdle()
     (void)tellNews();
 }
 
-bool Exchange::fail(Fault why)
+bool Transfer::fail(Fault why)
 {
     fault = why;
     body = QByteArray();
     return false;
 }
 
-size_t Exchange::onHeader(char* data, size_t size, size_t count, void* exchange)
+size_t Transfer::onHeader(char* data, size_t size, size_t count, void* transfer)
 {
-    auto* self = static_cast<Exchange*>(exchange);
+    auto* self = static_cast<Transfer*>(transfer);
     const size_t bytes = size * count;
+    if (self->abandoned)
+        return 0;
     self->moved();
     self->headerBytes += qint64(bytes);
     if (self->headerBytes > kMaxHeaderBytes) {
@@ -522,7 +604,7 @@ size_t Exchange::onHeader(char* data, size_t size, size_t count, void* exchange)
     return self->takeHeader(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
 }
 
-bool Exchange::takeHeader(const QByteArray& raw)
+bool Transfer::takeHeader(const QByteArray& raw)
 {
     const QByteArray line = raw.trimmed();
     if (raw.startsWith("HTTP/")) {
@@ -541,7 +623,7 @@ bool Exchange::takeHeader(const QByteArray& raw)
         reason = blockReason;
         finalHeaders = blockHeaders;
         newHeaders = true;
-        return true;
+        return tellNews(); // at once; false (ending the transfer) when its exchange went meanwhile
     }
     if ((raw.startsWith(' ') || raw.startsWith('\t')) && !blockHeaders.isEmpty()) {
         blockHeaders.last().second += ' ' + line; // a folded line continues the last header
@@ -577,10 +659,12 @@ bool Exchange::takeHeader(const QByteArray& raw)
     return true;
 }
 
-size_t Exchange::onBody(char* data, size_t size, size_t count, void* exchange)
+size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
 {
-    auto* self = static_cast<Exchange*>(exchange);
+    auto* self = static_cast<Transfer*>(transfer);
     const auto bytes = qint64(size * count);
+    if (self->abandoned)
+        return 0;
     self->moved();
     if (self->maxBodyBytes && self->bodyBytes + bytes > *self->maxBodyBytes) {
         self->fail(Fault::OverBound);
@@ -589,12 +673,15 @@ size_t Exchange::onBody(char* data, size_t size, size_t count, void* exchange)
     self->bodyBytes += bytes;
     self->body.append(data, qsizetype(bytes));
     self->newBytes = true;
-    return size_t(bytes);
+    // Told at once: curl may go on reading for a while before its call returns.
+    return self->tellNews() ? size_t(bytes) : 0;
 }
 
-int Exchange::onProgress(void* exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
 {
-    auto* self = static_cast<Exchange*>(exchange);
+    auto* self = static_cast<Transfer*>(transfer);
+    if (self->abandoned)
+        return 1;
     if (uploaded > self->lastUploaded) {
         self->lastUploaded = uploaded;
         self->moved();
@@ -610,7 +697,7 @@ public:
         auto* driver = owner->findChild<Driver*>(QString(), Qt::FindDirectChildrenOnly);
         if (!driver)
             driver = new Driver(owner);
-        return std::make_unique<Exchange>(driver, request, transferTimeout, std::move(notices));
+        return std::make_unique<Exchange>(new Transfer(driver, request, transferTimeout, std::move(notices)));
     }
 };
 
