@@ -55,7 +55,7 @@ namespace {
 constexpr int kLoggedComments = 3;
 constexpr qsizetype kLoggedCommentLength = 80;
 
-// Lives on the client's thread: the request (its network manager a child of this) and the parser.
+// Lives on the client's thread: the request (its transfer driver a child of this) and the parser.
 class Connection final : public QObject {
 public:
     explicit Connection(std::shared_ptr<EventSource::State> state)

@@ -8,7 +8,7 @@
 
 namespace kit {
 
-// A server-sent-events client. It runs on a thread of its own with its own network manager and
+// A server-sent-events client. It runs on a thread of its own with its own transfer driver and
 // reports to its handler there. It never reconnects: a stream that ends or fails stays down.
 class EventSource final {
 public:

@@ -11,7 +11,7 @@
 
 namespace kit {
 
-// The application's HTTP client: one network manager on the GUI thread, from the network module.
+// The application's HTTP client: its requests run on the GUI thread, through the network module.
 // Each request's completion runs exactly once, on the GUI thread, never inside send() itself.
 class HttpClient final {
 public:

@@ -37,21 +37,24 @@ public:
     [[nodiscard]] virtual bool transportFailed() const = 0;
 };
 
-// Qt Network lives in a module loaded on the first request or status check, so a launch does not
-// load it (nor the Kerberos and proxy libraries it brings) before its first frame.
+// Requests (libcurl) and the network status (Qt Network) live in two modules, each loaded when
+// first needed, so a launch loads neither (nor the TLS, Kerberos and proxy libraries they bring)
+// before its first frame, and a status check does not load libcurl.
 class NetworkBackend {
 public:
     virtual ~NetworkBackend() = default;
 
-    // The module's backend; null (logged once) when the module is missing.
+    // The backend; a missing module (logged once) fails each request with missingError() and
+    // leaves no network information.
     [[nodiscard]] static std::shared_ptr<NetworkBackend> shared();
     // What a request or stream fails with when it is.
     [[nodiscard]] static QString missingError() { return QStringLiteral("no network module"); }
 
-    // Starts `request` on the calling thread through the network manager that is a child of
-    // `owner` (made the first time), which lives on that thread. A body-less POST still says
-    // "Content-Length: 0". The request fails after `transferTimeout` without any data moving, and
-    // as soon as its reply body is known to go beyond the request's maxReplyBytes.
+    // Starts `request` on the calling thread, driven by that thread's event loop through a
+    // transfer driver that is a child of `owner` (made the first time), which lives on that
+    // thread. A body-less POST still says "Content-Length: 0". The request fails after
+    // `transferTimeout` without any data moving, and as soon as its reply body is known to go
+    // beyond the request's maxReplyBytes.
     [[nodiscard]] virtual std::unique_ptr<HttpExchange> start(QObject* owner, const HttpRequest& request,
                                                              std::chrono::milliseconds transferTimeout,
                                                              HttpExchange::Notices notices) = 0;

@@ -13,6 +13,7 @@
 #include <mutex>
 
 Q_DECLARE_METATYPE(devserver::Reply)
+Q_DECLARE_METATYPE(RawReplyServer::Scheme)
 
 namespace {
 
@@ -107,7 +108,12 @@ QByteArray piece(const QString& text)
 class EventSourceTest final : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(server.start()); }
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        // The https rows' server: trusted by name, with the certificate checked as always.
+        qputenv("TALQO_CA_BUNDLE", QFile::encodeName(RawReplyServer::certificateFile()));
+    }
     void init() { server.reset(); }
     void cleanup() { server.releaseHeldStreams(); }
 
@@ -251,29 +257,37 @@ private slots:
     // A stream whose headers never end, or that declares a length that is no length: it fails
     // (at once when the length is read, within a second when the header keeps coming, at
     // the idle time-out when nothing comes) or is stopped, and its connection is closed as soon
-    // as it ends, whatever the server goes on sending.
+    // as it ends, whatever the server goes on sending; over http and https alike.
     void hostileHeads_data()
     {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("flood");
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<bool>("stopped"); // by its owner once the server has answered
         const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n");
         constexpr int kLong = 30'000;
-        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong << false;
-        QTest::newRow("length not a number") << ok + "Content-Length: x\r\n\r\n" << QByteArray() << kLong << false;
-        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong << false;
-        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong << false;
-        QTest::newRow("headers held, idle time-out") << ok << QByteArray() << 300 << false;
-        QTest::newRow("a header line without end, stopped") << ok + "X-Long: " << QByteArray("a") << kLong << true;
+        for (const auto& [scheme, suffix] :
+             {std::pair{RawReplyServer::Scheme::Http, ""}, std::pair{RawReplyServer::Scheme::Https, ", https"}}) {
+            const auto row = [suffix](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QString::fromLatin1(suffix)));
+            };
+            row("length of twenty 9s") << scheme << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong << false;
+            row("length not a number") << scheme << ok + "Content-Length: x\r\n\r\n" << QByteArray() << kLong << false;
+            row("a header line without end") << scheme << ok + "X-Long: " << QByteArray("a") << kLong << false;
+            row("header lines without end") << scheme << ok << QByteArray("X-A: b\r\n") << kLong << false;
+            row("headers held, idle time-out") << scheme << ok << QByteArray() << 300 << false;
+            row("a header line without end, stopped") << scheme << ok + "X-Long: " << QByteArray("a") << kLong << true;
+        }
     }
     void hostileHeads()
     {
+        QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, flood);
         QFETCH(int, idleMs);
         QFETCH(bool, stopped);
-        RawReplyServer raw(head, flood);
+        RawReplyServer raw(head, flood, scheme);
         QVERIFY(raw.start());
         Recorder recorder;
         kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
@@ -393,6 +407,9 @@ private slots:
         QTest::newRow("clean end") << "clean" << true << QStringList{"closed"};
         QTest::newRow("dropped, shut down") << "dropped" << true << QStringList{};
         QTest::newRow("dropped, proceed") << "dropped" << false << QStringList{"error|0", "closed"};
+        // Chunked, then reset between chunks: no clean end either.
+        QTest::newRow("reset, shut down") << "reset" << true << QStringList{};
+        QTest::newRow("reset, proceed") << "reset" << false << QStringList{"error|0", "closed"};
         QTest::newRow("idle time-out, shut down") << "idle" << true << QStringList{};
     }
     void endsOfAnOpenStream()
@@ -403,6 +420,7 @@ private slots:
         devserver::Reply reply;
         reply.events = QList<QByteArray>{piece("a"), piece("b")};
         reply.dropConnection = end == QLatin1String("dropped");
+        reply.resetConnection = end == QLatin1String("reset");
         reply.holdOpen = end == QLatin1String("idle");
         server.setReply(QStringLiteral("/sse"), reply);
         Recorder recorder;

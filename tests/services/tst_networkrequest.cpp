@@ -12,6 +12,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(devserver::Reply)
+Q_DECLARE_METATYPE(RawReplyServer::Scheme)
 
 namespace {
 
@@ -49,7 +50,12 @@ int closedPort()
 class NetworkRequestTest final : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(server.start()); }
+    void initTestCase()
+    {
+        QVERIFY(server.start());
+        // The https rows' server: trusted by name, with the certificate checked as always.
+        qputenv("TALQO_CA_BUNDLE", QFile::encodeName(RawReplyServer::certificateFile()));
+    }
     void init() { server.reset(); }
 
     void successIsStatus200_data()
@@ -108,10 +114,19 @@ private slots:
         QCOMPARE(outcome->calls, 1);
     }
 
+    // A body cut short, by a close before its declared end or a reset between its chunks.
+    void droppedConnectionIsAFailure_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reset") << true;
+    }
     void droppedConnectionIsAFailure()
     {
+        QFETCH(bool, reset);
         Reply reply{200, QByteArray(R"({"result":"a long answer cut short"})")};
-        reply.dropConnection = true;
+        reply.dropConnection = !reset;
+        reply.resetConnection = reset;
         server.setReply(QStringLiteral("/drop"), reply);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/drop")), std::nullopt, recorder(outcome));
@@ -158,8 +173,8 @@ private slots:
         QCOMPARE(outcome->data.value_or(QByteArray()).size(), delivered ? QVNetworkRequest::kMaxReplyBytes : 0);
     }
 
-    // While the main thread is busy, Qt's network thread reads no further ahead than its read
-    // buffer: the rest of a flood waits on the wire instead of filling memory.
+    // While the main thread is busy, nothing of the reply is read (it is read on that thread's
+    // event loop): the rest of a flood waits on the wire instead of filling memory.
     void busyReaderKeepsTheFloodOnTheWire()
     {
         Reply reply{200, QByteArray()};
@@ -194,30 +209,38 @@ private slots:
     // A reply that never finishes its headers, or declares a length that is no length: the
     // request fails (at once when the length is read, within a second when the header
     // keeps coming, at the time-out when nothing comes), and the connection is closed as soon as
-    // it has, whatever the server goes on sending.
+    // it has, whatever the server goes on sending; over http and https alike.
     void hostileReplyHeads_data()
     {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("flood");
         QTest::addColumn<int>("timeoutMs");
         constexpr int kLong = 30'000; // a failure within the test's wait can only be the check
         const QByteArray ok("HTTP/1.1 200 OK\r\n");
-        QTest::newRow("length of twenty 9s") << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong;
-        QTest::newRow("length not a number") << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
-        QTest::newRow("negative length") << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
-        QTest::newRow("headers held") << ok << QByteArray() << 500;
-        // Sent faster than Qt reads a header (a byte at a time): failed long before the time-out.
-        QTest::newRow("a header line without end") << ok + "X-Long: " << QByteArray("a") << kLong;
-        QTest::newRow("header lines without end") << ok << QByteArray("X-A: b\r\n") << kLong;
-        QTest::newRow("a status line without end") << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << kLong;
-        QTest::newRow("a header line without end, time-out first") << ok + "X-Long: " << QByteArray("a") << 300;
+        for (const auto& [scheme, suffix] :
+             {std::pair{RawReplyServer::Scheme::Http, ""}, std::pair{RawReplyServer::Scheme::Https, ", https"}}) {
+            const auto row = [suffix](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + QString::fromLatin1(suffix)));
+            };
+            row("length of twenty 9s") << scheme << ok + "Content-Length: 99999999999999999999\r\n\r\n" << QByteArray() << kLong;
+            row("length not a number") << scheme << ok + "Content-Length: 12abc\r\n\r\n" << QByteArray() << kLong;
+            row("negative length") << scheme << ok + "Content-Length: -5\r\n\r\n" << QByteArray() << kLong;
+            row("headers held") << scheme << ok << QByteArray() << 500;
+            // Sent as fast as the server can: failed long before the time-out.
+            row("a header line without end") << scheme << ok + "X-Long: " << QByteArray("a") << kLong;
+            row("header lines without end") << scheme << ok << QByteArray("X-A: b\r\n") << kLong;
+            row("a status line without end") << scheme << QByteArray("HTTP/1.1 200 ") << QByteArray("a") << kLong;
+            row("a header line without end, time-out first") << scheme << ok + "X-Long: " << QByteArray("a") << 300;
+        }
     }
     void hostileReplyHeads()
     {
+        QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, flood);
         QFETCH(int, timeoutMs);
-        RawReplyServer raw(head, flood);
+        RawReplyServer raw(head, flood, scheme);
         QVERIFY(raw.start());
         kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(timeoutMs));
         auto outcome = std::make_shared<Outcome>();
@@ -227,6 +250,32 @@ private slots:
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
         QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+    }
+
+    // Over https the server's certificate is checked: one the client was not told to trust fails
+    // the request before anything is sent.
+    void httpsChecksTheCertificate_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void httpsChecksTheCertificate()
+    {
+        QFETCH(bool, trusted);
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"ok\":1}",
+                           QByteArray(), RawReplyServer::Scheme::Https);
+        QVERIFY(raw.start());
+        const QByteArray trust = qgetenv("TALQO_CA_BUNDLE");
+        if (!trusted)
+            qunsetenv("TALQO_CA_BUNDLE");
+        auto outcome = std::make_shared<Outcome>();
+        QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
+        QTRY_COMPARE(outcome->calls, 1);
+        qputenv("TALQO_CA_BUNDLE", trust);
+        QCOMPARE(outcome->success, trusted);
+        QCOMPARE(outcome->data.value_or(QByteArray()), trusted ? QByteArray(R"({"ok":1})") : QByteArray());
+        QCOMPARE(raw.answered(), trusted ? 1 : 0);
     }
 
     // A header that would end its line early is never sent, whoever asks: the request fails

@@ -11,10 +11,13 @@
 // A loopback server for replies no sound server sends, on threads of its own (plain sockets, so
 // it answers and sees a hang-up whatever the test's threads are doing). Each connection, once
 // its request's headers are in, is sent `head`, then `flood` again and again (empty: nothing
-// more, the connection held open) until the client hangs up or the server goes.
+// more, the connection held open) until the client hangs up or the server goes. Over https it
+// shows certificateFile()'s certificate, made for 127.0.0.1 when the process first asks.
 class RawReplyServer final {
 public:
-    RawReplyServer(QByteArray head, QByteArray flood);
+    enum class Scheme { Http, Https };
+
+    RawReplyServer(QByteArray head, QByteArray flood, Scheme scheme = Scheme::Http);
     ~RawReplyServer();
     RawReplyServer(const RawReplyServer&) = delete;
     RawReplyServer& operator=(const RawReplyServer&) = delete;
@@ -28,12 +31,17 @@ public:
     [[nodiscard]] int hungUp() const { return hungUpCount.load(); }
     [[nodiscard]] qint64 bytesSent() const { return sentBytes.load(); }
 
+    // The PEM file of the https server's self-signed certificate, for a client to trust; empty
+    // when it could not be made.
+    [[nodiscard]] static QString certificateFile();
+
 private:
     void acceptLoop();
     void serve(int fd);
 
     const QByteArray head;
     const QByteArray flood;
+    const Scheme scheme;
     int listener = -1;
     quint16 port = 0;
     std::atomic<bool> stopping{false};

@@ -39,6 +39,11 @@ private slots:
             r.dropConnection = true;
             return r;
         };
+        const auto reset = [](const QStringList& pieces) {
+            devserver::Reply r = events(pieces);
+            r.resetConnection = true;
+            return r;
+        };
         QTest::newRow("pieces then [DONE]") << events({"Bon", "jour", " !", "[DONE]"}) << QStringList{"a:Bonjour !"};
         QTest::newRow("[DONE] first") << events({"[DONE]"}) << QStringList{"w:", "a:"};
         QTest::newRow("empty piece then [DONE]") << events({"", "[DONE]"}) << QStringList{"w:", "a:"};
@@ -64,6 +69,8 @@ private slots:
         // A cut connection is no clean end: what came is not an answer.
         QTest::newRow("connection dropped after pieces") << dropped({"Bon", "jour"}) << QStringList{failed};
         QTest::newRow("connection dropped without pieces") << dropped({}) << QStringList{failed};
+        QTest::newRow("connection reset after pieces") << reset({"Bon", "jour"}) << QStringList{failed};
+        QTest::newRow("connection reset without pieces") << reset({}) << QStringList{failed};
     }
     void outcomes()
     {

@@ -58,6 +58,8 @@ constexpr Milliseconds kPollSlice{50};          // how soon a blocked worker not
 constexpr Milliseconds kLinger{1000};           // to drain a refused body so its sender reads the answer
 // Set by a handler, on the connection's worker, when it answers before reading the whole body.
 thread_local bool tBodyLeftUnread = false;
+// Set by a reply that ends its connection with a reset (Reply::resetConnection).
+thread_local bool tResetConnection = false;
 
 constexpr qint64 kCompactAtBytes = 64 * 1024;    // the least journal that is folded into the snapshot
 
@@ -167,7 +169,15 @@ private:
                               svr_sock_);
         bool closed = false;
         tBodyLeftUnread = false;
+        tResetConnection = false;
         const bool answered = process_request(stream, true, closed, [](httplib::Request&) {});
+        if (tResetConnection) {
+            // No orderly end: the client's next read finds the connection reset.
+            const linger abort{1, 0};
+            ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            ::close(sock);
+            return answered;
+        }
         ::shutdown(sock, SHUT_WR);
         if (answered && (tBodyLeftUnread || stream.overBudget()))
             lingerOn(sock);
@@ -353,7 +363,8 @@ struct DevServer::Impl {
             return;
         res.status = reply.status;
         if (reply.events) {
-            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen, reply.flood);
+            stream(res, *reply.events, reply.eventIntervalMs, reply.dropConnection, reply.holdOpen, reply.flood,
+                   reply.resetConnection);
             return;
         }
         if (reply.flood) {
@@ -361,6 +372,15 @@ struct DevServer::Impl {
             return;
         }
         const std::string body = reply.body.toStdString();
+        if (reply.resetConnection) {
+            // Chunked, so no declared length tells the client that the body fell short.
+            res.set_chunked_content_provider(reply.contentType.toStdString(), [body](size_t, httplib::DataSink& sink) {
+                sink.write(body.data(), body.size() / 2);
+                tResetConnection = true;
+                return false;
+            });
+            return;
+        }
         if (reply.dropConnection) {
             // Promise more than is sent, send half, and close.
             res.set_content_provider(body.size() + 64, reply.contentType.toStdString(),
@@ -374,10 +394,10 @@ struct DevServer::Impl {
     }
 
     void stream(httplib::Response& res, QList<QByteArray> chunks, int intervalMs, bool drop, bool hold = false,
-                std::optional<Reply::Flood> flood = std::nullopt)
+                std::optional<Reply::Flood> flood = std::nullopt, bool reset = false)
     {
         res.set_header("Cache-Control", "no-cache");
-        auto provider = [this, chunks, intervalMs, drop, hold, flood](size_t, httplib::DataSink& sink) {
+        auto provider = [this, chunks, intervalMs, drop, hold, flood, reset](size_t, httplib::DataSink& sink) {
             // Counted however the stream ends.
             const std::shared_ptr<void> ended(nullptr, [this](void*) { finishedStreamCount.fetch_add(1); });
             const auto first = std::chrono::steady_clock::now();
@@ -398,6 +418,10 @@ struct DevServer::Impl {
             }
             if (drop)
                 return false;
+            if (reset) {
+                tResetConnection = true;
+                return false;
+            }
             sink.done();
             return true;
         };

@@ -31,6 +31,9 @@ struct Reply final {
     QByteArray contentType = "application/json";
     int delayMs = 0;              // before anything is sent
     bool dropConnection = false;  // send the headers and part of the body, then close
+    // Send the headers and part of the body (chunked: no declared length falls short), or an
+    // event stream's chunks, then reset the connection instead of closing it.
+    bool resetConnection = false;
     // When set: a chunked "text/event-stream" reply writing these raw chunks in order.
     std::optional<QList<QByteArray>> events;
     int eventIntervalMs = 0;      // between chunks

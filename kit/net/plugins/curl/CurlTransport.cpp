@@ -1,0 +1,713 @@
+// libcurl behind kit's HTTP exchange. An owner's requests share one multi handle, driven by the
+// owner's thread's event loop: curl names the sockets to watch (QSocketNotifier) and when to look
+// again (a single-shot QTimer); no thread of its own, no polling.
+#include "kit/core/Plugin.h"
+#include "kit/net/NetworkModules.h"
+
+#include <curl/curl.h>
+
+#include <QLocale>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <chrono>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using kit::HttpExchange;
+using kit::HttpHeaders;
+using Clock = std::chrono::steady_clock;
+
+// All header lines of a reply, redirects and interim replies included; far beyond any real one.
+// (curl itself refuses a single line over 100 KiB.)
+constexpr qint64 kMaxHeaderBytes = 256 * 1024;
+// What Qt's network access followed by default, and the encodings it asked for.
+constexpr long kMaxRedirects = 50;
+constexpr char kAcceptEncoding[] = "zstd, br, gzip, deflate";
+constexpr char kUserAgent[] = "Mozilla/5.0";
+
+// A plain decimal number of bytes that fits; anything else is no length (curl would quietly read
+// "12abc" as 12, and a length past its range as none and read until the server stops).
+std::optional<qint64> byteCount(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 bytes = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || bytes > (std::numeric_limits<qint64>::max() - (c - '0')) / 10)
+            return std::nullopt;
+        bytes = bytes * 10 + (c - '0');
+    }
+    return bytes;
+}
+
+// The Accept-Language Qt's network access sent: the system's locale, then anything.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (locale == QLatin1String("C"))
+        return "en,*";
+    if (locale.startsWith(QLatin1String("en-")))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
+
+// The request's headers as curl takes them, with what Qt's network access added. As with Qt, a
+// later header of the same name replaces an earlier one; curl's own "Accept: */*" and
+// "Expect: 100-continue" are never sent.
+curl_slist* headerList(const kit::HttpRequest& request)
+{
+    HttpHeaders headers;
+    for (const auto& [name, value] : request.headers) {
+        headers.removeIf([&name](const auto& pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
+        if (!value.isNull())
+            headers.append({name, value});
+    }
+    const auto has = [&headers](const char* name) {
+        return std::any_of(headers.cbegin(), headers.cend(),
+                           [name](const auto& pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    curl_slist* list = nullptr;
+    const auto add = [&list](const QByteArray& line) {
+        if (curl_slist* longer = curl_slist_append(list, line.constData()))
+            list = longer;
+    };
+    for (const auto& [name, value] : headers)
+        add(value.isEmpty() ? name + ';' : name + ": " + value); // "Name;" is curl's empty value
+    if (!has("Accept"))
+        add("Accept:");
+    if (!has("Accept-Language"))
+        add("Accept-Language: " + acceptLanguage());
+    // curl's own form type for a body that names no type: Qt sent one only with a POST.
+    if (request.body && request.method != "POST" && !has("Content-Type"))
+        add("Content-Type:");
+    if (request.method == "GET" && !request.body) {
+        // No cache between here and the service may answer in its place.
+        if (!has("Cache-Control"))
+            add("Cache-Control: no-cache");
+        if (!has("Pragma"))
+            add("Pragma: no-cache");
+    }
+    add("Expect:");
+    return list;
+}
+
+// A header line split at its colon, both parts trimmed.
+std::pair<QByteArray, QByteArray> splitHeader(const QByteArray& line)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 0)
+        return {line.trimmed(), {}};
+    return {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()};
+}
+
+bool sameName(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+class Transfer;
+
+// One owner's transfers on the owner's thread.
+class Driver final : public QObject {
+    Q_OBJECT
+public:
+    explicit Driver(QObject* owner);
+    ~Driver() override;
+
+    void add(Transfer* transfer);
+    void remove(Transfer* transfer);
+    // Inside curl's own call: a transfer ended from one of its callbacks is removed afterwards.
+    [[nodiscard]] bool busy() const { return acting; }
+    void discardLater(Transfer* transfer);
+
+private:
+    struct Watch {
+        QPointer<QSocketNotifier> read;
+        QPointer<QSocketNotifier> write;
+    };
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* driver, void*);
+    static int onTimer(CURLM*, long timeoutMs, void* driver);
+    void watch(curl_socket_t socket, int what);
+    void act(curl_socket_t socket, int events);
+
+    CURLM* const multi;
+    QTimer timer;
+    std::map<curl_socket_t, Watch> watches;
+    std::vector<Transfer*> transfers; // those added, in the order they were
+    std::vector<Transfer*> discarded; // ended inside curl's call, removed and deleted after it
+    std::vector<Transfer*> waiting;   // started inside curl's call, added after it
+    bool acting = false;
+};
+
+// One request's transfer: what curl's callbacks reach. It is told to its exchange (the headers
+// and each piece of the body at once, from inside curl's callbacks, so a stream's events are not
+// held while curl reads on), and outlives an exchange destroyed from inside such a callback until
+// curl's call is over.
+class Transfer final {
+public:
+    using Notices = HttpExchange::Notices;
+
+    Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    std::optional<int> statusCode() const { return badLength ? std::nullopt : status; }
+    bool isRunning() const { return !ended; }
+    QByteArray readAll() { return std::exchange(body, {}); }
+    QUrl url() const { return address; }
+    HttpHeaders headers() const { return finalHeaders; }
+    QString errorString() const;
+    bool transportFailed() const { return fault != Fault::None || (ended && result != CURLE_OK); }
+    // Its exchange is gone: nothing more is told, and the transfer ends with its connection.
+    void abandon();
+
+    CURL* handle() const { return easy; }
+    // The transfer is over (curl's result), or its driver went first.
+    void transferDone(CURLcode code);
+    void driverGone();
+    // Tells what happened since the last call; false once the exchange is gone (a notice may
+    // destroy it).
+    bool tellNews();
+
+private:
+    enum class Fault { None, HeadersTooLarge, BadLength, OverBound, InsecureRedirect, TimedOut, Dropped };
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
+    static size_t onBody(char* data, size_t size, size_t count, void* transfer);
+    static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+    bool takeHeader(const QByteArray& line);
+    // Refuses the reply: nothing of its body is kept, and curl ends the transfer.
+    bool fail(Fault why);
+    void moved() { lastMoved = Clock::now(); }
+    void checkIdle();
+    void finish();
+
+    QPointer<Driver> driver;
+    CURL* const easy;
+    curl_slist* const requestHeaders;
+    const QByteArray postBody;
+    const std::optional<qint64> maxBodyBytes;
+    const std::chrono::milliseconds idleTimeout;
+    Notices notices;
+    QPointer<QTimer> idleTimer;
+    Clock::time_point lastMoved = Clock::now();
+    curl_off_t lastUploaded = 0;
+    char curlError[CURL_ERROR_SIZE] = {};
+
+    QUrl address;
+    std::optional<int> status;   // of the final reply, once its headers are whole
+    QByteArray reason;
+    HttpHeaders finalHeaders;
+    QByteArray blockReason;      // of the reply being read
+    HttpHeaders blockHeaders;
+    bool redirecting = false;    // the reply being read is a redirect curl follows
+    qint64 headerBytes = 0;
+    QByteArray body;
+    qint64 bodyBytes = 0;
+    bool badLength = false;
+    Fault fault = Fault::None;
+    bool ended = false;
+    CURLcode result = CURLE_OK;
+    // Not yet told.
+    bool newHeaders = false;
+    bool newBytes = false;
+    bool newEnd = false;
+    bool abandoned = false;
+    // Tells the transfer's deletion to a notice that caused it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+class Exchange final : public HttpExchange {
+public:
+    explicit Exchange(Transfer* transfer) : transfer(transfer) {}
+    ~Exchange() override { transfer->abandon(); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    std::optional<int> statusCode() const override { return transfer->statusCode(); }
+    bool isRunning() const override { return transfer->isRunning(); }
+    QByteArray readAll() override { return transfer->readAll(); }
+    QUrl url() const override { return transfer->url(); }
+    HttpHeaders headers() const override { return transfer->headers(); }
+    QString errorString() const override { return transfer->errorString(); }
+    bool transportFailed() const override { return transfer->transportFailed(); }
+
+private:
+    Transfer* const transfer;
+};
+
+// --- Driver
+
+Driver::Driver(QObject* owner)
+    : QObject(owner)
+    , multi(curl_multi_init())
+{
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Driver::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+}
+
+Driver::~Driver()
+{
+    // Their handles leave first: each connection closes now, and the exchanges fail.
+    for (Transfer* transfer : std::exchange(transfers, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        transfer->driverGone();
+    }
+    for (Transfer* transfer : std::exchange(discarded, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        delete transfer;
+    }
+    for (Transfer* transfer : std::exchange(waiting, {}))
+        transfer->driverGone();
+    curl_multi_cleanup(multi);
+    for (auto& [socket, watch] : watches) {
+        delete watch.read;
+        delete watch.write;
+    }
+}
+
+void Driver::add(Transfer* transfer)
+{
+    if (acting) {
+        waiting.push_back(transfer); // started from a notice inside curl's call: added after it
+        return;
+    }
+    transfers.push_back(transfer);
+    // Starts at the next turn of the event loop: curl asks for a time-out of zero.
+    curl_multi_add_handle(multi, transfer->handle());
+}
+
+void Driver::remove(Transfer* transfer)
+{
+    const auto it = std::find(transfers.begin(), transfers.end(), transfer);
+    if (it == transfers.end())
+        return;
+    transfers.erase(it);
+    // A transfer still running ends here with its connection, which is never reused.
+    curl_multi_remove_handle(multi, transfer->handle());
+}
+
+void Driver::discardLater(Transfer* transfer)
+{
+    if (const auto waits = std::find(waiting.begin(), waiting.end(), transfer); waits != waiting.end()) {
+        waiting.erase(waits);
+        delete transfer; // never added
+        return;
+    }
+    const auto it = std::find(transfers.begin(), transfers.end(), transfer);
+    if (it != transfers.end())
+        transfers.erase(it);
+    discarded.push_back(transfer); // removing a handle curl no longer has does nothing
+}
+
+int Driver::onSocket(CURL*, curl_socket_t socket, int what, void* driver, void*)
+{
+    static_cast<Driver*>(driver)->watch(socket, what);
+    return 0;
+}
+
+int Driver::onTimer(CURLM*, long timeoutMs, void* driver)
+{
+    QTimer& timer = static_cast<Driver*>(driver)->timer;
+    if (timeoutMs < 0)
+        timer.stop();
+    else
+        timer.start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+    return 0;
+}
+
+void Driver::watch(curl_socket_t socket, int what)
+{
+    // Called from inside curl, perhaps from a notifier's own signal: a notifier no longer
+    // wanted is switched off now and deleted later.
+    const auto retire = [](QPointer<QSocketNotifier>& notifier) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        notifier = nullptr;
+    };
+    if (what == CURL_POLL_REMOVE) {
+        const auto it = watches.find(socket);
+        if (it != watches.end()) {
+            retire(it->second.read);
+            retire(it->second.write);
+            watches.erase(it);
+        }
+        return;
+    }
+    Watch& entry = watches[socket];
+    const auto need = [this, socket](QPointer<QSocketNotifier>& notifier, QSocketNotifier::Type type, bool on) {
+        if (!notifier) {
+            if (!on)
+                return;
+            notifier = new QSocketNotifier(qintptr(socket), type, this);
+            const int events = type == QSocketNotifier::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT;
+            connect(notifier, &QSocketNotifier::activated, this, [this, socket, events] { act(socket, events); });
+        }
+        notifier->setEnabled(on);
+    };
+    need(entry.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    need(entry.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+}
+
+void Driver::act(curl_socket_t socket, int events)
+{
+    const QPointer<Driver> self(this);
+    int running = 0;
+    acting = true;
+    curl_multi_socket_action(multi, socket, events, &running);
+    acting = false;
+    if (!self)
+        return;
+    for (Transfer* transfer : std::exchange(discarded, {})) {
+        curl_multi_remove_handle(multi, transfer->handle());
+        delete transfer;
+    }
+    for (Transfer* transfer : std::exchange(waiting, {}))
+        add(transfer);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        if (transfer)
+            transfer->transferDone(message->data.result);
+    }
+    // Outside curl's calls: a notice may end any exchange, start another or, through its owner,
+    // end this driver.
+    const std::vector<Transfer*> told = transfers;
+    for (Transfer* transfer : told) {
+        if (!self)
+            return;
+        if (std::find(transfers.begin(), transfers.end(), transfer) != transfers.end())
+            (void)transfer->tellNews();
+    }
+}
+
+// --- Exchange
+
+Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono::milliseconds idleTimeout, Notices notices)
+    : driver(driver)
+    , easy(curl_easy_init())
+    , requestHeaders(headerList(request))
+    , postBody(request.body.value_or(QByteArray()))
+    , maxBodyBytes(request.maxReplyBytes)
+    , idleTimeout(idleTimeout)
+    , notices(std::move(notices))
+    , address(request.url)
+{
+    const QByteArray url = request.url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, requestHeaders);
+    // Several threads drive transfers: no signals (and no alarm) of curl's own.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // Certificates are checked against the system's store (curl's default); a test's own server
+    // is trusted by naming its certificate here, never by checking less.
+    const QByteArray authorities = qgetenv("TALQO_CA_BUNDLE");
+    if (!authorities.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.constData());
+    if (request.method == "GET" && !request.body) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        // The body goes out whole with its length: never chunked, and a POST without one says
+        // "Content-Length: 0".
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(postBody.size()));
+        if (request.method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+    }
+    idleTimer = new QTimer(driver);
+    idleTimer->setSingleShot(true);
+    QObject::connect(idleTimer, &QTimer::timeout, idleTimer, [this] { checkIdle(); });
+    idleTimer->start(idleTimeout);
+    driver->add(this);
+}
+
+Transfer::~Transfer()
+{
+    *alive = false;
+    if (idleTimer) {
+        idleTimer->stop();
+        idleTimer->deleteLater();
+    }
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(requestHeaders);
+}
+
+void Transfer::abandon()
+{
+    abandoned = true;
+    notices = {};
+    if (idleTimer)
+        idleTimer->stop();
+    if (driver && driver->busy()) {
+        driver->discardLater(this); // curl is still inside this transfer's callbacks
+        return;
+    }
+    if (driver)
+        driver->remove(this);
+    delete this;
+}
+
+QString Transfer::errorString() const
+{
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::HeadersTooLarge:
+        return QStringLiteral("the reply's headers do not end");
+    case Fault::BadLength:
+        return QStringLiteral("the reply declares a body length that is not a number of bytes");
+    case Fault::OverBound:
+        return QStringLiteral("the reply body is larger than %1 bytes").arg(*maxBodyBytes);
+    case Fault::InsecureRedirect:
+        return QStringLiteral("a redirect from https to another scheme was refused");
+    case Fault::TimedOut:
+        return QStringLiteral("no data moved for %1 ms").arg(idleTimeout.count());
+    case Fault::Dropped:
+        return QStringLiteral("the request was dropped");
+    }
+    if (!ended)
+        return {};
+    if (result != CURLE_OK) {
+        // A status or header line longer than curl takes is refused as if memory ran out.
+        if (result == CURLE_OUT_OF_MEMORY && !status)
+            return QStringLiteral("the reply's headers do not end");
+        return QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(result));
+    }
+    if (status && *status >= 400) {
+        return QStringLiteral("Error transferring %1 - server replied: %2")
+            .arg(address.toString(), reason.isEmpty() ? QString::number(*status) : QString::fromLatin1(reason));
+    }
+    return {};
+}
+
+void Transfer::transferDone(CURLcode outcome)
+{
+    if (ended)
+        return;
+    result = outcome;
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        address = QUrl(QString::fromUtf8(effective));
+    // A reply curl ended at its headers without following (a redirect past the limit, a 304):
+    // those headers are the reply's.
+    if (!status && fault == Fault::None && outcome == CURLE_OK) {
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code > 0) {
+            status = int(code);
+            reason = blockReason;
+            finalHeaders = blockHeaders;
+            newHeaders = true;
+        }
+    }
+    finish();
+}
+
+void Transfer::driverGone()
+{
+    driver = nullptr;
+    if (!ended) {
+        fault = Fault::Dropped;
+        ended = true;
+    }
+}
+
+void Transfer::finish()
+{
+    ended = true;
+    newEnd = true;
+    if (idleTimer)
+        idleTimer->stop();
+}
+
+bool Transfer::tellNews()
+{
+    // A notice is copied first: it may destroy this exchange, and itself with it.
+    const std::weak_ptr<bool> stillHere = alive;
+    const auto tell = [&](bool& pending, std::function<void()> Notices::*which) {
+        if (!std::exchange(pending, false))
+            return true;
+        const std::function<void()> notice = notices.*which;
+        if (notice)
+            notice();
+        const std::shared_ptr<bool> here = stillHere.lock();
+        return here && *here && !abandoned;
+    };
+    return tell(newHeaders, &Notices::headersArrived) && tell(newBytes, &Notices::bytesArrived)
+        && tell(newEnd, &Notices::finished);
+}
+
+void Transfer::checkIdle()
+{
+    if (ended)
+        return;
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastMoved);
+    if (quiet < idleTimeout) {
+        idleTimer->start(idleTimeout - quiet);
+        return;
+    }
+    fault = Fault::TimedOut;
+    if (driver)
+        driver->remove(this);
+    finish();
+    (void)tellNews();
+}
+
+bool Transfer::fail(Fault why)
+{
+    fault = why;
+    body = QByteArray();
+    return false;
+}
+
+size_t Transfer::onHeader(char* data, size_t size, size_t count, void* transfer)
+{
+    auto* self = static_cast<Transfer*>(transfer);
+    const size_t bytes = size * count;
+    if (self->abandoned)
+        return 0;
+    self->moved();
+    self->headerBytes += qint64(bytes);
+    if (self->headerBytes > kMaxHeaderBytes) {
+        self->fail(Fault::HeadersTooLarge);
+        return 0;
+    }
+    return self->takeHeader(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+bool Transfer::takeHeader(const QByteArray& raw)
+{
+    const QByteArray line = raw.trimmed();
+    if (raw.startsWith("HTTP/")) {
+        // A new reply (after an interim one or a redirect): its own headers start.
+        blockHeaders.clear();
+        blockReason = line.split(' ').mid(2).join(' ');
+        redirecting = false;
+        return true;
+    }
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (line.isEmpty()) {
+        if ((code >= 100 && code < 200) || redirecting)
+            return true;
+        status = int(code);
+        reason = blockReason;
+        finalHeaders = blockHeaders;
+        newHeaders = true;
+        return tellNews(); // at once; false (ending the transfer) when its exchange went meanwhile
+    }
+    if ((raw.startsWith(' ') || raw.startsWith('\t')) && !blockHeaders.isEmpty()) {
+        blockHeaders.last().second += ' ' + line; // a folded line continues the last header
+        return true;
+    }
+    const auto [name, value] = splitHeader(line);
+    if (sameName(name, "Content-Length")) {
+        const std::optional<qint64> declared = byteCount(value);
+        if (!declared) {
+            badLength = true;
+            return fail(Fault::BadLength);
+        }
+        if (maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400))
+            return fail(Fault::OverBound);
+    }
+    if (sameName(name, "Location") && code >= 300 && code < 400 && !value.isEmpty()) {
+        char* current = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+        const QUrl from(QString::fromUtf8(current ? current : ""));
+        const QUrl to = from.resolved(QUrl(QString::fromUtf8(value)));
+        if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+            return fail(Fault::InsecureRedirect);
+        redirecting = true;
+    }
+    // As Qt had them: repeated headers joined in one.
+    for (auto& [known, joined] : blockHeaders) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0) {
+            joined += (sameName(name, "Set-Cookie") ? "\n" : ", ") + value;
+            return true;
+        }
+    }
+    blockHeaders.append({name, value});
+    return true;
+}
+
+size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
+{
+    auto* self = static_cast<Transfer*>(transfer);
+    const auto bytes = qint64(size * count);
+    if (self->abandoned)
+        return 0;
+    self->moved();
+    if (self->maxBodyBytes && self->bodyBytes + bytes > *self->maxBodyBytes) {
+        self->fail(Fault::OverBound);
+        return 0;
+    }
+    self->bodyBytes += bytes;
+    self->body.append(data, qsizetype(bytes));
+    self->newBytes = true;
+    // Told at once: curl may go on reading for a while before its call returns.
+    return self->tellNews() ? size_t(bytes) : 0;
+}
+
+int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    auto* self = static_cast<Transfer*>(transfer);
+    if (self->abandoned)
+        return 1;
+    if (uploaded > self->lastUploaded) {
+        self->lastUploaded = uploaded;
+        self->moved();
+    }
+    return 0;
+}
+
+class CurlTransport final : public kit::HttpTransport {
+public:
+    std::unique_ptr<HttpExchange> start(QObject* owner, const kit::HttpRequest& request,
+                                        std::chrono::milliseconds transferTimeout, HttpExchange::Notices notices) override
+    {
+        auto* driver = owner->findChild<Driver*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!driver)
+            driver = new Driver(owner);
+        return std::make_unique<Exchange>(new Transfer(driver, request, transferTimeout, std::move(notices)));
+    }
+};
+
+} // namespace
+
+extern "C" KIT_PLUGIN_EXPORT void* kit_plugin_create_curl()
+{
+    // Made once (the loader's own once): curl's global set-up runs before any transfer.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return static_cast<kit::HttpTransport*>(new CurlTransport);
+}
+
+#include "CurlTransport.moc"
