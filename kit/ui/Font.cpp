@@ -490,6 +490,40 @@ void rememberParagraphs(const QString& text, const std::vector<LaidLine>& lines,
     }
 }
 
+// The width a line keeps its words at: its advance and the ink of its last glyph past it. Qt keeps
+// a word on a line only when that ink fits too, so a text shown at its width measured by advances
+// alone lost a word to the next line (and its last line to "…"). Qt may let a line of several
+// clusters run past the width by a fraction: at the width it breaks the same, so that is its
+// measure. A cluster wider than the width on a line of its own keeps its advance.
+double keepingWidth(const QFont& font, const QString& fontKey, const QFontMetricsF& metrics, QStringView line,
+                    double advance, double limit)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    if (end == 0)
+        return advance;
+    if (advance > limit) {
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
+        return graphemes.toNextBoundary() < end ? limit : advance;
+    }
+    double bearing = 0;
+    if (!line.at(end - 1).isSurrogate() && !line.at(end - 1).isMark()) {
+        bearing = metrics.rightBearing(line.at(end - 1));
+    } else {
+        // The last cluster: a few characters before the end are enough to find where it starts.
+        const QStringView tail = line.mid(0, end).right(32);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, tail.data(), tail.size());
+        graphemes.toEnd();
+        const qsizetype start = std::max<qsizetype>(0, graphemes.toPreviousBoundary());
+        const QString cluster = tail.mid(start).toString();
+        // A colour emoji's ink stays within its advance, and measuring its picture again is slow.
+        if (!clusterOf(font, fontKey, cluster).colourEmoji)
+            bearing = metrics.horizontalAdvance(cluster) - metrics.boundingRect(cluster).right();
+    }
+    return std::min(advance + std::max(0.0, -bearing), limit);
+}
+
 // Breaks the next piece of `entry` into lines and keeps those that the rest cannot change.
 void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
 {
@@ -501,6 +535,7 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
     const qsizetype from = entry.next;
     qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
     std::vector<LaidLine> found;
+    const QFontMetricsF metrics(font);
     for (;;) {
         const bool last = length >= text.size() - from;
         const qsizetype end = last ? text.size() : from + length;
@@ -525,7 +560,9 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
                 start = standIns->inPiece(start);
                 lineEnd = standIns->inPiece(lineEnd);
             }
-            found.push_back({from + start, lineEnd - start, line.naturalTextWidth(), h, ascent});
+            const QStringView shown = QStringView(text).mid(from + start, lineEnd - start);
+            found.push_back({from + start, lineEnd - start,
+                             keepingWidth(font, entry.fontKey, metrics, shown, line.naturalTextWidth(), entry.width), h, ascent});
         }
         layout.endLayout();
         if (last || found.size() >= 2) {

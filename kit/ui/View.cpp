@@ -9,6 +9,7 @@
 #include <QChildEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -114,7 +115,11 @@ QPainterPath roundedPath(const QRectF& area, double r, View::Corners corners)
 // anti-aliased edges (a widget mask has whole pixels only), faded by the view's alpha.
 class RoundedClipEffect final : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit RoundedClipEffect(QWidget* view)
+        : QGraphicsEffect(view)
+        , view(view)
+    {
+    }
 
     void setShape(double r, View::Corners rounded)
     {
@@ -133,30 +138,58 @@ public:
     }
 
 protected:
+    // The view is drawn into a picture over what lies under it, as it is drawn without the effect:
+    // over a clear picture Qt blends text without its gamma correction, and text came out thinner
+    // and lighter. The picture is then cut by the rounded corners and faded.
     void draw(QPainter* painter) override
     {
-        QPoint offset;
-        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (source.isNull())
+        if (!view)
             return;
-        QImage picture(source.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(source.devicePixelRatio());
-        picture.fill(Qt::transparent);
+        const QRectF area = sourceBoundingRect(Qt::LogicalCoordinates);
+        const double scale = painter->device()->devicePixelRatio();
+        QImage picture = groundUnder(painter, area);
+        if (picture.isNull()) {
+            picture = QImage((area.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+        }
+        picture.setDevicePixelRatio(scale);
+        view->render(&picture, {}, {}, QWidget::DrawChildren);
+        QImage cut(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        cut.setDevicePixelRatio(scale);
+        cut.fill(Qt::transparent);
         {
-            QPainter cut(&picture);
-            cut.setRenderHint(QPainter::Antialiasing);
-            const QRectF area(QPointF(), source.deviceIndependentSize());
-            cut.fillPath(roundedPath(area, radius, corners), Qt::black);
-            cut.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            cut.drawPixmap(0, 0, source);
+            QPainter mask(&cut);
+            mask.setRenderHint(QPainter::Antialiasing);
+            mask.fillPath(roundedPath(QRectF(QPointF(), area.size()), radius, corners), Qt::black);
+            mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            mask.drawImage(0, 0, picture);
         }
         painter->save();
         painter->setOpacity(painter->opacity() * opacity);
-        painter->drawImage(offset, picture);
+        painter->drawImage(area.topLeft(), cut);
         painter->restore();
     }
 
 private:
+    // What the painter's device holds under `area` so far, in device pixels; null when it cannot
+    // be read back (not a raster picture, or turned or sheared there).
+    static QImage groundUnder(QPainter* painter, const QRectF& area)
+    {
+        QPaintDevice* device = painter->device();
+        const QTransform& toDevice = painter->deviceTransform();
+        if (painter->paintEngine()->type() != QPaintEngine::Raster || toDevice.type() > QTransform::TxScale)
+            return {};
+        const QRect pixels = toDevice.mapRect(area).toAlignedRect();
+        QImage ground;
+        if (device->devType() == QInternal::Image)
+            ground = static_cast<QImage*>(device)->copy(pixels);
+        else if (device->devType() == QInternal::Pixmap)
+            ground = static_cast<QPixmap*>(device)->copy(pixels).toImage();
+        // Beyond the device's edge the copy is clear.
+        return ground.isNull() ? ground : ground.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    QPointer<QWidget> view;
     double radius = 0;
     View::Corners corners = View::kAllCorners;
     double opacity = 1;

@@ -506,6 +506,60 @@ private slots:
         QCOMPARE(signs->createBtn->frame().y, signs->maleView->frame().maxY() + 30);
     }
 
+    // The essay type's box has rounded corners that its button reaches into, so it is drawn through
+    // a picture cut by them: its words show as much ink as the same button drawn in a square box
+    // (a picture on a clear ground had Qt blend the glyphs without its gamma correction: 12 to 15 %
+    // less ink in the Chinese words).
+    void typeBoxTextAsWithoutCorners_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("Simplified Chinese") << "zh-Hans";
+        QTest::newRow("Traditional Chinese") << "zh-Hant";
+        QTest::newRow("English") << "en";
+    }
+    void typeBoxTextAsWithoutCorners()
+    {
+        QFETCH(QString, language);
+        FormWorld world(language);
+        auto* essay = new QVArticleViewController;
+        QVERIFY(world.push(essay));
+        kit::View* box = essay->articleV;
+        kit::Button* type = essay->chooseBtn;
+        QVERIFY(box->graphicsEffect()); // the rounded cut's
+        QCOMPARE(type->currentTitle(), L("articleWritingTypeDes"));
+        const QImage shown = world.window.grab().toImage();
+        const QRect words(type->titleLabel()->mapTo(&world.window, QPoint()), type->titleLabel()->size());
+        const QColor ground = shown.pixelColor(box->mapTo(&world.window, QPoint(6, int(box->height()) / 2)));
+
+        // The same button in a square box on the same ground.
+        kit::View square(kit::Rect{0, 0, box->frame().width + 20, box->frame().height + 20});
+        square.setBackgroundColor(ground);
+        auto* plain = new kit::View(kit::Rect{10, 10, box->frame().width, box->frame().height}, &square);
+        auto* same = new kit::Button(type->frame(), plain);
+        same->setTitle(type->currentTitle());
+        same->setTitleColor(type->titleColor());
+        same->setTitleFont(type->titleLabel()->font());
+        same->setContentHorizontalAlignment(type->contentHorizontalAlignment());
+        square.show();
+        QVERIFY(!plain->graphicsEffect());
+        const QImage reference = square.grab().toImage();
+        const QRect referenceWords(same->titleLabel()->mapTo(&square, QPoint()), same->titleLabel()->size());
+        QCOMPARE(referenceWords.size(), words.size());
+
+        const auto ink = [&](const QImage& picture, QRect area) {
+            qint64 sum = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    sum += std::abs(qGray(picture.pixel(x, y)) - qGray(ground.rgb()));
+            return sum;
+        };
+        const qint64 expected = ink(reference, referenceWords);
+        const qint64 drawn = ink(shown, words);
+        QVERIFY(expected > 0);
+        QVERIFY2(std::abs(drawn - expected) <= expected / 50,
+                 qPrintable(QStringLiteral("ink %1 against %2 without the corners").arg(drawn).arg(expected)));
+    }
+
     // Pictures of every form idle, generating and answered (Simplified Chinese), and of one form
     // in each interface language.
     void snapshots_data()
