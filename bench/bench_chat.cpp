@@ -296,6 +296,19 @@ PlatformMemory memoryOn(const QString& name, const QProcessEnvironment& environm
     return {name, middle(bare), middle(few), middle(many)};
 }
 
+// A child's environment on the virtual display, and offscreen.
+std::pair<QProcessEnvironment, QProcessEnvironment> platformEnvironments(const VirtualDisplay& display)
+{
+    QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+    onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Else the offscreen platform may open the display for its OpenGL.
+    offscreen.remove(QStringLiteral("DISPLAY"));
+    return {onDisplay, offscreen};
+}
+
 std::vector<PlatformMemory> memoryRows;
 
 void BM_ResidentMemory(benchmark::State& state)
@@ -303,13 +316,7 @@ void BM_ResidentMemory(benchmark::State& state)
     for (auto _ : state) {
         memoryRows.clear();
         VirtualDisplay display;
-        QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
-        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
-        QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
-        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Else the offscreen platform may open the display for its OpenGL.
-        offscreen.remove(QStringLiteral("DISPLAY"));
+        const auto [onDisplay, offscreen] = platformEnvironments(display);
         memoryRows.push_back(display.name().isEmpty() ? PlatformMemory{QStringLiteral("display")}
                                                          : memoryOn(QStringLiteral("display"), onDisplay));
         memoryRows.push_back(memoryOn(QStringLiteral("offscreen"), offscreen));
@@ -400,12 +407,7 @@ void BM_MixedAnswer(benchmark::State& state)
     for (auto _ : state) {
         mixedRows.clear();
         VirtualDisplay display;
-        QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
-        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        onDisplay.insert(QStringLiteral("DISPLAY"), display.name());
-        QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
-        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        offscreen.remove(QStringLiteral("DISPLAY"));
+        const auto [onDisplay, offscreen] = platformEnvironments(display);
         mixedRows.push_back(display.name().isEmpty() ? MixedStalls{QStringLiteral("display")}
                                                       : mixedStallsOn(QStringLiteral("display"), onDisplay));
         mixedRows.push_back(mixedStallsOn(QStringLiteral("offscreen"), offscreen));
