@@ -77,12 +77,6 @@ public:
     {
         if (state->stopped.load())
             return;
-        const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
-        if (!backend) {
-            phase = Phase::Done;
-            state->connectionError({0, NetworkBackend::missingError()});
-            return;
-        }
         const auto& config = state->config;
         if (holdsControlCharacter(config.headers)) {
             phase = Phase::Done;
@@ -96,7 +90,7 @@ public:
         notices.headersArrived = [this] { judgeStatus(); };
         notices.bytesArrived = [this] { readAvailable(); };
         notices.finished = [this] { finished(); };
-        exchange = backend->start(this, request, config.idleTimeout, std::move(notices));
+        exchange = NetworkBackend::shared()->start(this, request, config.idleTimeout, std::move(notices));
     }
 
 private:

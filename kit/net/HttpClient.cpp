@@ -76,14 +76,6 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         completion(reply);
         return;
     }
-    const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
-    if (!backend) {
-        HttpReply reply;
-        reply.request = request;
-        reply.errorString = NetworkBackend::missingError();
-        completion(reply);
-        return;
-    }
     const quint64 number = ++lastExchange;
     HttpExchange::Notices notices;
     notices.finished = [this, number, request, completion = std::move(completion)] {
@@ -94,7 +86,7 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         inFlight.erase(it);
         completion(replyFrom(*exchange, request));
     };
-    inFlight.emplace(number, backend->start(QCoreApplication::instance(), request, transferTimeout, std::move(notices)));
+    inFlight.emplace(number, NetworkBackend::shared()->start(QCoreApplication::instance(), request, transferTimeout, std::move(notices)));
 }
 
 } // namespace kit

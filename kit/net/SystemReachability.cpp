@@ -90,7 +90,7 @@ void SystemReachability::startMonitoring()
 void SystemReachability::startBackend()
 {
     const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared();
-    if (!backend || !backend->loadInformation(tryDefaultBackend, fallbackBackends)) {
+    if (!backend->loadInformation(tryDefaultBackend, fallbackBackends)) {
         qCDebug(lcKit) << "no network-status backend available; the network is taken as reachable";
         report(ReachableViaWiFi);
         return;
@@ -103,8 +103,7 @@ void SystemReachability::stopMonitoring() { context.reset(); }
 
 void SystemReachability::reportCurrent()
 {
-    if (const std::shared_ptr<NetworkBackend> backend = NetworkBackend::shared())
-        report(backend->informationStatus());
+    report(NetworkBackend::shared()->informationStatus());
 }
 
 } // namespace kit
