@@ -2,11 +2,13 @@
 // the time from a piece's arrival at the client to the table showing it (p50 and p99, target
 // p99 <= 16 ms), and the whole answer, first arrival to the paint of the row showing its last
 // piece, against a bare client in the same run that does the same work minus the application: it
-// sends the same request to the same server, parses each event's JSON and paints a counter, and
-// ends at the paint of the counter that shows the last piece. Targets: at most 3 times the bare
-// client and at most one frame (16 ms) more. The two take turns going first, and the medians are
-// compared. Every piece re-lays out the growing answer row, so the per-piece cost must not grow
-// with the answer: the p99 of the last 200 pieces is printed too.
+// sends the same request to the same server on the same transport (libcurl), parses each event's
+// JSON and paints a counter, and ends at the paint of the counter that shows the last piece.
+// Targets: at most 3 times the bare client and at most one frame (16 ms) more. The two take turns
+// going first, and the medians are compared; the time from the question to that paint is printed
+// for both. The question is asked once the window is drawn. Every piece re-lays out the growing
+// answer row, so the per-piece cost must not grow with the answer: the p99 of the last 200 pieces
+// is printed too.
 // Runs on the platform QT_QPA_PLATFORM names (offscreen when unset): xcb on a display paints as
 // a person sees it.
 #include "Median.h"
@@ -33,19 +35,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +140,7 @@ struct Run {
     double endToEndMs = -1;          // first arrival to the paint of the last piece; -1: never
     int paints = 0;                  // of the widget that shows the pieces, up to that one
     double lastToPaintMs = 0;        // the table's reload with the last piece to that paint
+    double askedToPaintMs = -1;      // the request sent to that paint: what a person waits
 };
 
 // The application: the translator screen in a window, asked once, its answer followed to the
@@ -165,6 +168,12 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
     window.setRootViewController(screen);
     window.makeKeyAndVisible();
     runUntil([&] { return screen->isAppeared(); });
+    {
+        // A person asks once the window is on the screen: on a display its first exposure comes
+        // after it is shown, and the first pieces would otherwise wait behind its first paints.
+        LastPaint drawn([&window](QObject* object) { return object == &window; }, [](QObject*) { return true; });
+        runUntil([&] { return drawn.at.has_value(); });
+    }
     // The answer's text in the table: a label inside the table's rows.
     const auto answerLabel = [table = QPointer<kit::TableView>(screen->chatTabV)](QObject* object) {
         auto* label = dynamic_cast<kit::Label*>(object);
@@ -174,6 +183,7 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
         return static_cast<kit::Label*>(object)->text() == answer;
     });
     screen->chatTextV->setText(QStringLiteral("translate a long text"));
+    const Clock::time_point asked = Clock::now();
     screen->sendButtonClickWithText(screen->chatTextV->text());
     runUntil([&] {
         return painted.at && !screen->isAnswering() && screen->rightButton->isUserInteractionEnabled();
@@ -183,6 +193,7 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
     if (painted.at && !run.latenciesMs.empty()) {
         run.endToEndMs = milliseconds(*painted.at - firstArrival);
         run.lastToPaintMs = milliseconds(*painted.at - lastShown);
+        run.askedToPaintMs = milliseconds(*painted.at - asked);
     }
     run.paints = painted.paints;
     delete screen;
@@ -190,8 +201,25 @@ Run applicationOnce(devserver::DevServer& server, const QString& answer)
     return run;
 }
 
-// The bare client: the request the application sent, sent again to the same server, each event's
-// JSON parsed as it comes, and a label counting the pieces, painted as the main loop gets to it.
+// The bare client: the request the application sent, sent again to the same server on libcurl
+// (the application's own transport, so both see the pieces as the server sends them), its
+// transfer on a thread of its own as the application's stream is; each piece of the body goes to
+// the main loop as it comes, where each event's JSON is parsed and a label counts the pieces,
+// painted as the main loop gets to it.
+struct BareTransfer {
+    QObject* receiver = nullptr;
+    std::function<void(const QByteArray&)> received; // on the main thread
+};
+
+size_t bareReceived(char* data, size_t size, size_t count, void* context)
+{
+    auto* transfer = static_cast<BareTransfer*>(context);
+    QMetaObject::invokeMethod(transfer->receiver,
+                              [transfer, bytes = QByteArray(data, qsizetype(size * count))] { transfer->received(bytes); },
+                              Qt::QueuedConnection);
+    return size * count;
+}
+
 Run bareClientOnce(devserver::DevServer& server, const devserver::RecordedRequest& sent)
 {
     server.setReply(kStreamPath, answerStream());
@@ -204,41 +232,60 @@ Run bareClientOnce(devserver::DevServer& server, const devserver::RecordedReques
     runUntil([&] { return painted.paints > 0; });
     painted.paints = 0;
 
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(server.url(sent.path)));
-    for (auto header = sent.headers.cbegin(); header != sent.headers.cend(); ++header)
-        if (header.key() != "host" && header.key() != "content-length")
-            request.setRawHeader(header.key(), header.value());
-    QNetworkReply* reply = network.sendCustomRequest(request, sent.method.toLatin1(), sent.body);
-
     Run run;
     Clock::time_point firstArrival{};
     QByteArray pending;
     int pieces = 0;
     bool done = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, &counter, [&] {
-        pending += reply->readAll();
-        qsizetype end;
-        while ((end = pending.indexOf("\n\n")) >= 0) {
-            const QByteArray event = pending.left(end);
-            pending.remove(0, end + 2);
-            if (!event.startsWith("data: "))
-                continue;
-            if (pieces == 0)
-                firstArrival = Clock::now();
-            const QString text = QJsonDocument::fromJson(event.mid(6)).object().value(QStringLiteral("data")).toString();
-            if (text == QStringLiteral("[DONE]"))
-                done = true;
-            else
-                ++pieces;
-        }
-        counter.setText(QString::number(pieces));
+    std::atomic<bool> ended{false};
+    BareTransfer bare{&counter, [&](const QByteArray& bytes) {
+                          pending += bytes;
+                          qsizetype end;
+                          while ((end = pending.indexOf("\n\n")) >= 0) {
+                              const QByteArray event = pending.left(end);
+                              pending.remove(0, end + 2);
+                              if (!event.startsWith("data: "))
+                                  continue;
+                              if (pieces == 0)
+                                  firstArrival = Clock::now();
+                              const QString text = QJsonDocument::fromJson(event.mid(6)).object().value(QStringLiteral("data")).toString();
+                              if (text == QStringLiteral("[DONE]"))
+                                  done = true;
+                              else
+                                  ++pieces;
+                          }
+                          counter.setText(QString::number(pieces));
+                      }};
+    const QByteArray url = server.url(sent.path).toUtf8();
+    const QByteArray method = sent.method.toLatin1();
+    curl_slist* headers = nullptr;
+    for (auto header = sent.headers.cbegin(); header != sent.headers.cend(); ++header)
+        if (header.key() != "host" && header.key() != "content-length")
+            headers = curl_slist_append(headers, (header.key() + ": " + header.value()).constData());
+    headers = curl_slist_append(headers, "Expect:");
+    const Clock::time_point asked = Clock::now();
+    std::thread transfer([&] {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, sent.body.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(sent.body.size()));
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &bareReceived);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bare);
+        curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        ended.store(true);
     });
-    runUntil([&] { return painted.at && done && reply->isFinished(); });
-    if (painted.at)
+    runUntil([&] { return painted.at && done && ended.load(); });
+    transfer.join();
+    curl_slist_free_all(headers);
+    if (painted.at) {
         run.endToEndMs = milliseconds(*painted.at - firstArrival);
+        run.askedToPaintMs = milliseconds(*painted.at - asked);
+    }
     run.paints = painted.paints;
-    delete reply;
     return run;
 }
 
@@ -345,6 +392,15 @@ int report()
                 *std::max_element(application.begin(), application.end()), *std::min_element(bare.begin(), bare.end()),
                 *std::max_element(bare.begin(), bare.end()));
     std::printf("of which the table's reload with the last piece to its paint, median: %.2f ms\n", median(lastToPaint));
+    // What a person waits, from the question on.
+    const auto askedToPaint = [](const std::vector<Run>& runs) {
+        std::vector<double> values;
+        for (const Run& run : runs)
+            values.push_back(run.askedToPaintMs);
+        return median(values);
+    };
+    std::printf("asked to the last piece painted, median: application %.2f ms, bare client %.2f ms\n",
+                askedToPaint(applicationRuns), askedToPaint(bareRuns));
     targets.atMost("end to end / bare client", base > 0 ? app / base : 1e9, kTargetRatio);
     targets.atMost("end to end - bare client", app - base, kTargetFrameMs, " ms");
     return targets.exitCode();
