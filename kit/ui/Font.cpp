@@ -273,6 +273,15 @@ Cluster clusterOf(const QFont& font, const QString& fontKey, const QString& clus
     return *clusters.insert(cluster, measured);
 }
 
+// Whether a regional indicator (half of a flag) starts at `at`.
+bool regionalIndicatorAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at + 1 >= text.size() || !text.at(at).isHighSurrogate())
+        return false;
+    const char32_t c = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
 // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
 bool mayBeEmoji(QChar c) { return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300); }
 
@@ -424,18 +433,12 @@ std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, Q
     qint64 colourEmoji = 0;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
     qsizetype start = 0;
-    const auto regionalIndicatorAt = [&](qsizetype at) {
-        if (at + 1 >= piece.size() || !piece.at(at).isHighSurrogate())
-            return false;
-        const char32_t c = QChar::surrogateToUcs4(piece.at(at), piece.at(at + 1));
-        return c >= 0x1F1E6 && c <= 0x1F1FF;
-    };
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
         if (!mayBeEmoji(piece.at(start)))
             continue;
         // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
         // between them, and the face draws them as one flag.
-        if (end - start == 2 && regionalIndicatorAt(start) && regionalIndicatorAt(end)) {
+        if (end - start == 2 && regionalIndicatorAt(piece, start) && regionalIndicatorAt(piece, end)) {
             const qsizetype next = graphemes.toNextBoundary();
             end = next > 0 ? next : end;
         }
@@ -652,6 +655,34 @@ double keepingWidth(const QFont& font, const QString& fontKey, const QFontMetric
     return std::min(advance + std::max(0.0, -bearing), limit);
 }
 
+// Where a piece that would end at `end` ends: never inside a cluster. The first part of a cluster
+// may be wider than the whole (a sequence drawn as one picture is drawn as several when cut), and
+// then moved the line before the piece's last one to the next line, where the whole text keeps it.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype end)
+{
+    if (end >= text.size())
+        return text.size();
+    constexpr qsizetype kLookBack = 64;
+    constexpr qsizetype kLookAhead = 32;
+    qsizetype start = std::max(from, end - kLookBack);
+    if (start > from && text.at(start).isLowSurrogate())
+        --start;
+    // Regional indicators pair from the start of their run.
+    while (start - 2 >= from && regionalIndicatorAt(text, start - 2))
+        start -= 2;
+    const qsizetype stop = std::min(text.size(), end + kLookAhead);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + start, stop - start);
+    graphemes.setPosition(end - start);
+    if (graphemes.isAtBoundary())
+        return end;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    if (before > 0 && start + before > from)
+        return start + before;
+    graphemes.setPosition(end - start);
+    const qsizetype after = graphemes.toNextBoundary();
+    return after > 0 ? start + after : stop;
+}
+
 // Breaks the next piece of `entry` into lines and keeps those that the rest cannot change.
 void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
 {
@@ -665,8 +696,8 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
     std::vector<LaidLine> found;
     const QFontMetricsF metrics(font);
     for (;;) {
-        const bool last = length >= text.size() - from;
-        const qsizetype end = last ? text.size() : from + length;
+        const qsizetype end = pieceEnd(text, from, from + length);
+        const bool last = end == text.size();
         breakStats.characters += end - from;
         breakStats.longestPiece = std::max(breakStats.longestPiece, end - from);
         const QStringView piece = QStringView(text).mid(from, end - from);

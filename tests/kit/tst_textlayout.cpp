@@ -159,6 +159,9 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("emoji against letters and signs") << repeatedTo(kEmojiAgainstSigns, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji in a narrow column") << repeatedTo(kWordsWithEmoji, 3000) << 40.0;
+    // Cut, a family is drawn as two or more pictures, too wide to stay beside the word.
+    QTest::newRow("sequences that fit beside a word")
+        << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
 }
 
@@ -167,10 +170,6 @@ void TextLayoutTest::linesMatchTheWholeText()
 {
     QFETCH(QString, text);
     QFETCH(double, width);
-    // Known fault: with the Chinese faces first, a 40-point column of words with emoji broken in
-    // pieces ends two lines of 300 off Qt's own breaking (whole, it matches; bubble widths match).
-    if (qgetenv("TALQO_LANGUAGES").startsWith("zh") && QByteArray(QTest::currentDataTag()) == "words with emoji in a narrow column")
-        QSKIP("emoji stand-ins broken in pieces differ from Qt in a narrow column with the Chinese faces first");
     const Breaks expected = wholeTextBreaks(kBubbleFont, text, width);
     const Rect grown = [&] {
         for (qsizetype length = 300; length < text.size(); length += 997)
