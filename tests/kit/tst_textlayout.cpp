@@ -28,6 +28,9 @@ const QString kWordsWithEmoji = QStringLiteral(
 const QString kEmojiAgainstSigns = QStringLiteral(
     "a\u2728b \U0001F1EF\U0001F1F5% (\U0001F389) \"\U0001F680\" 1\U0001F44D2 $\U0001F600 "
     "\U0001F1EF\U0001F1F5-\U0001F1EF\U0001F1F5 x\U0001F389\U0001F389y \u4E2D\U0001F389\u3002 ");
+// Characters no face draws, unassigned and private-use, beside emoji.
+const QString kUnassignedAmongEmoji =
+    QStringLiteral("x\U0003FF00 \U0001F389\U0010FF00 \U0001F680 \U0003FF01\U0001F389 ");
 const QString kRightToLeftWithEmoji =
     QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
 
@@ -163,6 +166,8 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("sequences that fit beside a word")
         << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("words with emoji and unassigned characters")
+        << repeatedTo(kWordsWithEmoji + kUnassignedAmongEmoji, 6000) << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -272,6 +277,8 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
                                                << QColor(Qt::black);
     QTest::newRow("emoji against letters and signs")
         << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
+    QTest::newRow("emoji beside unassigned characters")
+        << kWordsWithEmoji + kUnassignedAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
