@@ -949,6 +949,8 @@ void drawClusters(QPainter& painter, const QFont& font, const QString& fontKey, 
 {
     painter.save();
     painter.resetTransform();
+    // What the device still adds: a widget's place in the window it is painted into.
+    const QPointF device = painter.deviceTransform().map(QPointF(0, 0));
     const auto pixelOf = [](qint64 at) { return at >= 0 ? at / kSubpixel : -((-at + kSubpixel - 1) / kSubpixel); };
     const qint64 pixelY = pixelOf(y);
     for (const PlacedCluster& placed : clusters) {
@@ -958,7 +960,7 @@ void drawClusters(QPainter& painter, const QFont& font, const QString& fontKey, 
                            QPoint(int(placed.x - pixelX * kSubpixel), int(y - pixelY * kSubpixel)), color,
                            painter.renderHints());
         if (!image.image.isNull())
-            painter.drawImage(QPoint(int(pixelX), int(pixelY)) + image.offset, image.image);
+            painter.drawImage(QPointF(double(pixelX), double(pixelY)) - device + image.offset, image.image);
     }
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/View.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -115,6 +116,8 @@ private slots:
     void emojiLinesPaintAsQtDrawsThem();
     void emojiAmongWordsAreNotShaped_data();
     void emojiAmongWordsAreNotShaped();
+    void emojiShowWhereTheLabelIs_data();
+    void emojiShowWhereTheLabelIs();
     void paragraphsReadInTheirOwnDirection_data();
     void paragraphsReadInTheirOwnDirection();
 };
@@ -341,6 +344,44 @@ void TextLayoutTest::emojiAmongWordsAreNotShaped()
     });
     QVERIFY2(shaped <= mostShaped, qPrintable(QString::number(shaped)));
     QCOMPARE(qRound(measured.height / kBubbleFont.lineHeight()), int(wholeTextBreaks(kBubbleFont, text, kBubbleWidth).lines.size()));
+}
+
+void TextLayoutTest::emojiShowWhereTheLabelIs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words with emoji") << kWordsWithEmoji;
+    QTest::newRow("lines of emoji") << kEmojiSequences.repeated(3) + QStringLiteral("\n") + kEmojiSequences;
+}
+
+// A label placed inside another view draws its emoji where Qt draws them, in its own place: the
+// pictures are placed in the window's pixels, not the label's.
+void TextLayoutTest::emojiShowWhereTheLabelIs()
+{
+    QFETCH(QString, text);
+    const Font font = kBubbleFont;
+    const QPointF place(17, 29);
+    const double height = std::ceil(font.boundingRect(text, {kBubbleWidth, Font::kUnlimited}).height);
+    View parent(Rect{0, 0, 320, 240});
+    auto* label = new Label(Rect{place.x(), place.y(), kBubbleWidth, height});
+    parent.addSubview(label);
+    label->setNumberOfLines(0);
+    label->setFont(font);
+    label->setTextColor(Qt::black);
+    QImage expected = parent.grab().toImage();
+    label->setText(text);
+    const QImage drawn = parent.grab().toImage();
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font.toQt());
+        painter.setPen(Qt::black);
+        const double top = place.y() + (height - font.boundingRect(text, {kBubbleWidth, Font::kUnlimited}).height) / 2;
+        int row = 0;
+        wholeTextLines(font, text, kBubbleWidth, [&](const QString& line, double) {
+            painter.drawText(QPointF(place.x(), top + row++ * font.lineHeight() + font.baseline()), line);
+        });
+    }
+    QCOMPARE(drawn, expected);
 }
 
 void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
