@@ -9,7 +9,7 @@ namespace kit {
 // A TrueType font of glyphs that draw nothing, each with an advance of its own, made in memory
 // (for QFontDatabase::addApplicationFontFromData). Text measured with it takes each glyph's advance
 // exactly: with `unitsPerEm` 64 times the pixel size, an advance of n units is n/64 pixel there.
-//   BlankFont::make("Spacer", 64 * 14, {{0x3FF00, 952}, {0x3FF01, 1904}})
+//   BlankFont::make("Spacer", 64 * 14, {{0x1F000, 952}, {0x1F001, 1904}})
 class BlankFont final {
 public:
     struct Glyph {

@@ -286,14 +286,16 @@ bool regionalIndicatorAt(QStringView text, qsizetype at)
 bool mayBeEmoji(QChar c) { return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300); }
 
 // A spaced stand-in is a format change, and Qt shapes each format range as an item of its own,
-// looking its font up again: a megabyte of words with emoji cost seven times prose. So where it
-// can, a cluster's stand-in is a character of a face made here of blank glyphs, one per multiple of
-// the emoji's advance, placed after the text faces: Qt takes it with no format change. Its
-// characters are unassigned (breaking as ideographs) and private-use (breaking as letters), ones
-// that no text face has and text hardly ever holds; a piece that holds one keeps spaced stand-ins.
+// looking its font up again: a megabyte of words with emoji cost five to ten times prose. So where
+// it can, a cluster's stand-in is a character of a face made here of blank glyphs, one per multiple
+// of the emoji's advance, placed after the text faces: Qt takes it with no format change. Its
+// characters are symbols that no text face here has and text hardly ever holds, of the common
+// script and neutral in direction as emoji are (so runs and paragraphs read as with the emoji),
+// breaking as ideographs (mahjong tiles) or as letters (alchemical symbols); a piece that holds one
+// itself keeps spaced stand-ins.
 constexpr int kSpacerMultiples = 4;
-constexpr char32_t kIdeographSpacers = 0x3FF00;
-constexpr char32_t kLetterSpacers = 0x10FF00;
+constexpr char32_t kIdeographSpacers = 0x1F000;
+constexpr char32_t kLetterSpacers = 0x1F700;
 constexpr int kMostSpacerPixels = 256; // units per em are 64 a pixel, at most 16384
 
 // Characters of the face, by whether they break as ideographs and by multiple (1 to kSpacerMultiples).
@@ -302,12 +304,18 @@ char32_t spacerCharacter(bool ideograph, int multiple)
     return (ideograph ? kIdeographSpacers : kLetterSpacers) + char32_t(multiple - 1);
 }
 
-// Whether `text` may hold a character of a spacer face (its high surrogate is enough to tell).
-bool mayHoldSpacer(QStringView text)
+// Whether `text` holds a character of a spacer face.
+bool holdsSpacer(QStringView text)
 {
-    const QChar ideographs = QChar::highSurrogate(kIdeographSpacers);
-    const QChar letters = QChar::highSurrogate(kLetterSpacers);
-    return std::any_of(text.begin(), text.end(), [&](QChar c) { return c == ideographs || c == letters; });
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate())
+            continue;
+        const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        if ((c >= kIdeographSpacers && c < kIdeographSpacers + kSpacerMultiples)
+            || (c >= kLetterSpacers && c < kLetterSpacers + kSpacerMultiples))
+            return true;
+    }
+    return false;
 }
 
 // The family of the spacer face for a pixel size and an emoji advance (1/64), made and added to the
@@ -452,7 +460,7 @@ std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, Q
         return std::nullopt;
     }
     const std::vector<qsizetype> breaks = lineBreaksIn(piece);
-    const Spacers* spacers = mayHoldSpacer(piece) ? nullptr : &spacersFor(font, fontKey);
+    const Spacers* spacers = holdsSpacer(piece) ? nullptr : &spacersFor(font, fontKey);
     // A stand-in whose neighbour breaks otherwise than beside its cluster is taken back, and the
     // piece tried again; rarely more than once.
     constexpr int kTries = 4;

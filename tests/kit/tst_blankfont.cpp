@@ -13,7 +13,7 @@ using namespace kit;
 
 namespace {
 
-constexpr char32_t kFirst = 0x3FF00;
+constexpr char32_t kFirst = 0x1F000;
 
 std::vector<BlankFont::Glyph> glyphsOf(const QList<int>& advances)
 {

@@ -29,9 +29,9 @@ const QString kWordsWithEmoji = QStringLiteral(
 const QString kEmojiAgainstSigns = QStringLiteral(
     "a\u2728b \U0001F1EF\U0001F1F5% (\U0001F389) \"\U0001F680\" 1\U0001F44D2 $\U0001F600 "
     "\U0001F1EF\U0001F1F5-\U0001F1EF\U0001F1F5 x\U0001F389\U0001F389y \u4E2D\U0001F389\u3002 ");
-// Characters no face draws, unassigned and private-use, beside emoji.
-const QString kUnassignedAmongEmoji =
-    QStringLiteral("x\U0003FF00 \U0001F389\U0010FF00 \U0001F680 \U0003FF01\U0001F389 ");
+// Characters no face here draws (mahjong tiles, alchemical symbols) beside emoji.
+const QString kUndrawnAmongEmoji =
+    QStringLiteral("x\U0001F000 \U0001F389\U0001F700 \U0001F680 \U0001F001\U0001F389 ");
 const QString kRightToLeftWithEmoji =
     QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
 
@@ -169,8 +169,8 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("sequences that fit beside a word")
         << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
-    QTest::newRow("words with emoji and unassigned characters")
-        << repeatedTo(kWordsWithEmoji + kUnassignedAmongEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("words with emoji and symbols no face draws")
+        << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -280,8 +280,11 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
                                                << QColor(Qt::black);
     QTest::newRow("emoji against letters and signs")
         << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
-    QTest::newRow("emoji beside unassigned characters")
-        << kWordsWithEmoji + kUnassignedAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("emoji between right-to-left words")
+        << QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD ok \U0001F389")
+        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("emoji beside symbols no face draws")
+        << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
@@ -397,6 +400,9 @@ void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
     QTest::newRow("English after Hebrew") << hebrew + QStringLiteral("\nHello world.") << kBubbleWidth;
     QTest::newRow("Hebrew over lines") << hebrew.repeated(12) << kBubbleWidth;
     QTest::newRow("Hebrew with emoji and English") << kRightToLeftWithEmoji.repeated(3) << kBubbleWidth;
+    QTest::newRow("Hebrew with emoji side by side")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD, 12 \u2728\U0001F389.")
+        << kBubbleWidth;
 }
 
 // A right-to-left paragraph reads right to left, as Qt lays it out by itself (and the text input
