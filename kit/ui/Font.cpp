@@ -1,8 +1,11 @@
 #include "kit/ui/Font.h"
 
 #include "kit/core/Locale.h"
+#include "kit/core/Log.h"
+#include "kit/ui/BlankFont.h"
 #include "kit/ui/FontWarmUp.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -269,19 +273,146 @@ Cluster clusterOf(const QFont& font, const QString& fontKey, const QString& clus
     return *clusters.insert(cluster, measured);
 }
 
+// Whether a regional indicator (half of a flag) starts at `at`.
+bool regionalIndicatorAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at + 1 >= text.size() || !text.at(at).isHighSurrogate())
+        return false;
+    const char32_t c = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
 // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
 bool mayBeEmoji(QChar c) { return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300); }
 
+// A spaced stand-in is a format change, and Qt shapes each format range as an item of its own,
+// looking its font up again: a megabyte of words with emoji cost five to ten times prose. So where
+// it can, a cluster's stand-in is a character of a face made here of blank glyphs, one per multiple
+// of the emoji's advance, placed after the text faces: Qt takes it with no format change. Its
+// characters are symbols that no text face here has and text hardly ever holds, of the common
+// script and neutral in direction as emoji are (so runs and paragraphs read as with the emoji),
+// breaking as ideographs (mahjong tiles) or as letters (alchemical symbols); a piece that holds one
+// itself keeps spaced stand-ins.
+constexpr int kSpacerMultiples = 4;
+constexpr char32_t kIdeographSpacers = 0x1F000;
+constexpr char32_t kLetterSpacers = 0x1F700;
+constexpr int kMostSpacerPixels = 256; // units per em are 64 a pixel, at most 16384
+
+// Characters of the face, by whether they break as ideographs and by multiple (1 to kSpacerMultiples).
+char32_t spacerCharacter(bool ideograph, int multiple)
+{
+    return (ideograph ? kIdeographSpacers : kLetterSpacers) + char32_t(multiple - 1);
+}
+
+// Whether `text` holds a character of a spacer face.
+bool holdsSpacer(QStringView text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate())
+            continue;
+        const char32_t c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        if ((c >= kIdeographSpacers && c < kIdeographSpacers + kSpacerMultiples)
+            || (c >= kLetterSpacers && c < kLetterSpacers + kSpacerMultiples))
+            return true;
+    }
+    return false;
+}
+
+// The family of the spacer face for a pixel size and an emoji advance (1/64), made and added to the
+// font database on the first call, by whichever thread; empty when it could not be made.
+QString spacerFamily(int pixelSize, qint64 unit)
+{
+    static std::mutex lock;
+    static std::map<std::pair<int, qint64>, QString> made;
+    std::lock_guard guard(lock);
+    const auto [at, first] = made.try_emplace({pixelSize, unit});
+    if (!first)
+        return at->second;
+    std::vector<BlankFont::Glyph> glyphs;
+    for (const bool ideograph : {true, false}) {
+        for (int multiple = 1; multiple <= kSpacerMultiples; ++multiple) {
+            if (unit * multiple <= std::numeric_limits<quint16>::max())
+                glyphs.push_back({spacerCharacter(ideograph, multiple), quint16(unit * multiple)});
+        }
+    }
+    const QString family = QStringLiteral("Kit Emoji Spacers %1 %2").arg(pixelSize).arg(unit);
+    const QByteArray face = pixelSize <= kMostSpacerPixels ? BlankFont::make(family, 64 * pixelSize, glyphs) : QByteArray();
+    const int id = face.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(face);
+    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family))
+        at->second = family;
+    else
+        qCWarning(lcKit) << "no spacer face for emoji at" << pixelSize << "px: emoji among words take spaced stand-ins";
+    return at->second;
+}
+
+// A font's spacer face as this thread uses it: the font with the face after its own families, and
+// which of the face's characters Qt takes from it at their advance.
+struct Spacers {
+    QFont font;
+    qint64 unit = 0;
+    std::array<bool, 2 * kSpacerMultiples> usable{};
+
+    [[nodiscard]] QString characterFor(qint64 advance, QChar spacedStandIn) const
+    {
+        if (unit <= 0 || advance % unit != 0 || advance / unit < 1 || advance / unit > kSpacerMultiples)
+            return {};
+        const bool ideograph = spacedStandIn == kStandIns[0];
+        const int multiple = int(advance / unit);
+        if (!usable[std::size_t((ideograph ? 0 : kSpacerMultiples) + multiple - 1)])
+            return {};
+        const char32_t c = spacerCharacter(ideograph, multiple);
+        return QString::fromUcs4(&c, 1);
+    }
+};
+
+const Spacers& spacersFor(const QFont& font, const QString& fontKey)
+{
+    constexpr int kSpacerFonts = 8;
+    thread_local QHash<QString, Spacers> byFont;
+    const auto found = byFont.constFind(fontKey);
+    if (found != byFont.constEnd())
+        return *found;
+    if (byFont.size() >= kSpacerFonts)
+        byFont.clear();
+    Spacers spacers;
+    // A single emoji's advance; sequences drawn as several pictures take its multiples.
+    const Cluster reference = clusterOf(font, fontKey, QStringLiteral("\U0001F389"));
+    const QString family = reference.pictured ? spacerFamily(font.pixelSize(), reference.advance) : QString();
+    if (!family.isEmpty()) {
+        spacers.font = font;
+        spacers.font.setFamilies(font.families() << family);
+        spacers.unit = reference.advance;
+        for (const bool ideograph : {true, false}) {
+            for (int multiple = 1; multiple <= kSpacerMultiples; ++multiple) {
+                const char32_t c = spacerCharacter(ideograph, multiple);
+                QTextLayout layout(QString::fromUcs4(&c, 1), spacers.font);
+                layout.beginLayout();
+                QTextLine line = layout.createLine();
+                line.setLineWidth(Font::kUnlimited);
+                layout.endLayout();
+                const QList<QGlyphRun> runs = layout.glyphRuns();
+                spacers.usable[std::size_t((ideograph ? 0 : kSpacerMultiples) + multiple - 1)] =
+                    runs.size() == 1 && runs.front().rawFont().familyName() == family
+                    && qRound64(line.naturalTextWidth() * 64) == reference.advance * multiple;
+            }
+        }
+    }
+    return *byFont.insert(fontKey, spacers);
+}
+
 // A piece of text as Qt is given it when colour emoji share its lines with other text: each such
-// cluster replaced by its stand-in, spaced to the cluster's advance. Qt then breaks and places the
-// piece as it would the text itself, without opening an emoji's picture.
+// cluster replaced by its stand-in of the cluster's advance (a spacer, or a character spaced to
+// it). Qt then breaks and places the piece as it would the text itself, without opening an
+// emoji's picture.
 struct StandIns {
     struct Place {
         qsizetype at = 0;     // of the stand-in in `text`
         qsizetype length = 0; // of the cluster in the piece
+        qsizetype standInLength = 1;
         qsizetype shift = 0;  // characters the piece has more than `text` up to and with this one
     };
     QString text;
+    QFont font; // with the spacer face when a stand-in is one of its characters
     QList<QTextLayout::FormatRange> formats;
     std::vector<Place> places;
 
@@ -310,18 +441,12 @@ std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, Q
     qint64 colourEmoji = 0;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
     qsizetype start = 0;
-    const auto regionalIndicatorAt = [&](qsizetype at) {
-        if (at + 1 >= piece.size() || !piece.at(at).isHighSurrogate())
-            return false;
-        const char32_t c = QChar::surrogateToUcs4(piece.at(at), piece.at(at + 1));
-        return c >= 0x1F1E6 && c <= 0x1F1FF;
-    };
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
         if (!mayBeEmoji(piece.at(start)))
             continue;
         // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
         // between them, and the face draws them as one flag.
-        if (end - start == 2 && regionalIndicatorAt(start) && regionalIndicatorAt(end)) {
+        if (end - start == 2 && regionalIndicatorAt(piece, start) && regionalIndicatorAt(piece, end)) {
             const qsizetype next = graphemes.toNextBoundary();
             end = next > 0 ? next : end;
         }
@@ -335,20 +460,31 @@ std::optional<StandIns> standInsFor(const QFont& font, const QString& fontKey, Q
         return std::nullopt;
     }
     const std::vector<qsizetype> breaks = lineBreaksIn(piece);
+    const Spacers* spacers = holdsSpacer(piece) ? nullptr : &spacersFor(font, fontKey);
     // A stand-in whose neighbour breaks otherwise than beside its cluster is taken back, and the
     // piece tried again; rarely more than once.
     constexpr int kTries = 4;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         StandIns result;
         result.text.reserve(piece.size());
+        result.font = font;
         qsizetype copied = 0;
         qsizetype shift = 0;
         for (const Found& f : found) {
             if (!f.replaced)
                 continue;
             result.text += piece.mid(copied, f.start - copied);
+            const QString spacer = spacers ? spacers->characterFor(f.cluster.advance, f.cluster.standIn) : QString();
+            if (!spacer.isEmpty()) {
+                shift += f.length - spacer.size();
+                result.places.push_back({result.text.size(), f.length, spacer.size(), shift});
+                result.font = spacers->font;
+                result.text += spacer;
+                copied = f.start + f.length;
+                continue;
+            }
             shift += f.length - 1;
-            result.places.push_back({result.text.size(), f.length, shift});
+            result.places.push_back({result.text.size(), f.length, 1, shift});
             QTextLayout::FormatRange* last = result.formats.isEmpty() ? nullptr : &result.formats.last();
             if (last && last->start + last->length == result.text.size()
                 && last->format.fontLetterSpacing() == f.cluster.spacing / 64.0) {
@@ -508,8 +644,11 @@ double keepingWidth(const QFont& font, const QString& fontKey, const QFontMetric
         return graphemes.toNextBoundary() < end ? limit : advance;
     }
     double bearing = 0;
-    if (!line.at(end - 1).isSurrogate() && !line.at(end - 1).isMark()) {
-        bearing = metrics.rightBearing(line.at(end - 1));
+    const QChar last = line.at(end - 1);
+    if (!last.isSurrogate() && !last.isMark()) {
+        // A colour emoji of one character ("✨") too: Qt would decode its picture for its bearing.
+        if (!mayBeEmoji(last) || !clusterOf(font, fontKey, QString(last)).colourEmoji)
+            bearing = metrics.rightBearing(last);
     } else {
         // The last cluster: a few characters before the end are enough to find where it starts.
         const QStringView tail = line.mid(0, end).right(32);
@@ -522,6 +661,34 @@ double keepingWidth(const QFont& font, const QString& fontKey, const QFontMetric
             bearing = metrics.horizontalAdvance(cluster) - metrics.boundingRect(cluster).right();
     }
     return std::min(advance + std::max(0.0, -bearing), limit);
+}
+
+// Where a piece that would end at `end` ends: never inside a cluster. The first part of a cluster
+// may be wider than the whole (a sequence drawn as one picture is drawn as several when cut), and
+// then moved the line before the piece's last one to the next line, where the whole text keeps it.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype end)
+{
+    if (end >= text.size())
+        return text.size();
+    constexpr qsizetype kLookBack = 64;
+    constexpr qsizetype kLookAhead = 32;
+    qsizetype start = std::max(from, end - kLookBack);
+    if (start > from && text.at(start).isLowSurrogate())
+        --start;
+    // Regional indicators pair from the start of their run.
+    while (start - 2 >= from && regionalIndicatorAt(text, start - 2))
+        start -= 2;
+    const qsizetype stop = std::min(text.size(), end + kLookAhead);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + start, stop - start);
+    graphemes.setPosition(end - start);
+    if (graphemes.isAtBoundary())
+        return end;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    if (before > 0 && start + before > from)
+        return start + before;
+    graphemes.setPosition(end - start);
+    const qsizetype after = graphemes.toNextBoundary();
+    return after > 0 ? start + after : stop;
 }
 
 // Breaks the next piece of `entry` into lines and keeps those that the rest cannot change.
@@ -537,13 +704,13 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
     std::vector<LaidLine> found;
     const QFontMetricsF metrics(font);
     for (;;) {
-        const bool last = length >= text.size() - from;
-        const qsizetype end = last ? text.size() : from + length;
+        const qsizetype end = pieceEnd(text, from, from + length);
+        const bool last = end == text.size();
         breakStats.characters += end - from;
         breakStats.longestPiece = std::max(breakStats.longestPiece, end - from);
         const QStringView piece = QStringView(text).mid(from, end - from);
         const std::optional<StandIns> standIns = standInsFor(font, entry.fontKey, piece);
-        QTextLayout layout(standIns ? standIns->text : piece.toString(), font);
+        QTextLayout layout(standIns ? standIns->text : piece.toString(), standIns ? standIns->font : font);
         if (standIns)
             layout.setFormats(standIns->formats);
         QTextOption option;
@@ -790,6 +957,8 @@ void drawClusters(QPainter& painter, const QFont& font, const QString& fontKey, 
 {
     painter.save();
     painter.resetTransform();
+    // What the device still adds: a widget's place in the window it is painted into.
+    const QPointF device = painter.deviceTransform().map(QPointF(0, 0));
     const auto pixelOf = [](qint64 at) { return at >= 0 ? at / kSubpixel : -((-at + kSubpixel - 1) / kSubpixel); };
     const qint64 pixelY = pixelOf(y);
     for (const PlacedCluster& placed : clusters) {
@@ -799,7 +968,7 @@ void drawClusters(QPainter& painter, const QFont& font, const QString& fontKey, 
                            QPoint(int(placed.x - pixelX * kSubpixel), int(y - pixelY * kSubpixel)), color,
                            painter.renderHints());
         if (!image.image.isNull())
-            painter.drawImage(QPoint(int(pixelX), int(pixelY)) + image.offset, image.image);
+            painter.drawImage(QPointF(double(pixelX), double(pixelY)) - device + image.offset, image.image);
     }
     painter.restore();
 }
@@ -848,7 +1017,7 @@ std::unique_ptr<StandInLine> standInLine(const QPainter& painter, const QFont& f
     auto laid = std::make_unique<StandInLine>();
     laid->standIns = std::move(*standIns);
     laid->layout.setText(laid->standIns.text);
-    laid->layout.setFont(font);
+    laid->layout.setFont(laid->standIns.font);
     laid->layout.setFormats(laid->standIns.formats);
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
@@ -883,7 +1052,7 @@ void drawStandInLine(QPainter& painter, const QFont& font, const QString& fontKe
     qsizetype from = 0;
     for (const StandIns::Place& place : places) {
         drawText(from, place.at - from);
-        from = place.at + 1;
+        from = place.at + place.standInLength;
     }
     drawText(from, laid.standIns.text.size() - from);
     thread_local std::vector<PlacedCluster> clusters;
@@ -891,7 +1060,7 @@ void drawStandInLine(QPainter& painter, const QFont& font, const QString& fontKe
     const QPointF device = painter.deviceTransform().map(origin);
     const qint64 left = qRound64(device.x() * kSubpixel);
     for (const StandIns::Place& place : places) {
-        const QList<QGlyphRun> runs = line.glyphRuns(int(place.at), 1);
+        const QList<QGlyphRun> runs = line.glyphRuns(int(place.at), int(place.standInLength));
         if (runs.isEmpty() || runs.first().positions().isEmpty())
             continue;
         const qint64 x = left + qRound64(runs.first().positions().first().x() * kSubpixel);

@@ -41,6 +41,11 @@ const QString kProse = QStringLiteral(
 const QString kChinese = QStringLiteral(
     "敏捷的棕色狐狸跳过了懒狗。这是一段普通的中文段落，应该在气泡内换行成几行，而不会裁掉最后一行或与任何东西重叠。"
     "Mixed with English words, lazy fly.");
+// Colour emoji among words, single and in sequences (drawn from their pictures among the words).
+const QString kWordsWithEmoji = QStringLiteral(
+    "Great idea! \U0001F389 Let's go \U0001F680\U0001F680 tomorrow, ok? \U0001F44D\U0001F3FD The family "
+    "\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 says hi and \U0001F1EF\U0001F1F5 too. "
+    "\u2728 sparkles \u2728\U0001F3F3\uFE0F\u200D\U0001F308 \u597D\u4E3B\u610F\uFF01\U0001F389\u660E\u5929\u51FA\u53D1\U0001F680\u3002");
 
 enum class Screen { Chat, Toolbox, Translator };
 
@@ -83,6 +88,7 @@ private slots:
         for (const auto& [name, screen] : screens) {
             QTest::addRow("%s, prose", name) << screen << kProse;
             QTest::addRow("%s, Chinese", name) << screen << kChinese;
+            QTest::addRow("%s, words with emoji", name) << screen << kWordsWithEmoji;
         }
     }
     void wholeAtEveryLayout()

@@ -1,5 +1,6 @@
 #include "kit/ui/Font.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/View.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -28,6 +29,9 @@ const QString kWordsWithEmoji = QStringLiteral(
 const QString kEmojiAgainstSigns = QStringLiteral(
     "a\u2728b \U0001F1EF\U0001F1F5% (\U0001F389) \"\U0001F680\" 1\U0001F44D2 $\U0001F600 "
     "\U0001F1EF\U0001F1F5-\U0001F1EF\U0001F1F5 x\U0001F389\U0001F389y \u4E2D\U0001F389\u3002 ");
+// Characters no face here draws (mahjong tiles, alchemical symbols) beside emoji.
+const QString kUndrawnAmongEmoji =
+    QStringLiteral("x\U0001F000 \U0001F389\U0001F700 \U0001F680 \U0001F001\U0001F389 ");
 const QString kRightToLeftWithEmoji =
     QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
 
@@ -112,6 +116,8 @@ private slots:
     void emojiLinesPaintAsQtDrawsThem();
     void emojiAmongWordsAreNotShaped_data();
     void emojiAmongWordsAreNotShaped();
+    void emojiShowWhereTheLabelIs_data();
+    void emojiShowWhereTheLabelIs();
     void paragraphsReadInTheirOwnDirection_data();
     void paragraphsReadInTheirOwnDirection();
 };
@@ -159,7 +165,12 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("emoji against letters and signs") << repeatedTo(kEmojiAgainstSigns, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji in a narrow column") << repeatedTo(kWordsWithEmoji, 3000) << 40.0;
+    // Cut, a family is drawn as two or more pictures, too wide to stay beside the word.
+    QTest::newRow("sequences that fit beside a word")
+        << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("words with emoji and symbols no face draws")
+        << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -167,10 +178,6 @@ void TextLayoutTest::linesMatchTheWholeText()
 {
     QFETCH(QString, text);
     QFETCH(double, width);
-    // Known fault: with the Chinese faces first, a 40-point column of words with emoji broken in
-    // pieces ends two lines of 300 off Qt's own breaking (whole, it matches; bubble widths match).
-    if (qgetenv("TALQO_LANGUAGES").startsWith("zh") && QByteArray(QTest::currentDataTag()) == "words with emoji in a narrow column")
-        QSKIP("emoji stand-ins broken in pieces differ from Qt in a narrow column with the Chinese faces first");
     const Breaks expected = wholeTextBreaks(kBubbleFont, text, width);
     const Rect grown = [&] {
         for (qsizetype length = 300; length < text.size(); length += 997)
@@ -273,6 +280,11 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
                                                << QColor(Qt::black);
     QTest::newRow("emoji against letters and signs")
         << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
+    QTest::newRow("emoji between right-to-left words")
+        << QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD ok \U0001F389")
+        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("emoji beside symbols no face draws")
+        << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
@@ -337,6 +349,44 @@ void TextLayoutTest::emojiAmongWordsAreNotShaped()
     QCOMPARE(qRound(measured.height / kBubbleFont.lineHeight()), int(wholeTextBreaks(kBubbleFont, text, kBubbleWidth).lines.size()));
 }
 
+void TextLayoutTest::emojiShowWhereTheLabelIs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("words with emoji") << kWordsWithEmoji;
+    QTest::newRow("lines of emoji") << kEmojiSequences.repeated(3) + QStringLiteral("\n") + kEmojiSequences;
+}
+
+// A label placed inside another view draws its emoji where Qt draws them, in its own place: the
+// pictures are placed in the window's pixels, not the label's.
+void TextLayoutTest::emojiShowWhereTheLabelIs()
+{
+    QFETCH(QString, text);
+    const Font font = kBubbleFont;
+    const QPointF place(17, 29);
+    const double height = std::ceil(font.boundingRect(text, {kBubbleWidth, Font::kUnlimited}).height);
+    View parent(Rect{0, 0, 320, 240});
+    auto* label = new Label(Rect{place.x(), place.y(), kBubbleWidth, height});
+    parent.addSubview(label);
+    label->setNumberOfLines(0);
+    label->setFont(font);
+    label->setTextColor(Qt::black);
+    QImage expected = parent.grab().toImage();
+    label->setText(text);
+    const QImage drawn = parent.grab().toImage();
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(font.toQt());
+        painter.setPen(Qt::black);
+        const double top = place.y() + (height - font.boundingRect(text, {kBubbleWidth, Font::kUnlimited}).height) / 2;
+        int row = 0;
+        wholeTextLines(font, text, kBubbleWidth, [&](const QString& line, double) {
+            painter.drawText(QPointF(place.x(), top + row++ * font.lineHeight() + font.baseline()), line);
+        });
+    }
+    QCOMPARE(drawn, expected);
+}
+
 void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
 {
     QTest::addColumn<QString>("text");
@@ -350,6 +400,9 @@ void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
     QTest::newRow("English after Hebrew") << hebrew + QStringLiteral("\nHello world.") << kBubbleWidth;
     QTest::newRow("Hebrew over lines") << hebrew.repeated(12) << kBubbleWidth;
     QTest::newRow("Hebrew with emoji and English") << kRightToLeftWithEmoji.repeated(3) << kBubbleWidth;
+    QTest::newRow("Hebrew with emoji side by side")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD, 12 \u2728\U0001F389.")
+        << kBubbleWidth;
 }
 
 // A right-to-left paragraph reads right to left, as Qt lays it out by itself (and the text input
