@@ -210,15 +210,21 @@ QChar standInFor(const QString& cluster)
     return standIn;
 }
 
-// The advance of `text` alone on a line, in 1/64.
-qint64 advanceOf(const QFont& font, const QString& text)
+// Lays out the whole of `layout`'s text on one line, however wide, and gives that line.
+QTextLine aloneOnALine(QTextLayout& layout)
 {
-    QTextLayout layout(text, font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(Font::kUnlimited);
     layout.endLayout();
-    return qRound64(line.naturalTextWidth() * 64);
+    return line;
+}
+
+// The advance of `text` alone on a line, in 1/64.
+qint64 advanceOf(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    return qRound64(aloneOnALine(layout).naturalTextWidth() * 64);
 }
 
 // A cluster alone, as Qt lays it out: its advance, and whether it is drawn in the colour emoji face
@@ -238,10 +244,7 @@ Cluster clusterOf(const QFont& font, const QString& fontKey, const QString& clus
         return *found;
     QTextLayout layout(cluster, font);
     layout.setCacheEnabled(true);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(Font::kUnlimited);
-    layout.endLayout();
+    const QTextLine line = aloneOnALine(layout);
     Cluster measured;
     measured.advance = qRound64(line.naturalTextWidth() * 64);
     // Qt may give the joiners and selectors inside a sequence to a text face, which draws nothing.
@@ -386,10 +389,7 @@ const Spacers& spacersFor(const QFont& font, const QString& fontKey)
             for (int multiple = 1; multiple <= kSpacerMultiples; ++multiple) {
                 const char32_t c = spacerCharacter(ideograph, multiple);
                 QTextLayout layout(QString::fromUcs4(&c, 1), spacers.font);
-                layout.beginLayout();
-                QTextLine line = layout.createLine();
-                line.setLineWidth(Font::kUnlimited);
-                layout.endLayout();
+                const QTextLine line = aloneOnALine(layout);
                 const QList<QGlyphRun> runs = layout.glyphRuns();
                 spacers.usable[std::size_t((ideograph ? 0 : kSpacerMultiples) + multiple - 1)] =
                     runs.size() == 1 && runs.front().rawFont().familyName() == family
