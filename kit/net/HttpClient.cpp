@@ -76,6 +76,9 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         completion(reply);
         return;
     }
+    HttpRequest bounded = request;
+    if (!bounded.deadline)
+        bounded.deadline = kDeadlineTimeouts * transferTimeout;
     const quint64 number = ++lastExchange;
     HttpExchange::Notices notices;
     notices.finished = [this, number, request, completion = std::move(completion)] {
@@ -86,7 +89,7 @@ void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completi
         inFlight.erase(it);
         completion(replyFrom(*exchange, request));
     };
-    inFlight.emplace(number, NetworkBackend::shared()->start(QCoreApplication::instance(), request, transferTimeout, std::move(notices)));
+    inFlight.emplace(number, NetworkBackend::shared()->start(QCoreApplication::instance(), bounded, transferTimeout, std::move(notices)));
 }
 
 } // namespace kit

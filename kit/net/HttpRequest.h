@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace kit {
@@ -61,6 +62,9 @@ struct HttpRequest final {
     // fails as soon as that is known, and the connection is dropped. None: the client's default;
     // an event source reads without one (its parser bounds what it keeps).
     std::optional<qint64> maxReplyBytes;
+    // The whole reply must have arrived within this, however it trickles in; none: no bound but
+    // the idle time-out (an event stream).
+    std::optional<std::chrono::milliseconds> deadline;
 
     [[nodiscard]] QByteArray value(const QByteArray& name) const { return headerValue(headers, name); }
 };

@@ -1,6 +1,8 @@
 // libcurl behind kit's HTTP exchange. An owner's requests share one multi handle, driven by the
 // owner's thread's event loop: curl names the sockets to watch (QSocketNotifier) and when to look
 // again (a single-shot QTimer); no thread of its own, no polling.
+#include "ContentDecoder.h"
+
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkModules.h"
 
@@ -120,8 +122,9 @@ public:
 
     void add(Transfer* transfer);
     void remove(Transfer* transfer);
-    // Inside curl's own call: a transfer ended from one of its callbacks is removed afterwards.
-    [[nodiscard]] bool busy() const { return acting; }
+    // Inside one of curl's calls: a transfer ended then is removed once the outermost returns.
+    // (No notice is told inside curl's calls, so only our own callbacks run there.)
+    [[nodiscard]] bool busy() const { return depth > 0; }
     void discardLater(Transfer* transfer);
 
 private:
@@ -141,13 +144,12 @@ private:
     std::vector<Transfer*> transfers; // those added, in the order they were
     std::vector<Transfer*> discarded; // ended inside curl's call, removed and deleted after it
     std::vector<Transfer*> waiting;   // started inside curl's call, added after it
-    bool acting = false;
+    int depth = 0;                    // curl's calls on this driver's stack
 };
 
-// One request's transfer: what curl's callbacks reach. It is told to its exchange (the headers
-// and each piece of the body at once, from inside curl's callbacks, so a stream's events are not
-// held while curl reads on), and outlives an exchange destroyed from inside such a callback until
-// curl's call is over.
+// One request's transfer: what curl's callbacks reach. What arrives is kept and told to its
+// exchange once curl's call has returned, so a notice may end or delete the exchange or its owner,
+// start others or run a nested event loop.
 class Transfer final {
 public:
     using Notices = HttpExchange::Notices;
@@ -176,12 +178,18 @@ public:
     bool tellNews();
 
 private:
-    enum class Fault { None, HeadersTooLarge, BadLength, OverBound, InsecureRedirect, TimedOut, Dropped };
+    enum class Fault {
+        None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, OverBound, InsecureRedirect,
+        TimedOut, Dropped
+    };
 
     static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
     static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
     bool takeHeader(const QByteArray& line);
+    bool takeBody(QByteArrayView bytes);
+    // The tunnel's own reply through an https proxy, or the final one: its headers are whole.
+    void headersEnded(long code);
     // Refuses the reply: nothing of its body is kept, and curl ends the transfer.
     bool fail(Fault why);
     void moved() { lastMoved = Clock::now(); }
@@ -194,6 +202,7 @@ private:
     const QByteArray postBody;
     const std::optional<qint64> maxBodyBytes;
     const std::chrono::milliseconds idleTimeout;
+    const std::optional<std::chrono::milliseconds> deadline;
     Notices notices;
     QPointer<QTimer> idleTimer;
     Clock::time_point lastMoved = Clock::now();
@@ -207,7 +216,12 @@ private:
     QByteArray blockReason;      // of the reply being read
     HttpHeaders blockHeaders;
     bool redirecting = false;    // the reply being read is a redirect curl follows
+    bool blockEnded = false;     // the reply being read reached its blank line
+    bool proxyRefused = false;   // the reply is a proxy's refusal to open a tunnel
     qint64 headerBytes = 0;
+    std::unique_ptr<ContentDecoder> decoder;
+    bool decoderChosen = false;
+    QString encodingError;
     QByteArray body;
     qint64 bodyBytes = 0;
     bool badLength = false;
@@ -278,7 +292,7 @@ Driver::~Driver()
 
 void Driver::add(Transfer* transfer)
 {
-    if (acting) {
+    if (depth > 0) {
         waiting.push_back(transfer); // started from a notice inside curl's call: added after it
         return;
     }
@@ -365,11 +379,10 @@ void Driver::act(curl_socket_t socket, int events)
 {
     const QPointer<Driver> self(this);
     int running = 0;
-    acting = true;
+    ++depth;
     curl_multi_socket_action(multi, socket, events, &running);
-    acting = false;
-    if (!self)
-        return;
+    if (--depth > 0)
+        return; // the outer call finishes the work
     for (Transfer* transfer : std::exchange(discarded, {})) {
         curl_multi_remove_handle(multi, transfer->handle());
         delete transfer;
@@ -405,6 +418,7 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     , postBody(request.body.value_or(QByteArray()))
     , maxBodyBytes(request.maxReplyBytes)
     , idleTimeout(idleTimeout)
+    , deadline(request.deadline)
     , notices(std::move(notices))
     , address(request.url)
 {
@@ -414,11 +428,19 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    // Asked for, and undone here rather than by curl: its decoders do not tell a compressed body
+    // cut short by a clean close from a whole one.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, kAcceptEncoding);
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, requestHeaders);
     // Several threads drive transfers: no signals (and no alarm) of curl's own.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer ended while its name is looked up leaves the lookup's thread to finish alone
+    // instead of waiting for it (up to the system resolver's whole time-out).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    if (deadline)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(deadline->count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -483,8 +505,16 @@ QString Transfer::errorString() const
         break;
     case Fault::HeadersTooLarge:
         return QStringLiteral("the reply's headers do not end");
+    case Fault::HeadersCut:
+        return QStringLiteral("the connection closed before the reply's headers ended");
     case Fault::BadLength:
         return QStringLiteral("the reply declares a body length that is not a number of bytes");
+    case Fault::TwoLengths:
+        return QStringLiteral("the reply declares two different body lengths");
+    case Fault::BadEncoding:
+        return encodingError;
+    case Fault::BodyCut:
+        return QStringLiteral("the connection closed before the reply's compressed body ended");
     case Fault::OverBound:
         return QStringLiteral("the reply body is larger than %1 bytes").arg(*maxBodyBytes);
     case Fault::InsecureRedirect:
@@ -500,7 +530,13 @@ QString Transfer::errorString() const
         // A status or header line longer than curl takes is refused as if memory ran out.
         if (result == CURLE_OUT_OF_MEMORY && !status)
             return QStringLiteral("the reply's headers do not end");
+        if (result == CURLE_OPERATION_TIMEDOUT && deadline)
+            return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
         return QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(result));
+    }
+    if (proxyRefused) {
+        return QStringLiteral("the proxy refused to connect to %1: %2 %3")
+            .arg(address.toString(), QString::number(status.value_or(0)), QString::fromLatin1(reason));
     }
     if (status && *status >= 400) {
         return QStringLiteral("Error transferring %1 - server replied: %2")
@@ -513,21 +549,29 @@ void Transfer::transferDone(CURLcode outcome)
 {
     if (ended)
         return;
-    result = outcome;
+    // A proxy's refusal is the reply, whatever curl makes of the tunnel it did not get.
+    result = proxyRefused ? CURLE_OK : outcome;
     char* effective = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         address = QUrl(QString::fromUtf8(effective));
-    // A reply curl ended at its headers without following (a redirect past the limit, a 304):
-    // those headers are the reply's.
-    if (!status && fault == Fault::None && outcome == CURLE_OK) {
+    if (!status && fault == Fault::None && result == CURLE_OK) {
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code > 0) {
+        if (!blockEnded) {
+            // Closed before the blank line: not a reply, whatever curl took its status line for.
+            fault = Fault::HeadersCut;
+        } else if (code > 0) {
+            // A reply curl ended at its headers without following (a redirect past the limit):
+            // those headers are the reply's.
             status = int(code);
             reason = blockReason;
             finalHeaders = blockHeaders;
             newHeaders = true;
         }
+    }
+    if (fault == Fault::None && result == CURLE_OK && decoder && !decoder->whole()) {
+        fault = Fault::BodyCut;
+        body = QByteArray();
     }
     finish();
 }
@@ -608,22 +652,19 @@ bool Transfer::takeHeader(const QByteArray& raw)
 {
     const QByteArray line = raw.trimmed();
     if (raw.startsWith("HTTP/")) {
-        // A new reply (after an interim one or a redirect): its own headers start.
+        // A new reply (after an interim one, a redirect or a proxy's tunnel): its own headers start.
         blockHeaders.clear();
         blockReason = line.split(' ').mid(2).join(' ');
         redirecting = false;
+        blockEnded = false;
         return true;
     }
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (line.isEmpty()) {
-        if ((code >= 100 && code < 200) || redirecting)
-            return true;
-        status = int(code);
-        reason = blockReason;
-        finalHeaders = blockHeaders;
-        newHeaders = true;
-        return tellNews(); // at once; false (ending the transfer) when its exchange went meanwhile
+        blockEnded = true;
+        headersEnded(code);
+        return true;
     }
     if ((raw.startsWith(' ') || raw.startsWith('\t')) && !blockHeaders.isEmpty()) {
         blockHeaders.last().second += ' ' + line; // a folded line continues the last header
@@ -636,6 +677,13 @@ bool Transfer::takeHeader(const QByteArray& raw)
             badLength = true;
             return fail(Fault::BadLength);
         }
+        const QByteArray earlier = kit::headerValue(blockHeaders, name);
+        if (!earlier.isNull() && earlier != value) {
+            badLength = true;
+            return fail(Fault::TwoLengths);
+        }
+        if (!earlier.isNull())
+            return true; // the same length again
         if (maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400))
             return fail(Fault::OverBound);
     }
@@ -659,22 +707,64 @@ bool Transfer::takeHeader(const QByteArray& raw)
     return true;
 }
 
+void Transfer::headersEnded(long code)
+{
+    if (code == 0) {
+        // No reply of the service yet: these were a proxy's answer to the tunnel's CONNECT.
+        long proxyCode = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyCode);
+        if (proxyCode < 300)
+            return; // the tunnel is open: the service's reply follows
+        proxyRefused = true;
+        code = proxyCode;
+    } else if ((code >= 100 && code < 200) || redirecting) {
+        return;
+    }
+    status = int(code);
+    reason = blockReason;
+    finalHeaders = blockHeaders;
+    newHeaders = true;
+}
+
+bool Transfer::takeBody(QByteArrayView bytes)
+{
+    if (maxBodyBytes && bodyBytes + bytes.size() > *maxBodyBytes)
+        return fail(Fault::OverBound);
+    bodyBytes += bytes.size();
+    body.append(bytes.data(), bytes.size());
+    newBytes = true;
+    return true;
+}
+
 size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
 {
     auto* self = static_cast<Transfer*>(transfer);
-    const auto bytes = qint64(size * count);
-    if (self->abandoned)
+    const size_t bytes = size * count;
+    if (self->abandoned || self->proxyRefused)
         return 0;
     self->moved();
-    if (self->maxBodyBytes && self->bodyBytes + bytes > *self->maxBodyBytes) {
-        self->fail(Fault::OverBound);
-        return 0;
+    if (!std::exchange(self->decoderChosen, true)) {
+        self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
+                                                   &self->encodingError);
+        if (!self->encodingError.isEmpty()) {
+            self->fail(Fault::BadEncoding);
+            return 0;
+        }
     }
-    self->bodyBytes += bytes;
-    self->body.append(data, qsizetype(bytes));
-    self->newBytes = true;
-    // Told at once: curl may go on reading for a while before its call returns.
-    return self->tellNews() ? size_t(bytes) : 0;
+    const QByteArrayView piece(data, qsizetype(bytes));
+    if (!self->decoder)
+        return self->takeBody(piece) ? bytes : 0;
+    switch (self->decoder->decode(piece, [self](QByteArrayView decoded) { return self->takeBody(decoded); })) {
+    case ContentDecoder::Outcome::Ok:
+        return bytes;
+    case ContentDecoder::Outcome::Corrupt:
+        self->encodingError = QStringLiteral("the reply's compressed body is damaged");
+        self->fail(Fault::BadEncoding);
+        return 0;
+    case ContentDecoder::Outcome::Stopped:
+        break;
+    }
+    return 0;
 }
 
 int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
