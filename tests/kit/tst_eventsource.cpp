@@ -1,7 +1,11 @@
 #include "kit/net/EventSource.h"
 #include "kit/net/EventStreamParser.h"
 #include "kit/net/HttpClient.h"
+#include "kit/net/NetworkBackend.h"
+#include "support/Compressed.h"
+#include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
+#include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
@@ -14,6 +18,7 @@
 
 Q_DECLARE_METATYPE(devserver::Reply)
 Q_DECLARE_METATYPE(RawReplyServer::Scheme)
+Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
 
@@ -302,6 +307,184 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 5000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+    }
+
+    // Through a forward proxy a stream runs as directly, over http and https (through a CONNECT
+    // tunnel, whose own reply is not the stream's); a proxy's refusal is told with its status.
+    void throughAProxy_data()
+    {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
+        QTest::addColumn<ProxyKind>("proxy");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList streamed{"opened", "message|a|", "message|b|", "closed"};
+        for (const auto& [scheme, name] : {std::pair{RawReplyServer::Scheme::Http, "http"}, std::pair{RawReplyServer::Scheme::Https, "https"}}) {
+            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None << streamed;
+            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open << streamed;
+            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing << QStringList{"error|407"};
+        }
+    }
+    void throughAProxy()
+    {
+        QFETCH(RawReplyServer::Scheme, scheme);
+        QFETCH(ProxyKind, proxy);
+        QFETCH(QStringList, calls);
+        const QByteArray events("data: a\n\ndata: b\n\n");
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               + QByteArray::number(events.size(), 16) + "\r\n" + events + "\r\n0\r\n\r\n",
+                           QByteArray(), scheme);
+        QVERIFY(raw.start());
+        ConnectProxy forward(proxy == ProxyKind::Refusing);
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment;
+        if (proxy != ProxyKind::None)
+            environment.emplace(forward.url());
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(recorder.calls(), calls);
+        environment.reset();
+        QCOMPARE(forward.requests(), proxy == ProxyKind::None ? 0 : 1);
+    }
+
+    // A compressed stream is whole only when its compressed stream ended: one cut by a clean
+    // close is a connection error before the close, whatever it held.
+    void compressedStreams_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<bool>("cut");
+        for (const QByteArray& coding : kContentCodings) {
+            QTest::addRow("%s, whole", coding.constData()) << coding << false;
+            QTest::addRow("%s, cut", coding.constData()) << coding << true;
+        }
+    }
+    void compressedStreams()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(bool, cut);
+        constexpr int kEvents = 2000;
+        QByteArray events;
+        for (int i = 0; i < kEvents; ++i)
+            events += "data: " + QByteArray::number(i) + "\n\n";
+        QByteArray packed = compressed(events, coding);
+        if (cut)
+            packed.chop(packed.size() / 2);
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + coding + "\r\n\r\n"
+                               + packed,
+                           QByteArray());
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"));
+        const QStringList calls = recorder.calls();
+        QCOMPARE(calls.value(calls.size() - 2), cut ? QStringLiteral("error|0") : QStringLiteral("message|%1|").arg(kEvents - 1));
+        QCOMPARE(calls.count(QStringLiteral("error|0")), cut ? 1 : 0);
+    }
+
+    // With a name server that never answers: a stream stopped and deleted while its name is
+    // looked up is gone at once, and one whose idle time-out comes first fails on time.
+    void lookupThatNeverAnswers_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("stopped and deleted") << true;
+        QTest::newRow("idle time-out") << false;
+    }
+    void lookupThatNeverAnswers()
+    {
+        QFETCH(bool, stopped);
+        RUN_INSIDE_PRIVATE_NETWORK();
+        PrivateNetwork::SilentNameServer nameServer;
+        QVERIFY(nameServer.start());
+        Recorder recorder;
+        kit::EventSource::Config config(&recorder, QUrl(QStringLiteral("http://%1/sse").arg(QLatin1String(PrivateNetwork::kUnansweredHost))));
+        config.idleTimeout = std::chrono::milliseconds(2000);
+        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        QElapsedTimer clock;
+        clock.start();
+        auto source = std::make_unique<kit::EventSource>(config);
+        source->start();
+        QTRY_VERIFY(nameServer.asked());
+        if (stopped) {
+            clock.restart();
+            source->stop();
+            source.reset();
+            QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 9000);
+            QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        }
+    }
+
+    // A notice may end its own exchange, delete the exchange's owner (and with it the transfers'
+    // driver), or run a nested event loop that starts and finishes another exchange meanwhile:
+    // no crash, and nothing is told of an exchange after it ended.
+    void endingInsideANotice_data()
+    {
+        QTest::addColumn<int>("notice"); // 0 headers, 1 bytes, 2 finished
+        QTest::addColumn<QString>("action");
+        for (const auto& [notice, name] : {std::pair{0, "headers"}, std::pair{1, "bytes"}, std::pair{2, "finished"}}) {
+            for (const char* action : {"delete the exchange", "delete the owner", "nested loop"})
+                QTest::addRow("%s, %s", name, action) << notice << QString::fromLatin1(action);
+        }
+    }
+    void endingInsideANotice()
+    {
+        QFETCH(int, notice);
+        QFETCH(QString, action);
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n0123456789", QByteArray());
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        kit::HttpRequest request;
+        request.url = QUrl(raw.url(QStringLiteral("/a")));
+        auto* owner = new QObject;
+        std::unique_ptr<kit::HttpExchange> exchange;
+        std::unique_ptr<kit::HttpExchange> second;
+        bool secondFinished = false;
+        int toldAfter = 0; // the exchange's notices once it (or its owner) is gone
+        bool acted = false;
+        bool gone = false;
+        const auto act = [&] {
+            if (std::exchange(acted, true)) {
+                toldAfter += gone;
+                return;
+            }
+            if (action == QLatin1String("delete the owner")) {
+                delete std::exchange(owner, nullptr);
+                gone = true;
+                return;
+            }
+            if (action == QLatin1String("nested loop")) {
+                QEventLoop loop;
+                kit::HttpExchange::Notices others;
+                others.finished = [&] {
+                    secondFinished = true;
+                    loop.quit();
+                };
+                second = kit::NetworkBackend::shared()->start(owner, request, std::chrono::seconds(5), others);
+                QTimer::singleShot(5000, &loop, &QEventLoop::quit); // a bound on a failure, not a wait
+                loop.exec();
+            }
+            exchange.reset();
+            gone = true;
+        };
+        kit::HttpExchange::Notices notices;
+        notices.headersArrived = [&] { notice == 0 ? act() : void(toldAfter += gone); };
+        notices.bytesArrived = [&] { notice == 1 ? act() : void(toldAfter += gone); };
+        notices.finished = [&] { notice == 2 ? act() : void(toldAfter += gone); };
+        exchange = kit::NetworkBackend::shared()->start(owner, request, std::chrono::seconds(5), notices);
+        QTRY_VERIFY(acted);
+        if (action == QLatin1String("nested loop"))
+            QVERIFY(secondFinished);
+        QTRY_VERIFY(raw.hungUp() >= 1);
+        exchange.reset();
+        second.reset();
+        delete owner;
+        QCOMPARE(toldAfter, 0);
     }
 
     void streamFromServer()

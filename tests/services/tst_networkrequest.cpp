@@ -1,7 +1,10 @@
 #include "services/QVNetworkRequest.h"
 
 #include "kit/net/HttpClient.h"
+#include "support/Compressed.h"
+#include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
+#include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
 #include "tools/devserver/DevServer.h"
 
@@ -13,6 +16,7 @@
 
 Q_DECLARE_METATYPE(devserver::Reply)
 Q_DECLARE_METATYPE(RawReplyServer::Scheme)
+Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
 
@@ -35,6 +39,18 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
         outcome->data = data;
         outcome->success = success;
     };
+}
+
+// Sends `request` through the application's client and waits for its reply.
+std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = 5000)
+{
+    kit::HttpRequest request;
+    request.url = QUrl(url);
+    request.method = "POST";
+    auto reply = std::make_shared<std::optional<kit::HttpReply>>();
+    kit::HttpClient::shared().send(request, [reply](const kit::HttpReply& got) { *reply = got; });
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waitMs); }();
+    return *reply;
 }
 
 // A loopback port with nothing listening on it.
@@ -250,6 +266,148 @@ private slots:
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
         QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+    }
+
+    // Through a forward proxy a request is answered as directly, over http and https (through a
+    // CONNECT tunnel); a proxy's refusal is the reply, with the proxy's status and reason.
+    void throughAProxy_data()
+    {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
+        QTest::addColumn<ProxyKind>("proxy");
+        for (const auto& [scheme, name] : {std::pair{RawReplyServer::Scheme::Http, "http"}, std::pair{RawReplyServer::Scheme::Https, "https"}}) {
+            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None;
+            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open;
+            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing;
+        }
+    }
+    void throughAProxy()
+    {
+        QFETCH(RawReplyServer::Scheme, scheme);
+        QFETCH(ProxyKind, proxy);
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"ok\":1}",
+                           QByteArray(), scheme);
+        QVERIFY(raw.start());
+        ConnectProxy forward(proxy == ProxyKind::Refusing);
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment;
+        if (proxy != ProxyKind::None)
+            environment.emplace(forward.url());
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")));
+        environment.reset();
+        QVERIFY(reply);
+        QCOMPARE(forward.requests(), proxy == ProxyKind::None ? 0 : 1);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        if (proxy == ProxyKind::Refusing) {
+            QCOMPARE(reply->response->statusCode, 407);
+            QVERIFY2(reply->errorString.contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(reply->errorString));
+            QCOMPARE(raw.answered(), 0);
+        } else {
+            QCOMPARE(reply->response->statusCode, 200);
+            QCOMPARE(reply->data.value_or(QByteArray()), QByteArray(R"({"ok":1})"));
+            QVERIFY2(reply->errorString.isEmpty(), qPrintable(reply->errorString));
+        }
+    }
+
+    // A reply is whole only when its end is known. Closed cleanly: a header block before its blank
+    // line, a compressed body whose stream did not end (each coding, half or all but its last
+    // byte); and two different declared lengths: each a failure, said why. A body without a
+    // length ended by a clean close is whole when it is not compressed, and a compressed one
+    // whose stream ended.
+    void cutReplies_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("delivered"); // null: a failure
+        QTest::addColumn<QString>("reason");
+        const QByteArray body(R"({"result":"an answer long enough to be compressed, an answer long enough"})");
+        const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+        QTest::newRow("header block cut") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/pl") << QByteArray()
+                                          << "before the reply's headers ended";
+        QTest::newRow("status line cut") << QByteArray("HTTP/1.1 200 O") << QByteArray() << "";
+        QTest::newRow("two lengths") << ok + "Content-Length: 10\r\nContent-Length: 5\r\n\r\n0123456789"
+                                     << QByteArray() << "two different body lengths";
+        QTest::newRow("the same length twice") << ok + "Content-Length: 10\r\nContent-Length: 10\r\n\r\n0123456789"
+                                               << QByteArray("0123456789") << "";
+        QTest::newRow("plain body, closed") << ok + "\r\n" + body << body << "";
+        for (const QByteArray& coding : kContentCodings) {
+            const QByteArray packed = compressed(body, coding);
+            const QByteArray head = ok + "Content-Encoding: " + coding + "\r\n\r\n";
+            QTest::addRow("%s, whole, closed", coding.constData()) << head + packed << body << "";
+            QTest::addRow("%s, half, closed", coding.constData()) << head + packed.left(packed.size() / 2) << QByteArray()
+                                                                  << "compressed body ended";
+            QTest::addRow("%s, all but the last byte, closed", coding.constData())
+                << head + packed.chopped(1) << QByteArray() << "compressed body ended";
+            QTest::addRow("%s, all but the last byte, with its length", coding.constData())
+                << ok + "Content-Encoding: " + coding + "\r\nContent-Length: " + QByteArray::number(packed.size() - 1)
+                       + "\r\n\r\n" + packed.chopped(1)
+                << QByteArray() << "compressed body ended";
+        }
+        QTest::newRow("gzip within br, whole") << ok + "Content-Encoding: gzip, br\r\n\r\n" + compressed(compressed(body, "gzip"), "br")
+                                               << body << "";
+        QTest::newRow("unknown coding") << ok + "Content-Encoding: pack200\r\n\r\n" + body << QByteArray() << "unknown encoding";
+    }
+    void cutReplies()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, delivered);
+        QFETCH(QString, reason);
+        RawReplyServer raw(reply, QByteArray());
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        const std::optional<kit::HttpReply> got = exchange(raw.url(QStringLiteral("/chat")));
+        QVERIFY(got);
+        QCOMPARE(bool(got->response), !delivered.isNull());
+        QCOMPARE(got->data.value_or(QByteArray()), delivered);
+        QVERIFY2(got->errorString.contains(reason), qPrintable(got->errorString));
+        QCOMPARE(got->errorString.isEmpty(), !delivered.isNull());
+    }
+
+    // A reply that trickles in (a byte, or an interim reply, at a time, each well within the
+    // transfer time-out) fails at the request's deadline, twice that time-out, and is hung up.
+    void tricklingReplyMeetsItsDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("trickle");
+        QTest::newRow("a body byte at a time") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n") << QByteArray("x");
+        QTest::newRow("a header line at a time") << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("X-A: b\r\n");
+        QTest::newRow("an interim reply at a time") << QByteArray() << QByteArray("HTTP/1.1 102 Processing\r\n\r\n");
+    }
+    void tricklingReplyMeetsItsDeadline()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, trickle);
+        constexpr int kTimeoutMs = 400;
+        RawReplyServer raw(head, trickle);
+        raw.floodIntervalMs = kTimeoutMs / 4;
+        QVERIFY(raw.start());
+        kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(kTimeoutMs));
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")));
+        const qint64 tookMs = clock.elapsed();
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
+        QVERIFY(reply);
+        QVERIFY(!reply->response);
+        QVERIFY2(reply->errorString.contains(QStringLiteral("did not arrive within 800 ms")), qPrintable(reply->errorString));
+        QVERIFY2(tookMs >= 2 * kTimeoutMs - 50, qPrintable(QString::number(tookMs)));
+        QTRY_COMPARE(raw.hungUp(), 1);
+    }
+
+    // With a name server that never answers, a request's time-out fails it on time: the lookup
+    // is left to end by itself rather than waited for.
+    void lookupThatNeverAnswers()
+    {
+        RUN_INSIDE_PRIVATE_NETWORK();
+        PrivateNetwork::SilentNameServer nameServer;
+        QVERIFY(nameServer.start());
+        kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(2000));
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<kit::HttpReply> reply
+            = exchange(QStringLiteral("http://%1/chat").arg(QLatin1String(PrivateNetwork::kUnansweredHost)), 9000);
+        QVERIFY(nameServer.asked());
+        QVERIFY(reply);
+        QVERIFY(!reply->response);
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Over https the server's certificate is checked: one the client was not told to trust fails

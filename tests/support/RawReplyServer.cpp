@@ -119,6 +119,14 @@ public:
         }
     }
 
+    // A clean close of the sending side (over TLS, its close_notify first).
+    void finish()
+    {
+        if (ssl)
+            SSL_shutdown(ssl);
+        ::shutdown(fd, SHUT_WR);
+    }
+
     ssize_t receive(char* buffer, size_t size, short* wait)
     {
         if (ssl) {
@@ -250,7 +258,24 @@ void RawReplyServer::serve(int fd)
     ++answeredCount;
     QByteArray pending = head;
     for (;;) {
-        if (pending.isEmpty() && !flood.isEmpty())
+        if (pending.isEmpty() && closeWhenSent) {
+            channel.finish();
+            // The client's end (or a reset) is what is waited for now.
+            while (channel.receive(buffer, sizeof buffer, &wait) >= 0) {
+                if (!waitFor(fd, POLLIN, stopping, &seen))
+                    return;
+            }
+            break;
+        }
+        if (pending.isEmpty() && !flood.isEmpty() && floodIntervalMs > 0) {
+            // Paced: the client's end is looked for meanwhile.
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, floodIntervalMs) > 0 && channel.receive(buffer, sizeof buffer, &wait) < 0)
+                break;
+            if (stopping.load())
+                return;
+            pending = flood;
+        } else if (pending.isEmpty() && !flood.isEmpty())
             pending = flood.repeated(std::max<qsizetype>(1, 16 * 1024 / flood.size()));
         // Held open when there is nothing to send: only the client's end (or more of its request
         // body) can arrive.

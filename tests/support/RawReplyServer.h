@@ -13,6 +13,8 @@
 // its request's headers are in, is sent `head`, then `flood` again and again (empty: nothing
 // more, the connection held open) until the client hangs up or the server goes. Over https it
 // shows certificateFile()'s certificate, made for 127.0.0.1 when the process first asks.
+// Set before start(): `closeWhenSent` closes the connection (a clean close) once `head` is out,
+// and `floodInterval` sends one `flood` at each interval instead of as fast as it can.
 class RawReplyServer final {
 public:
     enum class Scheme { Http, Https };
@@ -30,6 +32,9 @@ public:
     // Connections the client closed (or reset) after they were answered.
     [[nodiscard]] int hungUp() const { return hungUpCount.load(); }
     [[nodiscard]] qint64 bytesSent() const { return sentBytes.load(); }
+
+    bool closeWhenSent = false;
+    int floodIntervalMs = 0;
 
     // The PEM file of the https server's self-signed certificate, for a client to trust; empty
     // when it could not be made.

@@ -579,6 +579,8 @@ void Transfer::transferDone(CURLcode outcome)
 void Transfer::driverGone()
 {
     driver = nullptr;
+    // Its owner is going: notices would reach what it is taking with it.
+    notices = {};
     if (!ended) {
         fault = Fault::Dropped;
         ended = true;
@@ -719,6 +721,8 @@ void Transfer::headersEnded(long code)
         code = proxyCode;
     } else if ((code >= 100 && code < 200) || redirecting) {
         return;
+    } else if (code == 407) {
+        proxyRefused = true; // a proxy's own answer to a plain http request
     }
     status = int(code);
     reason = blockReason;
