@@ -9,6 +9,7 @@
 #include "services/QVTimer.h"
 #include "services/QVToast.h"
 
+#include "kit/net/HttpClient.h"
 #include "kit/ui/Button.h"
 #include "kit/security/FileKeychain.h"
 #include "kit/ui/ImageView.h"
@@ -44,6 +45,9 @@ const QString kChatPath = QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/c
 
 QString failureText() { return localizedString(QStringLiteral("createResultFailed")); }
 
+// The transfer time-out while a reply trickles in: the request's deadline is twice this.
+constexpr int kTrickleTimeoutMs = 400;
+
 devserver::Reply json(const QByteArray& body, int status = 200) { return {status, body}; }
 
 devserver::Reply answer(const QString& text)
@@ -76,6 +80,7 @@ private slots:
     {
         closeScreen();
         home.reset();
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
     }
 
     // A person's road: a click into the input, typed words, Return, the answer typed out from the
@@ -182,6 +187,7 @@ private slots:
         QTest::newRow("chat not JSON") << ok << 200 << QByteArray("result: x") << 200 << 1;
         QTest::newRow("chat connection dropped") << ok << 200 << QByteArray("!drop") << 200 << 1;
         QTest::newRow("chat reply without end") << ok << 200 << QByteArray("!endless") << 200 << 1;
+        QTest::newRow("chat reply trickling in") << ok << 200 << QByteArray("!trickle") << 200 << 1;
         QTest::newRow("token reply of 300 MB") << QByteArray("!huge") << 200 << ok << 200 << 0;
         QTest::newRow("chat answer past its bound") << ok << 200 << QByteArray("!long") << 200 << 1;
         QTest::newRow("chat 200 without result")
@@ -205,6 +211,13 @@ private slots:
             devserver::Reply endless = json("{\"result\":\"");
             endless.flood = devserver::Reply::Flood{"an answer that goes on "};
             server.setReply(kChatPath, endless);
+        } else if (chatBody == "!trickle") {
+            // A byte at a time, each well within the transfer time-out: only the deadline ends it.
+            devserver::Reply trickle;
+            trickle.events = QList<QByteArray>(1000, QByteArray("x"));
+            trickle.eventIntervalMs = kTrickleTimeoutMs / 4;
+            server.setReply(kChatPath, trickle);
+            kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(kTrickleTimeoutMs));
         } else if (chatBody == "!long") {
             server.setReply(kChatPath, answer(QString(QVAnswerLimit::kMaxLength + 1, u'x')));
         } else if (chatBody == "!drop") {
@@ -229,6 +242,14 @@ private slots:
         QVERIFY(cell->copyButton->isViewHidden());
         if (QTest::currentDataTag() == QLatin1String("chat 200 without result"))
             saveSnapshot(window.get(), QStringLiteral("chat-failure"));
+
+        // The next question is taken and answered.
+        kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
+        server.clearReplies();
+        server.setReply(kChatPath, answer(QStringLiteral("Yes")));
+        ask(QStringLiteral("Again?"));
+        waitIdle();
+        QCOMPARE(describe(rows()).mid(2), (QStringList{"q:Again?", "a:Yes"}));
     }
 
     // The token goes into the chat address as a query value and cannot change the request.
