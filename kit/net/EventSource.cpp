@@ -111,9 +111,11 @@ private:
             state->deliver([&] { state->config.handler->onOpened(); });
             return;
         }
-        // Nothing of a refused stream is read: its body is dropped with the connection.
+        // Nothing of a refused stream is read: its body is dropped with the connection. A proxy's
+        // refusal says so, with its reason.
+        const QString refusal = exchange->errorString();
         hangUp();
-        state->connectionError({code, QStringLiteral("HTTP status %1").arg(code)});
+        state->connectionError({code, refusal.isEmpty() ? QStringLiteral("HTTP status %1").arg(code) : refusal});
     }
 
     void readAvailable()

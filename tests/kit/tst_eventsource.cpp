@@ -340,12 +340,18 @@ private slots:
             environment.emplace(forward.url());
         Recorder recorder;
         kit::EventSource::Config config(&recorder, QUrl(raw.url(QStringLiteral("/sse"))));
-        config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
+        auto said = std::make_shared<QString>(); // written on the stream's thread before the call it precedes
+        config.connectionErrorHandler = [said](const kit::EventSourceError& error) {
+            *said = error.message;
+            return kit::EventSource::ConnectionErrorAction::Proceed;
+        };
         kit::EventSource source(config);
         source.start();
         QTRY_COMPARE(recorder.calls(), calls);
         environment.reset();
         QCOMPARE(forward.requests(), proxy == ProxyKind::None ? 0 : 1);
+        if (proxy == ProxyKind::Refusing)
+            QVERIFY2(said->contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(*said));
     }
 
     // A compressed stream is whole only when its compressed stream ended: one cut by a clean

@@ -524,6 +524,10 @@ QString Transfer::errorString() const
     case Fault::Dropped:
         return QStringLiteral("the request was dropped");
     }
+    if (proxyRefused) {
+        return QStringLiteral("the proxy refused to connect to %1: %2 %3")
+            .arg(address.toString(), QString::number(status.value_or(0)), QString::fromLatin1(reason));
+    }
     if (!ended)
         return {};
     if (result != CURLE_OK) {
@@ -533,10 +537,6 @@ QString Transfer::errorString() const
         if (result == CURLE_OPERATION_TIMEDOUT && deadline)
             return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
         return QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(result));
-    }
-    if (proxyRefused) {
-        return QStringLiteral("the proxy refused to connect to %1: %2 %3")
-            .arg(address.toString(), QString::number(status.value_or(0)), QString::fromLatin1(reason));
     }
     if (status && *status >= 400) {
         return QStringLiteral("Error transferring %1 - server replied: %2")
