@@ -747,7 +747,8 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
     if (self->abandoned || self->proxyRefused)
         return 0;
     self->moved();
-    if (!std::exchange(self->decoderChosen, true)) {
+    // The final reply's codings, once its headers are whole (curl reads past a redirect's body).
+    if (self->status && !std::exchange(self->decoderChosen, true)) {
         self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
                                                    &self->encodingError);
         if (!self->encodingError.isEmpty()) {
