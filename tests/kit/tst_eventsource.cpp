@@ -335,6 +335,8 @@ private slots:
         QVERIFY(raw.start());
         ConnectProxy forward(proxy == ProxyKind::Refusing);
         QVERIFY(forward.start());
+        // Put back only once the stream's thread is gone (the source goes first): the environment
+        // is not to change while another thread may read it.
         std::optional<ProxyEnvironment> environment;
         if (proxy != ProxyKind::None)
             environment.emplace(forward.url());
@@ -348,7 +350,6 @@ private slots:
         kit::EventSource source(config);
         source.start();
         QTRY_COMPARE(recorder.calls(), calls);
-        environment.reset();
         QCOMPARE(forward.requests(), proxy == ProxyKind::None ? 0 : 1);
         if (proxy == ProxyKind::Refusing)
             QVERIFY2(said->contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(*said));
