@@ -2,10 +2,14 @@
 
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
+#include "kit/ui/FontWarmUp.h"
 #include "tools/devserver/DevServer.h"
 
 void pointServicesAt(const devserver::DevServer& server)
 {
+    // fontconfig reads the environment with a bare getenv on the warm-up thread: no setenv
+    // may run beside it.
+    kit::FontWarmUp::beforeFirstFont();
     const QByteArray url = server.baseUrl().toUtf8();
     qputenv("TALQO_AI_URL", url);
     qputenv("TALQO_AI_CLIENT_ID", "talqo-dev-client");
