@@ -214,7 +214,7 @@ void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewCon
 
 void QVToolboxChatViewController::saveChatRecords()
 {
-    kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsOnScreen(), plistName));
+    kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsToSave(), plistName));
 }
 
 void QVToolboxChatViewController::restoreChatInput()
