@@ -212,7 +212,8 @@ void SingleInstance::listen(std::function<bool()> forward)
             std::unique_lock guard(handover->lock);
             const bool quitting = handover->quitting;
             guard.unlock();
-            qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
+            if (!quitting)
+                qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
             const bool came = !quitting && forward();
             guard.lock();
             handover->answered = std::max(handover->answered, request);

@@ -266,6 +266,15 @@ QVChatModels QVChatRoadScreen::recordsToSave() const
     return answerUnderWay ? recordsWithAnswerStopped() : recordsOnScreen();
 }
 
+QVChatModels QVChatRoadScreen::recordsBeforeQuestion() const
+{
+    QVChatModels records = recordsOnScreen();
+    const auto question = std::find_if(records.rbegin(), records.rend(), [](const auto& record) { return record->type == 0; });
+    if (question != records.rend())
+        records.erase(std::prev(question.base()), records.end());
+    return records;
+}
+
 void QVChatRoadScreen::copyRowText(const std::shared_ptr<QVChatModel>& record)
 {
     kit::Pasteboard::general().setString(record->content);

@@ -72,6 +72,9 @@ protected:
     // What a save writes now: the rows on screen, or while an answer is under way the question
     // with its answer marked stopped.
     [[nodiscard]] QVChatModels recordsToSave() const;
+    // The rows on screen before the question under way (its question, waiting and answer rows).
+    [[nodiscard]] QVChatModels recordsBeforeQuestion() const;
+    [[nodiscard]] bool isAnswerUnderWay() const { return answerUnderWay; }
 
     // Rows and cells.
     [[nodiscard]] int rowCount() const override { return int(sendFrameModels.size()); }
