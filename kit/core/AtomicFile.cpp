@@ -161,7 +161,7 @@ AtomicFile::Contents notRegular(const QString& path)
 // Another user's link: never read nor written through, as something that is not a file.
 AtomicFile::Contents foreignLink(const QString& path)
 {
-    reportOnce(path, "is, or lies behind, a symbolic link of another user; left where it is, never read or written through");
+    reportOnce(path, "is, or lies behind, a symbolic link of another user (or a loop of links); left where it is, never read or written through");
     return {AtomicFile::Contents::Status::NotRegular, {}};
 }
 

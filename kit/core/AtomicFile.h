@@ -25,7 +25,8 @@ public:
     enum class Result { Written, Superseded, Failed };
     struct Contents {
         // Unreadable: a regular file that could not be read whole or is larger than asked.
-        // NotRegular: a device, pipe, socket or folder (behind links too), never read.
+        // NotRegular: a device, pipe, socket or folder (behind links too), or a path through
+        // another user's link; never read.
         enum class Status { Read, Missing, Unreadable, NotRegular };
         Status status = Status::Missing;
         QByteArray bytes;

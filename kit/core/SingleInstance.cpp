@@ -66,13 +66,15 @@ QString socketFolder(QString& problem)
     }
     return own;
 }
+
 // Watches the application for its quit event (a last window closed, a quit asked for, a signal).
+// A filter on the application sees every event: it only compares the type.
 class QuitWatch final : public QObject {
 public:
     explicit QuitWatch(std::function<void()> quitting) : quitting(std::move(quitting)) {}
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (object == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        if (event->type() == QEvent::Quit && object == QCoreApplication::instance())
             quitting();
         return false;
     }
