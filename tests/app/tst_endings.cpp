@@ -171,8 +171,13 @@ QProcessEnvironment environmentFor(const QString& root, const QString& display)
     env.insert(QStringLiteral("TALQO_HOME"), root);
     env.insert(QStringLiteral("TALQO_LANGUAGES"), QStringLiteral("en-US"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
-    if (!display.isEmpty())
+    if (!display.isEmpty()) {
         env.insert(QStringLiteral("DISPLAY"), display);
+        // Qt ends that process with exit(1) from inside its run loop, every object still alive: a
+        // leak check there would report the font database.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    }
     return env;
 }
 
