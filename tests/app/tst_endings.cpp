@@ -46,6 +46,8 @@ const QString kLongAnswer = QStringLiteral("An answer long enough to be typed ou
 const QStringList kEarlier{QStringLiteral("q:An earlier question"), QStringLiteral("a:An earlier answer")};
 constexpr int kLongConversation = 20000;
 constexpr int kProcessMs = 60000;
+// A child gives up on each step before its parent gives up on it, and says where it stood.
+constexpr int kChildWaitMs = 40000;
 
 // ---- the child: the application's screens, asked a question --------------------------------------
 
@@ -89,6 +91,10 @@ int child(int argc, char** argv)
         server.setReply(kStreamPath, stream);
         auto* screen = new QVTranslatorViewController;
         window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        // Return sends only once the screen is idle.
+        if (!QTest::qWaitFor([screen] { return screen->isAppeared() && screen->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+            return 12;
         shown = [screen] { return screen->emptyModel ? screen->emptyModel->content : QString(); };
         input = screen->chatTextV;
     } else {
@@ -99,7 +105,7 @@ int child(int argc, char** argv)
         window.setRootViewController(chat);
         window.makeKeyAndVisible();
         // The stored rows are in.
-        if (!QTest::qWaitFor([chat] { return chat->rightButton->isUserInteractionEnabled(); }, kProcessMs))
+        if (!QTest::qWaitFor([chat] { return chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
             return 12;
         shown = [chat] { return chat->emptyModel->content; };
         input = chat->chatTextV;
@@ -112,12 +118,15 @@ int child(int argc, char** argv)
         return 14;
     keys::press(&window, Qt::Key_Return);
     const int least = mode == QLatin1String("translator") ? 7 : 3;
-    if (!QTest::qWaitFor([&] { return shown().size() >= least; }, kProcessMs))
+    if (!QTest::qWaitFor([&] { return shown().size() >= least; }, kChildWaitMs)) {
+        std::fprintf(stderr, "shown after %d ms: \"%s\"; requests %d, %d; input \"%s\"\n", kChildWaitMs, qPrintable(shown()),
+                     int(server.requests(kChatPath).size()), int(server.requests(kStreamPath).size()), qPrintable(input->text()));
         return 15;
+    }
     if (instance) {
         const QString forward = kit::Paths::homeDirectory() + QStringLiteral("/instance.socket");
         instance->listen([&window] { return window.isVisible(); });
-        if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kProcessMs))
+        if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kChildWaitMs))
             return 16;
         say("closing");
         QTimer::singleShot(0, &window, [&window] { window.windowHandle()->close(); });
