@@ -15,7 +15,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,8 +70,11 @@ void removeStaleTemporaries(const QString& path)
     const QFileInfo info(path);
     const QString prefix = temporaryPrefix(info.fileName());
     const QDir folder = info.dir();
-    const QStringList names = folder.entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    // Compared as they are: a stored name may hold what a name filter takes for a wildcard.
+    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
+        if (!name.startsWith(prefix))
+            continue;
         const QStringView suffix = QStringView(name).sliced(prefix.size());
         const bool generated = suffix.size() == kTemporaryLetters && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
@@ -83,13 +88,42 @@ void removeStaleTemporaries(const QString& path)
 
 QString canonical(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
-// A link to a file is written through: the file it leads to is the one its owner keeps.
-QString linkTarget(const QString& path)
+// The path with every link in it resolved. A link is followed only when it is this user's (or
+// the system's): the kernel's protected-symlinks rule, kept in any folder, as another user who
+// may write a folder of the path could have put it there. Empty when a link is anyone else's, or
+// there are more links than the system follows.
+std::optional<QString> followOwnLinks(const QString& path)
 {
-    QFileInfo info(path);
-    for (int depth = 0; depth < kMaxLinks && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? path : info.filePath();
+    QStringList rest = canonical(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString part = rest.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            resolved.truncate(std::max<qsizetype>(0, resolved.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        const QString next = resolved + QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(next);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        if ((status.st_uid != ::geteuid() && status.st_uid != 0) || ++links > kMaxLinks)
+            return std::nullopt;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            return std::nullopt;
+        target.truncate(length);
+        if (target.startsWith('/'))
+            resolved.clear();
+        rest = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + rest;
+    }
+    return resolved.isEmpty() ? QStringLiteral("/") : resolved;
 }
 
 // Whether something other than a regular file is at the path, links followed.
@@ -106,15 +140,28 @@ bool nameTaken(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-AtomicFile::Contents notRegular(const QString& path)
+// Reported once per path.
+void reportOnce(const QString& path, const char* what)
 {
     static QBasicMutex reportedLock;
     static auto* reported = new QSet<QString>;
     QMutexLocker lock(&reportedLock);
     if (!reported->contains(path)) {
         reported->insert(path);
-        qCWarning(lcKit) << QFileInfo(path).fileName() << "is not a regular file; left where it is and not read";
+        qCWarning(lcKit) << QFileInfo(path).fileName() << what;
     }
+}
+
+AtomicFile::Contents notRegular(const QString& path)
+{
+    reportOnce(path, "is not a regular file; left where it is and not read");
+    return {AtomicFile::Contents::Status::NotRegular, {}};
+}
+
+// Another user's link: never read nor written through, as something that is not a file.
+AtomicFile::Contents foreignLink(const QString& path)
+{
+    reportOnce(path, "is, or lies behind, a symbolic link of another user (or a loop of links); left where it is, never read or written through");
     return {AtomicFile::Contents::Status::NotRegular, {}};
 }
 
@@ -221,8 +268,13 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     if (ticket.sequence < state->committed)
         return settled(Result::Superseded);
 
+    const std::optional<QString> target = followOwnLinks(ticket.path);
+    if (!target) {
+        foreignLink(ticket.path);
+        return settled(Result::Failed);
+    }
     // Writing would follow a link into a device or replace a pipe someone put there.
-    if (holdsNonRegular(ticket.path)) {
+    if (holdsNonRegular(*target)) {
         qCDebug(lcKit) << "did not write" << QFileInfo(ticket.path).fileName() << "over something that is not a regular file";
         return settled(Result::Failed);
     }
@@ -233,9 +285,8 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     // Its reader would refuse the file and move it aside: what it held now would be lost too.
     if (bytes.size() > rules.maxBytes)
         return kept(QStringLiteral("%1 bytes, more than its reader takes (%2)").arg(bytes.size()).arg(rules.maxBytes));
-    const QString target = linkTarget(ticket.path);
-    removeStaleTemporaries(target);
-    const QString failure = replace(target, bytes, rules.ownerOnly);
+    removeStaleTemporaries(*target);
+    const QString failure = replace(*target, bytes, rules.ownerOnly);
     if (!failure.isEmpty())
         return kept(failure);
     state->committed = ticket.sequence;
@@ -297,11 +348,17 @@ bool AtomicFile::waitForAllReserved(int timeoutMs)
 AtomicFile::Contents AtomicFile::read(const QString& path, qint64 maxBytes)
 {
     using Status = Contents::Status;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::optional<QString> target = followOwnLinks(path);
+    if (!target)
+        return foreignLink(path);
+    // Its links are resolved: one put there since is not followed.
+    const QByteArray name = QFile::encodeName(*target);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {Status::Missing, {}};
+        if (errno == ELOOP)
+            return notRegular(path);
         // A regular file we may not open is unreadable; a socket or a loop of links is no file.
         struct stat status {};
         const bool regular = ::stat(name.constData(), &status) == 0 && S_ISREG(status.st_mode);

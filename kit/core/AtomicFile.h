@@ -12,7 +12,10 @@ namespace kit {
 // content that a later one replaced. A write goes to a hidden `.NAME.tmp-XXXXXX` beside the file
 // and first removes those that writes to the same file left behind when the process was killed
 // (no other name). A write replaces the file only once every byte is on the disk, and never with
-// more than the file's reader takes.
+// more than the file's reader takes. A symbolic link on the way to a file (the file itself or a
+// folder) is followed only when it is the running user's or the system's (the kernel's
+// protected-symlinks rule); behind another user's link a file is never read nor written, as a
+// path that holds no regular file.
 class AtomicFile final {
 public:
     struct Ticket {
@@ -22,7 +25,8 @@ public:
     enum class Result { Written, Superseded, Failed };
     struct Contents {
         // Unreadable: a regular file that could not be read whole or is larger than asked.
-        // NotRegular: a device, pipe, socket or folder (behind links too), never read.
+        // NotRegular: a device, pipe, socket or folder (behind links too), or a path through
+        // another user's link; never read.
         enum class Status { Read, Missing, Unreadable, NotRegular };
         Status status = Status::Missing;
         QByteArray bytes;

@@ -20,8 +20,9 @@ public:
 
     // Serves `path` on the calling thread's event loop, replacing a socket that no process serves
     // any more (call it only while holding what makes the path yours). `asked` runs on that thread
-    // for every request of this user, after its answer has been sent.
-    [[nodiscard]] virtual bool listen(const QString& path, std::function<void()> asked) = 0;
+    // for every request of this user (it may wait a little); the answer is sent only when it
+    // returns true, otherwise the request is closed unanswered.
+    [[nodiscard]] virtual bool listen(const QString& path, std::function<bool()> asked) = 0;
 
     // Sends the request to the server at `path` and waits at most `timeoutMs` for its answer;
     // None at once when nothing listens there. `serverUser` is set to the server's user id.

@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,7 +66,40 @@ QString socketFolder(QString& problem)
     }
     return own;
 }
+
+// Watches the application for its quit event (a last window closed, a quit asked for, a signal).
+// A filter on the application sees every event: it only compares the type.
+class QuitWatch final : public QObject {
+public:
+    explicit QuitWatch(std::function<void()> quitting) : quitting(std::move(quitting)) {}
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && object == QCoreApplication::instance())
+            quitting();
+        return false;
+    }
+
+private:
+    std::function<void()> quitting;
+};
 } // namespace
+
+// Between the listening thread, which waits for the main thread's word, and the main thread.
+struct SingleInstance::Handover {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool quitting = false;
+    quint64 asked = 0;    // requests handed to the main thread
+    quint64 answered = 0; // the newest the main thread has answered
+    bool cameForward = false;
+
+    void quit()
+    {
+        std::lock_guard guard(lock);
+        quitting = true;
+        changed.notify_all();
+    }
+};
 
 SingleInstance::SingleInstance(const QString& folder)
     : folder(folder)
@@ -73,6 +109,8 @@ SingleInstance::SingleInstance(const QString& folder)
 
 SingleInstance::~SingleInstance()
 {
+    if (handover)
+        handover->quit();
     if (listener) {
         listener->quit();
         listener->wait();
@@ -120,7 +158,7 @@ SingleInstance::Claim SingleInstance::claim()
         refused = QStringLiteral("cannot make the folder");
         return Claim::Refused;
     }
-    const QDeadlineTimer deadline(kAnswerMilliseconds);
+    const QDeadlineTimer deadline(kLockMilliseconds);
     std::shared_ptr<LocalChannel> channel;
     QString name;
     for (;;) {
@@ -149,7 +187,7 @@ SingleInstance::Claim SingleInstance::claim()
     }
 }
 
-void SingleInstance::listen(std::function<void()> forward)
+void SingleInstance::listen(std::function<bool()> forward)
 {
     if (listener || !locked)
         return;
@@ -159,14 +197,39 @@ void SingleInstance::listen(std::function<void()> forward)
         return;
     }
     auto* app = QCoreApplication::instance();
-    listener.reset(QThread::create([name, forward = std::move(forward), app] {
-        const auto channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
-        const bool listening = channel && channel->listen(name, [forward, app] {
-            QMetaObject::invokeMethod(app, [forward] {
+    handover = std::make_shared<Handover>();
+    // From the quit on, a launch is told nothing and waits for the lock instead.
+    auto* watch = new QuitWatch([handover = handover] { handover->quit(); });
+    watch->setParent(app);
+    app->installEventFilter(watch);
+    QObject::connect(app, &QCoreApplication::aboutToQuit, watch, [handover = handover] { handover->quit(); });
+
+    const auto comeForward = [handover = handover, forward = std::move(forward), app] {
+        std::unique_lock guard(handover->lock);
+        if (handover->quitting)
+            return false;
+        const quint64 request = ++handover->asked;
+        guard.unlock();
+        QMetaObject::invokeMethod(app, [handover, forward, request] {
+            std::unique_lock guard(handover->lock);
+            const bool quitting = handover->quitting;
+            guard.unlock();
+            if (!quitting)
                 qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
-                forward();
-            }, Qt::QueuedConnection);
-        });
+            const bool came = !quitting && forward();
+            guard.lock();
+            handover->answered = std::max(handover->answered, request);
+            handover->cameForward = came;
+            handover->changed.notify_all();
+        }, Qt::QueuedConnection);
+        guard.lock();
+        handover->changed.wait_for(guard, std::chrono::milliseconds(kForwardMilliseconds),
+                                   [&] { return handover->quitting || handover->answered >= request; });
+        return !handover->quitting && handover->answered >= request && handover->cameForward;
+    };
+    listener.reset(QThread::create([name, comeForward] {
+        const auto channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
+        const bool listening = channel && channel->listen(name, comeForward);
         if (!listening) {
             qCWarning(lcKit) << "cannot answer later launches on this data folder: they will fail";
             return;

@@ -12,7 +12,9 @@ namespace kit {
 // of opening the folder itself:
 //   SingleInstance instance(folder);
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
-//   instance.listen([] { /* raise the window */ });   // on the first, once its launch is done
+//   instance.listen([] { /* raise the window */ return shown; });   // on the first, once launched
+// A holder that is quitting says no to every request: the later launch waits for the lock to be
+// let go, and then has the folder.
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
 // a killed or crashed holder never keeps a launch out. The file itself stays, empty: nothing is
 // written into it, and a link or anything but a regular file there is never opened as it. The
@@ -33,13 +35,15 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // While the lock is held, asks its holder until it answers or kAnswerMilliseconds have
-    // passed; a holder that quits meanwhile leaves the folder to this process.
+    // While the lock is held, asks its holder to come forward until it does or kLockMilliseconds
+    // have passed; a holder that quits meanwhile leaves the folder to this process.
     [[nodiscard]] Claim claim();
 
-    // After claim() returned First: answers later launches on a thread of its own and runs
-    // `forward` on the main thread for each.
-    void listen(std::function<void()> forward);
+    // After claim() returned First: answers later launches on a thread of its own. Each runs
+    // `forward` on the main thread, which says whether the process came forward (a window is
+    // shown); the launch is answered only then. Once the application quits (a quit event reached
+    // it) nothing comes forward any more.
+    void listen(std::function<bool()> forward);
 
     // The process that holds the folder, 0 when unknown.
     [[nodiscard]] qint64 holder() const;
@@ -47,7 +51,10 @@ public:
     // Why claim() refused the folder, for the person launching: what is in the way.
     [[nodiscard]] QString refusal() const { return refused; }
 
-    static constexpr int kAnswerMilliseconds = 3000;
+    // How long a launch waits for the folder's holder to come forward or to let the lock go.
+    static constexpr int kLockMilliseconds = 10000;
+    // How long the holder's listening thread waits for its main thread to come forward.
+    static constexpr int kForwardMilliseconds = 3000;
 
 private:
     enum class Lock { Taken, Held, Failed };
@@ -61,6 +68,8 @@ private:
     bool locked = false;
     QString refused;
     std::unique_ptr<QThread> listener;
+    struct Handover;
+    std::shared_ptr<Handover> handover;
 };
 
 } // namespace kit

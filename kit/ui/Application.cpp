@@ -4,12 +4,15 @@
 #include "kit/core/AtomicFile.h"
 #include "kit/core/Log.h"
 #include "kit/core/NotificationCenter.h"
+#include "kit/core/QuitSignals.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLibraryInfo>
+#include <QThread>
 #include <QTranslator>
+#include <atomic>
 #include <memory>
 
 namespace kit {
@@ -20,6 +23,10 @@ Application::UrlHandler& urlHandler()
     static Application::UrlHandler handler;
     return handler;
 }
+
+// Set while Application::run is in the run loop.
+std::atomic<bool> inRunLoop{false};
+QtMessageHandler previousMessageHandler = nullptr;
 
 // Text inputs mark their editing widget with this property.
 bool isTextInput(const QWidget* widget) { return widget && widget->property("kitTextInput").toBool(); }
@@ -48,6 +55,33 @@ void Application::willTerminate()
     // data root) before they are written.
     if (!AtomicFile::waitForAllReserved(kTerminateSaveWaitMs))
         qCWarning(lcKit) << "quitting with a save still pending after" << kTerminateSaveWaitMs << "ms";
+}
+
+int Application::run()
+{
+    QuitSignals::install();
+    previousMessageHandler = qInstallMessageHandler(&Application::watchForLostDisplay);
+    inRunLoop = true;
+    const int status = QCoreApplication::exec();
+    inRunLoop = false;
+    qInstallMessageHandler(previousMessageHandler);
+    return status;
+}
+
+void Application::watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, message);
+    // Qt's X11 connection calls exit(1) right after this warning, from inside the run loop on the
+    // main thread; every widget is still there, but the statics go before any exit handler could
+    // run. This is the last moment the process can keep what is under way.
+    if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke")))
+        return;
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || !inRunLoop.exchange(false))
+        return;
+    qCWarning(lcKit) << "the display went away: keeping what is under way before Qt ends the process";
+    shared().willTerminate();
 }
 
 std::vector<Window*> Application::windows() const

@@ -30,6 +30,12 @@ public:
 
     [[nodiscard]] static Application& shared();
 
+    // Runs the run loop until the application quits and returns its status. SIGTERM, SIGINT and
+    // SIGHUP quit it (QuitSignals). When the display goes away, Qt's X11 connection warns and then
+    // ends the process with exit(1) from inside the loop: at that warning willTerminateNotification
+    // is posted and the saves waited for, as a quit does.
+    int run();
+
     [[nodiscard]] std::vector<Window*> windows() const;
     [[nodiscard]] Window* keyWindow() const;
 
@@ -55,6 +61,7 @@ private:
     void setKeyWindow(Window* window);
     void focusMoved(QWidget* old, QWidget* now);
     void willTerminate();
+    static void watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
     std::vector<QPointer<Window>> list;
     QPointer<Window> key;

@@ -1,5 +1,6 @@
 #include "kit/ui/ApplicationMain.h"
 
+#include "kit/ui/Application.h"
 #include "kit/ui/ApplicationDelegate.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/FontWarmUp.h"
@@ -41,7 +42,7 @@ int ApplicationMain(ApplicationDelegate& delegate)
     // Already active at launch: no change of state will tell.
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         delegate.applicationDidBecomeActive();
-    return QCoreApplication::exec();
+    return Application::shared().run();
 }
 
 } // namespace kit

@@ -2,6 +2,7 @@
 #include "services/QVUrl.h"
 
 #include "kit/core/Paths.h"
+#include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ApplicationMain.h"
@@ -62,8 +63,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     kit::LaunchProbe::mark("application");
     // One process per data root: two would each save their own lists over the other's. A later
-    // launch, a snapshot or a timing run alike, brings the running window forward instead; a root
-    // that cannot be locked is not opened at all.
+    // launch, a snapshot or a timing run alike, brings the running window forward instead, or,
+    // while that one quits, waits for it to go; a root that cannot be locked is not opened at all.
     const QString home = kit::Paths::homeDirectory();
     kit::SingleInstance instance(home);
     const kit::SingleInstance::Claim claim = instance.claim();
@@ -78,23 +79,30 @@ int main(int argc, char* argv[])
         const qint64 holder = instance.holder();
         QTextStream(stderr) << "talqo: " << home << " is in use by another talqo"
                             << (holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString())
-                            << " that does not answer; quit or end that process and launch again" << Qt::endl;
+                            << " that does not answer and has not let it go in "
+                            << kit::SingleInstance::kLockMilliseconds / 1000 << " s; quit or end that process and launch again"
+                            << Qt::endl;
         return 1;
     }
     case kit::SingleInstance::Claim::Refused:
         QTextStream(stderr) << "talqo: cannot use the data root " << home << ": " << instance.refusal() << Qt::endl;
         return 1;
     }
+    // From here on a logout or Ctrl-C quits as closing the window does (before, while the launch
+    // may wait for the root, it ends the process at once: nothing is open yet).
+    kit::QuitSignals::install();
     // A timing run quits at its first frame, so it loads no socket: a later launch waits for it to go.
     if (!firstFrame) {
         kit::LaunchProbe::afterFirstFrame([&instance](QWidget*) {
             instance.listen([] {
+                // A window already closed (the application is quitting) cannot come forward.
                 kit::Window* window = kit::Application::shared().keyWindow();
-                if (!window)
-                    return;
+                if (!window || !window->isVisible())
+                    return false;
                 window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
                 window->raise();
                 window->activateWindow();
+                return true;
             });
         });
     }

@@ -258,6 +258,19 @@ QVChatModels QVChatInputScreen::recordsOnScreen() const
     return records;
 }
 
+QVChatModels QVChatInputScreen::recordsWithAnswerStopped() const
+{
+    QVChatModels records = recordsOnScreen();
+    if (records.size() >= 2 && records[records.size() - 2]->type == 2)
+        records.erase(records.end() - 2);
+    if (!records.empty()) {
+        auto answer = std::make_shared<QVChatModel>(*records.back());
+        answer->stop = true;
+        records.back() = std::move(answer);
+    }
+    return records;
+}
+
 // ---- table --------------------------------------------------------------------------------------
 
 int QVChatInputScreen::numberOfSectionsInTableView(kit::TableView*) { return QVChatRows::numberOfSections(); }

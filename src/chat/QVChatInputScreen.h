@@ -111,6 +111,10 @@ protected:
     void markLastRowStopped();
     // The records of the rows on screen, in order: what a store writes.
     [[nodiscard]] QVChatModels recordsOnScreen() const;
+    // The same while an answer is under way, as a quit would leave them: no waiting row, and the
+    // answer (the last row) as a copy marked stopped. Written the moment a question is sent, so
+    // that a process ended at any moment keeps it.
+    [[nodiscard]] QVChatModels recordsWithAnswerStopped() const;
 
     // Table: the rows of the conversation and a blank row, then a section of one blank row.
     int numberOfSectionsInTableView(kit::TableView* table) override;

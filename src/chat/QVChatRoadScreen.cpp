@@ -144,6 +144,8 @@ void QVChatRoadScreen::addQuestionRows(const QString& text)
 
     chatTabV->reloadData();
     scrollToEnd(true);
+    // On disk before the request goes: whatever ends the process, the question stays.
+    saveChatRecords();
 }
 
 void QVChatRoadScreen::handleChatReply(const std::optional<QByteArray>& data, bool success)
@@ -249,14 +251,28 @@ void QVChatRoadScreen::stopButtonClick()
 
 void QVChatRoadScreen::applicationWillTerminate()
 {
-    // Nothing is saved during an answer until it ends: a quit ends it as a stop does. The
-    // application waits for the save before the process goes. An answer still awaited leaves
-    // the question and an empty stopped answer, not a row that waits.
+    // The question is on disk since it was sent; what was shown of its answer is saved as a
+    // stop saves it, and the application waits for that save before the process goes. An answer
+    // still awaited leaves the question and an empty stopped answer, not a row that waits.
     if (!answerUnderWay)
         return;
     removeLoadingRow();
     stopAnswer();
     saveChatRecords();
+}
+
+QVChatModels QVChatRoadScreen::recordsToSave() const
+{
+    return answerUnderWay ? recordsWithAnswerStopped() : recordsOnScreen();
+}
+
+QVChatModels QVChatRoadScreen::recordsBeforeQuestion() const
+{
+    QVChatModels records = recordsOnScreen();
+    const auto question = std::find_if(records.rbegin(), records.rend(), [](const auto& record) { return record->type == 0; });
+    if (question != records.rend())
+        records.erase(std::prev(question.base()), records.end());
+    return records;
 }
 
 void QVChatRoadScreen::copyRowText(const std::shared_ptr<QVChatModel>& record)

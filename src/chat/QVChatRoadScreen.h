@@ -69,6 +69,12 @@ protected:
     // Ends the answer under way where it stands: what was shown stays, marked as stopped.
     void stopAnswer();
     void copyRowText(const std::shared_ptr<QVChatModel>& record);
+    // What a save writes now: the rows on screen, or while an answer is under way the question
+    // with its answer marked stopped.
+    [[nodiscard]] QVChatModels recordsToSave() const;
+    // The rows on screen before the question under way (its question, waiting and answer rows).
+    [[nodiscard]] QVChatModels recordsBeforeQuestion() const;
+    [[nodiscard]] bool isAnswerUnderWay() const { return answerUnderWay; }
 
     // Rows and cells.
     [[nodiscard]] int rowCount() const override { return int(sendFrameModels.size()); }

@@ -230,7 +230,7 @@ void QVMavroViewController::saveChatRecords()
         saveAfterLoad = true;
         return;
     }
-    kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(recordsOnScreen()));
+    kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(recordsToSave()));
 }
 
 void QVMavroViewController::restoreChatInput()

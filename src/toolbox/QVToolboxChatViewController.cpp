@@ -33,6 +33,10 @@ QVToolboxChatViewController::QVToolboxChatViewController(QObject* parent)
 
 QVToolboxChatViewController::~QVToolboxChatViewController()
 {
+    // Left while an answer is under way: nothing of that question is kept. It was saved when sent
+    // (so that a process ended at any moment keeps it); the file goes back to what it held before.
+    if (isAnswerUnderWay())
+        kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsBeforeQuestion(), plistName));
     delete rightButton; // the navigation bar only shows it
 }
 
@@ -214,7 +218,7 @@ void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewCon
 
 void QVToolboxChatViewController::saveChatRecords()
 {
-    kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsOnScreen(), plistName));
+    kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsToSave(), plistName));
 }
 
 void QVToolboxChatViewController::restoreChatInput()

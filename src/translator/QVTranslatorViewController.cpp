@@ -558,6 +558,8 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
 
     chatTabV->reloadData();
     scrollToEnd(true);
+    // On disk before the request goes: whatever ends the process, the question stays.
+    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped()));
 
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), text},
                                                       {QStringLiteral("lang"), languageStr_zh}})

@@ -2,6 +2,7 @@
 // is in the way of the lock keeps the launch out; another user's process is never talked to
 // (played by `nobody`, in a forked child that makes only system calls).
 #include "kit/core/UserDefaults.h"
+#include "support/OtherUser.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,11 +12,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <memory>
 #include <optional>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -107,15 +106,6 @@ std::unique_ptr<QFile> holdLock(const QString& root)
     return lock;
 }
 
-// Another user to act as; only root may become one.
-std::optional<std::pair<uid_t, gid_t>> otherUser()
-{
-    const passwd* nobody = ::getpwnam("nobody");
-    if (::geteuid() != 0 || !nobody || nobody->pw_uid == 0)
-        return std::nullopt;
-    return std::pair{nobody->pw_uid, nobody->pw_gid};
-}
-
 sockaddr_un addressOf(const QString& path)
 {
     sockaddr_un address{};
@@ -125,35 +115,12 @@ sockaddr_un addressOf(const QString& path)
     return address;
 }
 
-// Runs `work` in a child as `user`, exiting with what it returns (100 when it cannot become the
-// user). The child was forked from a process with threads: system calls only.
-template <typename Work>
-pid_t forkAs(std::pair<uid_t, gid_t> user, Work work)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(user.second, user.second, user.second) != 0
-            || ::setresuid(user.first, user.first, user.first) != 0)
-            ::_exit(100);
-        ::_exit(work());
-    }
-    return pid;
-}
-
-int exitCodeOf(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // What another user's process gets when it asks the socket at `path` to come forward.
 enum Asked { Answered = 0, NotAnswered = 1, CannotConnect = 3 };
 int askAs(std::pair<uid_t, gid_t> user, const QString& path)
 {
     const sockaddr_un address = addressOf(path);
-    return exitCodeOf(forkAs(user, [&address] {
+    return otheruser::exitCodeOf(otheruser::forkAs(user, [&address] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return 2;
@@ -183,7 +150,7 @@ struct ServedByOtherUser {
         if (::pipe2(ready, O_CLOEXEC) != 0)
             return;
         const sockaddr_un address = addressOf(path);
-        pid = forkAs(user, [&address, &ready] {
+        pid = otheruser::forkAs(user, [&address, &ready] {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
                 return 2;
@@ -211,7 +178,7 @@ struct ServedByOtherUser {
     {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
-            exitCodeOf(pid);
+            otheruser::exitCodeOf(pid);
         }
     }
     pid_t pid = -1;
@@ -414,7 +381,7 @@ private slots:
     // file system that keeps no modes would leave it) is not answered, and nothing comes forward.
     void anotherUserIsNotAnswered()
     {
-        const auto user = otherUser();
+        const auto user = otheruser::find();
         if (!user)
             QSKIP("acting as another user takes root");
         QTemporaryDir top;
@@ -438,7 +405,7 @@ private slots:
     // nothing to it, says so and exits 1.
     void socketOfAnotherUserKeepsTheLaunchOut()
     {
-        const auto user = otherUser();
+        const auto user = otheruser::find();
         if (!user)
             QSKIP("acting as another user takes root");
         QTemporaryDir top;
@@ -495,7 +462,7 @@ private slots:
         QCOMPARE(status.st_mode & 077, 0u);
         QCOMPARE(::lstat(QFile::encodeName(socket).constData(), &status), 0);
         QVERIFY(S_ISSOCK(status.st_mode));
-        if (const auto user = otherUser())
+        if (const auto user = otheruser::find())
             QCOMPARE(askAs(*user, socket), int(CannotConnect));
         QCOMPARE(first.count(kForwarded), 0);
 

@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(shownRows(), expected);
         // Written by the time the loop returns: no wait for a queue here.
         QVERIFY(kit::AtomicFile::waitForAllReserved(0));
-        QVERIFY(storedBefore != expected);
+        // The question is on disk since it was sent; the quit adds what was shown of its answer.
+        QCOMPARE(storedBefore, before + QStringList({"q:" + question, QStringLiteral("a!:")}));
         QCOMPARE(storedRows(), expected);
     }
 

@@ -6,8 +6,10 @@
 #include "model/QVSaveReadToolboxTool.h"
 #include "support/FileBytes.h"
 #include "support/HostileFiles.h"
+#include "support/OtherUser.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +17,8 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 std::shared_ptr<QVChatModel> fullRecord()
@@ -369,6 +373,64 @@ private slots:
         const auto read = QVChatArchive::readModels(kept);
         QVERIFY(read && read->size() == 1);
         QCOMPARE(read->front()->content, QStringLiteral("new"));
+    }
+
+    // A stored name is no pattern: saving "ch?t" leaves what an interrupted write of "chat" left.
+    void sweepTakesStoredNamesAsTheyAre()
+    {
+        TempHome home;
+        const QString folder = QFileInfo(QVChatArchive::pathForName(QStringLiteral("chat"))).path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(folder));
+        const QString others = folder + QStringLiteral(".chat.plist.tmp-aB3xYz");
+        writeFile(others, "partial");
+        for (const char* name : {"ch?t", "c*", "[c]hat"})
+            QVChatArchive::saveModels({fullRecord()}, QVChatArchive::pathForName(QLatin1String(name)));
+        QCOMPARE(readFile(others), QByteArray("partial"));
+    }
+
+    // In a data root others may write, another user put a link where the conversation (or its
+    // folder) is, to a file only this user may read: it is never written through, nor read; it
+    // stays where it is, and the conversation starts empty.
+    void linkOfAnotherUserIsNeverFollowed_data()
+    {
+        QTest::addColumn<bool>("atFolder");
+        QTest::newRow("at the file") << false;
+        QTest::newRow("at its folder") << true;
+    }
+    void linkOfAnotherUserIsNeverFollowed()
+    {
+        QFETCH(bool, atFolder);
+        const auto user = otheruser::find();
+        if (!user)
+            QSKIP("only root can act as another user here");
+        TempHome home;
+        const QString path = QVChatArchive::pathForName(QStringLiteral("chat"));
+        const QString documents = QFileInfo(path).path();
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(documents).constData(), 0777), 0);
+        const QString secret = home.path() + QStringLiteral("/secret");
+        QVERIFY(QDir().mkdir(secret));
+        QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0700), 0);
+        const QString precious = secret + QStringLiteral("/precious");
+        writeFile(precious, "only mine");
+        QCOMPARE(::chmod(QFile::encodeName(precious).constData(), 0600), 0);
+        if (atFolder)
+            QVERIFY(QDir(documents).removeRecursively());
+
+        const QByteArray link = QFile::encodeName(atFolder ? documents : path);
+        const QByteArray target = QFile::encodeName(atFolder ? secret : precious);
+        const pid_t linking = otheruser::forkAs(*user, [&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : 1; });
+        QCOMPARE(otheruser::exitCodeOf(linking), 0);
+
+        QVERIFY(!QVSaveReadChatTool::readModels());
+        QVSaveReadChatTool::saveModels({withContent("question")});
+        QVSaveReadChatTool::saveModels({withContent("question"), withContent("answer")});
+        QVERIFY(kit::AtomicFile::waitForAllReserved(5000));
+        QCOMPARE(readFile(precious), QByteArray("only mine"));
+        QCOMPARE(QDir(secret).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("precious")});
+        QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
+        QVERIFY(!QVSaveReadChatTool::readModels());
     }
 
     void otherKindsAndMissingPropertiesKeepDefaults()

@@ -17,9 +17,11 @@ constexpr int kDisplayFd = 3;
 
 } // namespace
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(bool own)
+    : own(own)
 {
-    display = qEnvironmentVariable("DISPLAY");
+    if (!own)
+        display = qEnvironmentVariable("DISPLAY");
     if (!display.isEmpty())
         return;
     int ready[2];
@@ -68,7 +70,8 @@ VirtualDisplay::VirtualDisplay()
         return;
     }
     display = QStringLiteral(":") + QString::fromLatin1(number);
-    qputenv("DISPLAY", display.toLatin1());
+    if (!own)
+        qputenv("DISPLAY", display.toLatin1());
 }
 
 VirtualDisplay::~VirtualDisplay()
@@ -77,5 +80,15 @@ VirtualDisplay::~VirtualDisplay()
         return;
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    qunsetenv("DISPLAY");
+    if (!own)
+        qunsetenv("DISPLAY");
+}
+
+void VirtualDisplay::crash()
+{
+    if (server <= 0)
+        return;
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    server = -1;
 }

@@ -37,7 +37,7 @@ std::optional<uid_t> peerUser(qintptr descriptor)
 
 class LocalSocketChannel final : public kit::LocalChannel {
 public:
-    bool listen(const QString& path, std::function<void()> asked) override
+    bool listen(const QString& path, std::function<bool()> asked) override
     {
         // Only a socket left by a process gone: a file of another kind at the path is no one's socket.
         struct stat status {};
@@ -64,14 +64,12 @@ public:
                 QObject::connect(client, &QLocalSocket::readyRead, client, [client, asked] {
                     if (client->bytesAvailable() < kRequest.size())
                         return;
-                    const bool wanted = client->read(kRequest.size()) == kRequest;
-                    if (wanted) {
+                    // "ok" only once the process has come forward: a launch told so opens nothing.
+                    if (client->read(kRequest.size()) == kRequest && asked()) {
                         client->write(kAnswer.data(), kAnswer.size());
                         client->flush();
                     }
                     client->disconnectFromServer();
-                    if (wanted)
-                        asked();
                 });
             }
         });

@@ -1,0 +1,334 @@
+// Every way a process ends while an answer is under way keeps the question: the application's
+// screens run in a child process (this executable, with TALQO_ENDING_CHILD), a question is typed
+// and partly answered, and the child is ended by a real signal or by the loss of its display.
+// A launch of the real executable just after a window closed on a long conversation opens a window.
+#include "chat/QVMavroViewController.h"
+#include "model/QVChatArchive.h"
+#include "model/QVSaveReadChatTool.h"
+#include "model/QVSaveReadLanguageTool.h"
+#include "services/QVNetworkAvailable.h"
+#include "services/QVUserInfo.h"
+#include "support/ChatRecords.h"
+#include "support/Keys.h"
+#include "support/ServiceSettings.h"
+#include "support/VirtualDisplay.h"
+#include "tools/devserver/DevServer.h"
+#include "translator/QVTranslatorViewController.h"
+
+#include "kit/core/Paths.h"
+#include "kit/core/QuitSignals.h"
+#include "kit/core/SingleInstance.h"
+#include "kit/core/UserDefaults.h"
+#include "kit/security/Keychain.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/TextView.h"
+#include "kit/ui/Window.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWindow>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kChildVariable = "TALQO_ENDING_CHILD";
+const QString kChatPath = QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/chat/eb-instant");
+const QString kStreamPath = QStringLiteral("/chat/streaming_completion/translator");
+const QString kQuestion = QStringLiteral("Tell me");
+// Typed out a character every twentieth of a second: far longer than any case waits.
+const QString kLongAnswer = QStringLiteral("An answer long enough to be typed out for many seconds. ").repeated(20);
+const QStringList kEarlier{QStringLiteral("q:An earlier question"), QStringLiteral("a:An earlier answer")};
+constexpr int kLongConversation = 20000;
+constexpr int kProcessMs = 60000;
+// A child gives up on each step before its parent gives up on it, and says where it stood.
+constexpr int kChildWaitMs = 40000;
+
+// ---- the child: the application's screens, asked a question --------------------------------------
+
+void say(const char* line)
+{
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+}
+
+// The AI chat ("chat", "close") or the translator ("translator") as the window's root, a question
+// typed and sent, and "shown" said once part of its answer is. "close" also holds the data root as
+// a launch does and then closes its window. Then the application's run loop, until it ends.
+int child(int argc, char** argv)
+{
+    const QString mode = qEnvironmentVariable(kChildVariable);
+    QApplication app(argc, argv);
+    // As the application does once its launch has the data root.
+    kit::QuitSignals::install();
+    devserver::DevServer server;
+    if (!server.start())
+        return 10;
+    pointServicesAt(server);
+    kit::View::setAnimationsEnabled(false);
+    networkAvailable = true;
+    kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+    std::optional<kit::SingleInstance> instance;
+    if (mode == QLatin1String("close")) {
+        instance.emplace(kit::Paths::homeDirectory());
+        if (instance->claim() != kit::SingleInstance::Claim::First)
+            return 11;
+    }
+
+    kit::Window window;
+    std::function<QString()> shown;
+    kit::TextView* input = nullptr;
+    if (mode == QLatin1String("translator")) {
+        devserver::Reply stream;
+        stream.events = QList<QByteArray>{devserver::DevServer::translatorEvent(QStringLiteral("Bon")),
+                                          devserver::DevServer::translatorEvent(QStringLiteral("jour"))};
+        stream.holdOpen = true; // the answer goes on until the process ends
+        server.setReply(kStreamPath, stream);
+        auto* screen = new QVTranslatorViewController;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        // Return sends only once the screen is idle.
+        if (!QTest::qWaitFor([screen] { return screen->isAppeared() && screen->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+            return 12;
+        shown = [screen] { return screen->emptyModel ? screen->emptyModel->content : QString(); };
+        input = screen->chatTextV;
+    } else {
+        devserver::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), kLongAnswer}}).toJson(QJsonDocument::Compact);
+        server.setReply(kChatPath, reply);
+        auto* chat = new QVMavroViewController;
+        window.setRootViewController(chat);
+        window.makeKeyAndVisible();
+        // The stored rows are in.
+        if (!QTest::qWaitFor([chat] { return chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+            return 12;
+        shown = [chat] { return chat->emptyModel->content; };
+        input = chat->chatTextV;
+    }
+    window.makeKeyAndVisible();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 13;
+    if (!keys::clickAndType(input, kQuestion))
+        return 14;
+    keys::press(&window, Qt::Key_Return);
+    const int least = mode == QLatin1String("translator") ? 7 : 3;
+    if (!QTest::qWaitFor([&] { return shown().size() >= least; }, kChildWaitMs)) {
+        std::fprintf(stderr, "shown after %d ms: \"%s\"; requests %d, %d; input \"%s\"\n", kChildWaitMs, qPrintable(shown()),
+                     int(server.requests(kChatPath).size()), int(server.requests(kStreamPath).size()), qPrintable(input->text()));
+        return 15;
+    }
+    if (instance) {
+        const QString forward = kit::Paths::homeDirectory() + QStringLiteral("/instance.socket");
+        instance->listen([&window] { return window.isVisible(); });
+        if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kChildWaitMs))
+            return 16;
+        say("closing");
+        QTimer::singleShot(0, &window, [&window] { window.windowHandle()->close(); });
+    } else {
+        say("shown");
+    }
+    const int status = kit::Application::shared().run();
+    server.releaseHeldStreams();
+    return status;
+}
+
+// ---- the parent ----------------------------------------------------------------------------------
+
+// Runs `work` with the data root as the process's own.
+template <typename Work>
+void onRoot(const QString& root, Work work)
+{
+    const QByteArray previous = qgetenv("TALQO_HOME");
+    qputenv("TALQO_HOME", root.toUtf8());
+    kit::UserDefaults::resetStandardForTesting();
+    work();
+    kit::UserDefaults::resetStandardForTesting();
+    qputenv("TALQO_HOME", previous);
+}
+
+// The data root as a person left it: the interface language, and `rows` in the AI chat.
+void prepareRoot(const QString& root, const QStringList& rows)
+{
+    onRoot(root, [&rows] {
+        kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
+        kit::UserDefaults::standardUserDefaults().synchronize();
+        QVSaveReadChatTool::saveModels(chatrecords::make(rows));
+        QVSaveReadLanguageTool::saveModels(chatrecords::make(kEarlier));
+    });
+}
+
+QStringList storedRows(const QString& root, bool translator)
+{
+    QStringList rows{QStringLiteral("none")};
+    onRoot(root, [&] {
+        const auto models = translator ? QVSaveReadLanguageTool::readModels() : QVSaveReadChatTool::readModels();
+        if (models)
+            rows = chatrecords::describe(*models);
+    });
+    return rows;
+}
+
+QProcessEnvironment environmentFor(const QString& root, const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TALQO_HOME"), root);
+    env.insert(QStringLiteral("TALQO_LANGUAGES"), QStringLiteral("en-US"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), display.isEmpty() ? QStringLiteral("offscreen") : QStringLiteral("xcb"));
+    if (!display.isEmpty()) {
+        env.insert(QStringLiteral("DISPLAY"), display);
+        // Qt ends that process with exit(1) from inside its run loop, every object still alive: a
+        // leak check there would report the font database.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    }
+    return env;
+}
+
+// Starts the child and waits until it says `line`.
+bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line)
+{
+    QProcessEnvironment env = environmentFor(root, display);
+    env.insert(QLatin1String(kChildVariable), mode);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray out;
+    QDeadlineTimer deadline(kProcessMs);
+    while (!out.contains(line + '\n') && !deadline.hasExpired()) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        out += process.readAllStandardOutput();
+    }
+    if (!out.contains(line + '\n'))
+        qWarning().noquote() << "child" << mode << "exit" << process.exitCode() << process.readAllStandardError().right(3000);
+    return out.contains(line + '\n');
+}
+
+} // namespace
+
+class EndingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // What each ending keeps: the question always; what was shown of the answer, marked stopped,
+    // whenever the process gets to run its quit path.
+    void endingKeepsTheQuestion_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("exitCode"); // -1: killed
+        QTest::newRow("SIGTERM") << QStringLiteral("chat") << QStringLiteral("SIGTERM") << 0;
+        QTest::newRow("SIGINT") << QStringLiteral("chat") << QStringLiteral("SIGINT") << 0;
+        QTest::newRow("SIGHUP") << QStringLiteral("chat") << QStringLiteral("SIGHUP") << 0;
+        QTest::newRow("SIGKILL") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1;
+        // Qt's X11 connection ends the process with exit(1) when the server goes.
+        QTest::newRow("display lost") << QStringLiteral("chat") << QStringLiteral("display") << 1;
+        QTest::newRow("translator, SIGTERM") << QStringLiteral("translator") << QStringLiteral("SIGTERM") << 0;
+    }
+    void endingKeepsTheQuestion()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, ending);
+        QFETCH(int, exitCode);
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier);
+        std::optional<VirtualDisplay> display;
+        if (ending == QLatin1String("display")) {
+            display.emplace(true);
+            if (display->name().isEmpty())
+                QSKIP("no Xvfb to take away");
+        }
+        QProcess process;
+        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
+        const bool translator = mode == QLatin1String("translator");
+        // Already on disk while the answer is under way.
+        const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
+        QCOMPARE(storedRows(root.path(), translator), sent);
+
+        if (display)
+            display->crash();
+        else
+            ::kill(pid_t(process.processId()), ending == QLatin1String("SIGTERM") ? SIGTERM
+                                                : ending == QLatin1String("SIGINT") ? SIGINT
+                                                : ending == QLatin1String("SIGHUP") ? SIGHUP
+                                                                                    : SIGKILL);
+        QVERIFY(process.waitForFinished(kProcessMs));
+        const QByteArray log = process.readAllStandardError().right(3000);
+        if (exitCode < 0) {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        } else {
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode,
+                     qPrintable(QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log))));
+        }
+
+        const QStringList rows = storedRows(root.path(), translator);
+        QCOMPARE(rows.size(), kEarlier.size() + 2);
+        QCOMPARE(rows.mid(0, kEarlier.size() + 1), sent.mid(0, kEarlier.size() + 1));
+        const QString answer = rows.last();
+        QVERIFY2(answer.startsWith(QLatin1String("a!:")), qPrintable(answer));
+        const QString kept = answer.mid(3);
+        if (exitCode < 0)
+            QCOMPARE(kept, QString());
+        else if (translator)
+            QCOMPARE(kept, QStringLiteral("Bonjour"));
+        else
+            QVERIFY2(kept.size() >= 3 && kept.size() < kLongAnswer.size() && kLongAnswer.startsWith(kept), qPrintable(kept));
+    }
+
+    // A launch soon after a window closed mid-answer on a long conversation, while the closing
+    // process still saves it: the launch waits for that process to go and opens a window, and the
+    // conversation is whole with the question and its stopped answer.
+    void relaunchAfterCloseOpensAWindow_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        for (const int delay : {0, 50, 150, 400, 500})
+            QTest::addRow("%d ms after the close", delay) << delay;
+    }
+    void relaunchAfterCloseOpensAWindow()
+    {
+        QFETCH(int, delayMs);
+        QTemporaryDir root;
+        // Answers of a real length (about 500 characters).
+        QStringList earlier;
+        for (int pair = 0; pair < kLongConversation / 2; ++pair)
+            earlier << kEarlier.first() << "a:" + QStringLiteral("Answer %1, as long as a real one. ").arg(pair).repeated(14);
+        prepareRoot(root.path(), earlier);
+        QProcess closing;
+        QVERIFY(startChild(closing, QStringLiteral("close"), root.path(), QString(), "closing"));
+        QThread::msleep(ulong(delayMs)); // the row's delay, not a wait for anything
+
+        const QString shot = root.path() + QStringLiteral("/shot.png");
+        QProcess launch;
+        launch.setProcessEnvironment(environmentFor(root.path(), QString()));
+        launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
+        QVERIFY(launch.waitForFinished(kProcessMs));
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0,
+                 launch.readAllStandardError().right(3000).constData());
+        QVERIFY2(QFile::exists(shot), launch.readAllStandardError().right(3000).constData());
+        QVERIFY(closing.waitForFinished(kProcessMs));
+        QCOMPARE(closing.exitCode(), 0);
+
+        const QStringList rows = storedRows(root.path(), false);
+        QCOMPARE(rows.size(), kLongConversation + 2);
+        QVERIFY(rows.mid(0, kLongConversation) == earlier);
+        QCOMPARE(rows.at(kLongConversation), "q:" + kQuestion);
+        QVERIFY2(rows.last().startsWith(QLatin1String("a!:")) && rows.last().size() > 3, qPrintable(rows.last()));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return child(argc, argv);
+    QCoreApplication app(argc, argv);
+    EndingsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endings.moc"
