@@ -99,6 +99,13 @@ Rect Font::boundingRect(const QString& text, Size limit, int maxLines) const
     return {0, 0, laid.width, laid.height};
 }
 
+Rect Font::boundingRect(const QString& text, Size limit, int maxLines, KeptLines& kept) const
+{
+    const LineBreaker::LaidText laid = LineBreaker::layOut(*this, LineBreaker::normalised(text), limit, maxLines);
+    kept.lines = LineBreaker::keep(laid, std::move(kept.lines));
+    return {0, 0, laid.width, laid.height};
+}
+
 void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
                     int maxLines, const QColor& color) const
 {

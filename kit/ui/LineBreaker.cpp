@@ -328,6 +328,45 @@ std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text
     return std::nullopt;
 }
 
+// Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
+// a copy made once and never changed, so any thread may read it; a thread that takes one works on
+// a copy of its own.
+struct KeptTexts {
+    std::mutex lock;
+    QMultiHash<qsizetype, const BrokenText*> byLength;
+};
+
+KeptTexts& keptTexts()
+{
+    // Never destroyed: a row may let its lines go after static destruction has begun.
+    static auto* kept = new KeptTexts;
+    return *kept;
+}
+
+// A copy of the kept lines of `text` at `width`, continued at that width; none when none are kept.
+// Lines kept at a larger width serve when every one fits this one: up to the last of them the
+// breaks are the same. Qt holds widths in 1/64 units, so a width that rounds to the widest line's
+// still fits it.
+std::optional<BrokenText> keptCopy(const QString& key, const QString& text, double width)
+{
+    if (text.size() <= kShortText)
+        return std::nullopt;
+    KeptTexts& kept = keptTexts();
+    std::lock_guard lock(kept.lock);
+    for (auto it = kept.byLength.constFind(text.size()); it != kept.byLength.constEnd() && it.key() == text.size(); ++it) {
+        const BrokenText& entry = **it; // its widest line was found when it was kept
+        if (entry.fontKey != key || entry.width < width
+            || (entry.width > width && qRound64(entry.widest * 64) > qRound64(width * 64))
+            || !(entry.text.isSharedWith(text) || entry.text == text))
+            continue;
+        BrokenText copy = entry;
+        copy.text = text;
+        copy.width = width; // any line still to break is broken at this one
+        return copy;
+    }
+    return std::nullopt;
+}
+
 BrokenText& brokenText(const QString& key, const QString& text, double width)
 {
     std::vector<BrokenText>& cache = brokenTexts();
@@ -350,7 +389,10 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
     }
     if (same && same->done)
         return *same;
-    if (std::optional<BrokenText> ahead = takeHandedOver(key, text, width)) {
+    std::optional<BrokenText> ahead = takeHandedOver(key, text, width);
+    if (!ahead && !same)
+        ahead = keptCopy(key, text, width);
+    if (ahead) {
         BrokenText* slot = same ? same : grown;
         if (!slot) {
             if (cache.size() >= kBrokenTexts)
@@ -408,6 +450,33 @@ QString LineBreaker::normalised(const QString& text)
 }
 
 Font::BreakStats& LineBreaker::statsOfThisThread() { return breakStats; }
+
+std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_ptr<const void> previous)
+{
+    BrokenText* entry = laid.broken;
+    if (!entry || entry->text.size() <= kShortText)
+        return nullptr;
+    widestOf(*entry, entry->lines.size());
+    const auto* before = static_cast<const BrokenText*>(previous.get());
+    if (before && before->fontKey == entry->fontKey && before->width == entry->width
+        && before->lines.size() == entry->lines.size() && before->done == entry->done
+        && (before->text.isSharedWith(entry->text) || before->text == entry->text))
+        return previous;
+    previous.reset();
+    const auto forget = [](const BrokenText* kept) {
+        {
+            KeptTexts& texts = keptTexts();
+            std::lock_guard lock(texts.lock);
+            texts.byLength.remove(kept->text.size(), kept);
+        }
+        delete kept;
+    };
+    std::shared_ptr<const BrokenText> kept(new BrokenText(*entry), forget);
+    KeptTexts& texts = keptTexts();
+    std::lock_guard lock(texts.lock);
+    texts.byLength.insert(kept->text.size(), kept.get());
+    return kept;
+}
 
 void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double width)
 {

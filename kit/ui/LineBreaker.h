@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace kit {
@@ -51,6 +52,10 @@ public:
     // broken only as far as the limits let them be shown, plus one to tell whether the text was cut.
     // `text` is normalised.
     [[nodiscard]] static LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines);
+    // The lines of `laid`'s text as they are now, for any thread to take while the result lives
+    // (Font::KeptLines); `previous` when it holds the same. None for a short text, which costs
+    // less to break again than to keep.
+    [[nodiscard]] static std::shared_ptr<const void> keep(const LaidText& laid, std::shared_ptr<const void> previous);
     // See Font::breakAhead.
     static void breakAhead(const Font& kitFont, const QString& text, double width);
     // Whether the paragraph holding position `at` of the text reads right to left. Qt decides that
