@@ -112,6 +112,8 @@ private slots:
     void longRunBreaksInBoundedPieces();
     void knownLinesAreNotShapedAgain_data();
     void knownLinesAreNotShapedAgain();
+    void keptLinesServeEveryThread_data();
+    void keptLinesServeEveryThread();
     void emojiLinesPaintAsQtDrawsThem_data();
     void emojiLinesPaintAsQtDrawsThem();
     void emojiAmongWordsAreNotShaped_data();
@@ -254,6 +256,46 @@ void TextLayoutTest::knownLinesAreNotShapedAgain()
     const auto [r, stats] = measuredOnNewThread(text);
     QVERIFY2(stats.characters < text.size() / 100, qPrintable(QString::number(stats.characters)));
     QVERIFY(r.height > 0 && r.width <= kBubbleWidth);
+}
+
+void TextLayoutTest::keptLinesServeEveryThread_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("height");
+    QTest::newRow("prose") << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 20'000) << Font::kUnlimited;
+    QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 20'000) << Font::kUnlimited;
+    QTest::newRow("run without spaces") << repeatedTo(QStringLiteral("abcdefghij"), 20'000) << Font::kUnlimited;
+    // Measured only as far as a bubble shows: the lines after those kept are broken where they are needed.
+    QTest::newRow("cut") << repeatedTo(QStringLiteral("Chinese 中文的句子，还有更多。 and more "), 20'000) << 400.0;
+}
+
+// Lines a row keeps, measured on one thread, are taken by another at the measured width without
+// breaking the text again; lines past them continue as the text breaks at that width; once let
+// go, they are no longer found.
+void TextLayoutTest::keptLinesServeEveryThread()
+{
+    QFETCH(QString, text);
+    QFETCH(double, height);
+    auto [measured, kept] = onNewThread([&] {
+        Font::KeptLines lines;
+        const Rect r = kBubbleFont.boundingRect(text, {kBubbleWidth, height}, 0, lines);
+        return std::pair(r, lines);
+    });
+    const auto measuredWithout = [&](Size limit) {
+        return onNewThread([&] {
+            const Rect r = kBubbleFont.boundingRect(text, limit);
+            return std::pair(r, Font::breakStatsOfThisThread().characters);
+        });
+    };
+    const auto [shown, broken] = measuredWithout(measured.size());
+    QCOMPARE(shown, measured);
+    QCOMPARE(broken, 0);
+    const auto [whole, brokenPast] = measuredWithout({measured.width, Font::kUnlimited});
+    kept = {};
+    const auto [fresh, freshBroken] = measuredWithout({measured.width, Font::kUnlimited});
+    QCOMPARE(whole, fresh);
+    QVERIFY(freshBroken >= text.size());
+    QVERIFY2(brokenPast < freshBroken, qPrintable(QString::number(brokenPast)));
 }
 
 void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
