@@ -36,6 +36,12 @@ const QString kUndrawnAmongEmoji =
 const QString kRightToLeftWithEmoji =
     QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
 
+// Odd runs of flag letters: Qt draws the flags the face has from where they stand ("U", Japan,
+// Japan, France), where pairing from the run's start would give others.
+const QString kOddFlagRun = QStringLiteral("\U0001F1FA\U0001F1EF\U0001F1F5\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7");
+const QString kOddFlagRuns = QStringLiteral("\U0001F1E6\U0001F1EF\U0001F1F5 \U0001F1EF\U0001F1F5\U0001F1EB "
+                                            "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1F8");
+
 QString repeatedTo(const QString& unit, qsizetype length) { return unit.repeated(length / unit.size() + 1).left(length); }
 
 struct Breaks {
@@ -194,6 +200,9 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji and symbols no face draws")
         << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("odd runs of flag letters")
+        << repeatedTo(kOddFlagRun + QStringLiteral(" ") + kOddFlagRuns + QStringLiteral(" words ") + kOddFlagRun, 6000)
+        << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -308,6 +317,14 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
         << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
     QTest::newRow("emoji beside symbols no face draws")
         << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("odd run of flag letters") << kOddFlagRun << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+                                             << QColor(Qt::black);
+    QTest::newRow("odd runs of flag letters") << kOddFlagRuns << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+                                              << QColor(Qt::black);
+    QTest::newRow("odd runs of flag letters among words")
+        << QStringLiteral("Flags ") + kOddFlagRun + QStringLiteral(" and ") + kOddFlagRuns + QStringLiteral(" here, ")
+               + kOddFlagRun + QStringLiteral("!")
+        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
@@ -340,6 +357,11 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
         painter.setRenderHint(QPainter::TextAntialiasing);
         font.drawText(painter, text, area, Qt::AlignLeft | Qt::AlignTop, 0, color);
         painter.end();
+        if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag());
+            drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/emoji-drawn-%1.png").arg(tag));
+            expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/emoji-expected-%1.png").arg(tag));
+        }
         QCOMPARE(drawn, expected);
     }
 }
