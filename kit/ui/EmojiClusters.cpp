@@ -87,4 +87,12 @@ bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
+qsizetype EmojiClusters::flagRunEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (regionalIndicatorAt(text, end))
+        end += 2;
+    return end - at > 4 ? end : -1;
+}
+
 } // namespace kit

@@ -30,6 +30,10 @@ public:
     [[nodiscard]] static Cluster measure(const QFont& font, const QString& fontKey, const QString& cluster);
     // Whether a regional indicator (half of a flag) starts at `at`.
     [[nodiscard]] static bool regionalIndicatorAt(QStringView text, qsizetype at);
+    // Where a run of more than two regional indicators that starts at `at` ends; -1 when none does.
+    // The face pairs such a run where it has flags ("U", Japan, Japan, France), not two by two from
+    // its start as clusters do: it is left to Qt, which shapes it whole.
+    [[nodiscard]] static qsizetype flagRunEnd(QStringView text, qsizetype at);
     // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
     [[nodiscard]] static bool mayBeEmoji(QChar c)
     {

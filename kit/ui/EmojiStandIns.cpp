@@ -87,6 +87,12 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
             const qsizetype next = graphemes.toNextBoundary();
             end = next > 0 ? next : end;
         }
+        // Left to Qt, which pairs its letters as the face does.
+        if (const qsizetype run = EmojiClusters::flagRunEnd(piece, start); run > end) {
+            graphemes.setPosition(end = run);
+            ++colourEmoji;
+            continue;
+        }
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, piece.mid(start, end - start).toString());
         colourEmoji += cluster.pictured;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace kit {
 
@@ -37,6 +38,30 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
             return metrics.elidedText(rest, Qt::ElideRight, width);
         length *= 2;
     }
+}
+
+// A line whose runs read at different levels, as Qt is given it to draw on its own: each run
+// embedded at its level (two above it, so that the paragraph's own level is embedded too) with its
+// direction forced, so that numbers, punctuation and spaces read as in the whole paragraph. The
+// line keeps its order, so that each character keeps its neighbours' script and face.
+QString atTheirLevels(const QString& text, const std::vector<ParagraphDirections::Run>& runs, int paragraphLevel)
+{
+    constexpr QChar kLeftToRightEmbedding(0x202A);
+    constexpr QChar kRightToLeftEmbedding(0x202B);
+    constexpr QChar kPopDirectionalFormatting(0x202C);
+    constexpr QChar kLeftToRightOverride(0x202D);
+    constexpr QChar kRightToLeftOverride(0x202E);
+    QString line;
+    for (const ParagraphDirections::Run& run : runs) {
+        const int level = run.level + 2;
+        // Each embedding goes one level up: to the next odd level from an even one, and so on.
+        for (int at = paragraphLevel + 1; at < level; ++at)
+            line += at % 2 ? kRightToLeftEmbedding : kLeftToRightEmbedding;
+        line += level % 2 ? kRightToLeftOverride : kLeftToRightOverride;
+        line += QStringView(text).mid(run.start, run.length);
+        line += QString(level - paragraphLevel, kPopDirectionalFormatting);
+    }
+    return line;
 }
 } // namespace
 
@@ -132,7 +157,8 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         first = lineOf(visible.top() - h);
         end = std::min(laid.count, lineOf(visible.bottom()) + 1);
     }
-    const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
+    const bool leading = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
+    ParagraphDirections& directions = laid.broken->directions;
     for (std::size_t i = first; i < end; ++i) {
         const LaidLine& line = laid.broken->lines[i];
         const double top = y + double(i) * h;
@@ -141,17 +167,29 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         QString piece = elided ? elidedRest(metrics, s, line, area.width) : s.mid(line.start, line.length);
         while (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
-        // Each paragraph reads in its own direction; the lines keep their place in the area.
-        const bool rightToLeft = LineBreaker::rightToLeftAt(*laid.broken, line.start);
-        painter.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        // Each paragraph reads in its own direction, and a right-to-left one's lines align on the
+        // right, as a text input aligns them.
+        const bool rightToLeft = directions.rightToLeftAt(s, line.start);
         // The spaces a line wraps after hang past its end, which is its left end here.
         while (rightToLeft && !piece.isEmpty() && piece.back().isSpace())
             piece.chop(1);
-        if (left && !elided && !rightToLeft &&
+        // The line's runs as the whole paragraph orders them.
+        bool lineRightToLeft = rightToLeft;
+        if (!elided) {
+            const std::vector<ParagraphDirections::Run> runs = directions.runsOf(s, line.start, piece.size());
+            if (runs.size() == 1)
+                lineRightToLeft = runs.front().level % 2 != 0;
+            else if (runs.size() > 1)
+                piece = atTheirLevels(s, runs, rightToLeft ? 1 : 0);
+        }
+        painter.setLayoutDirection(lineRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        const bool right = (alignment & Qt::AlignRight) || (leading && rightToLeft);
+        const bool left = leading && !right;
+        if (left && !elided && !lineRightToLeft &&
             EmojiPictures::drawEmojiLine(painter, font, key, piece, {area.x, baseline}, color))
             continue;
         const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-            elided ? nullptr : EmojiPictures::standInLine(painter, font, key, piece, rightToLeft);
+            elided ? nullptr : EmojiPictures::standInLine(painter, font, key, piece, lineRightToLeft);
         // A left-aligned line needs no advance: shaping it once more costs as much as drawing it.
         double w = 0;
         if (!left)
@@ -159,7 +197,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         double x = area.x;
         if (alignment & Qt::AlignHCenter)
             x += (area.width - w) / 2;
-        else if (alignment & Qt::AlignRight)
+        else if (right)
             x += area.width - w;
         if (standIns)
             EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, {x, baseline}, color);

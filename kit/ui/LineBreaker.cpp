@@ -92,6 +92,9 @@ Emoji emojiLineAt(const QFont& font, const QString& fontKey, const QString& text
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
         if (end == window.size() && !toTheEnd)
             return Emoji::LookFurther; // the cluster may go on past the window
+        // Qt may break such a run between two of its clusters, which are not what the face draws.
+        if (EmojiClusters::flagRunEnd(window, start) > 0)
+            return Emoji::NotALine;
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, window.mid(start, end - start).toString());
         if (!cluster.colourEmoji)
@@ -416,7 +419,6 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
             grown->done = false;
         }
         grown->text = text;
-        grown->directions.clear(); // the last paragraph may have grown its first strong character
         return *grown;
     }
     if (cache.size() >= kBrokenTexts)
@@ -492,24 +494,6 @@ void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double wi
     if (handedOver.size() >= kHandedOver)
         handedOver.erase(handedOver.begin());
     handedOver.push_back(std::move(broken));
-}
-
-bool LineBreaker::rightToLeftAt(BrokenText& entry, qsizetype at)
-{
-    constexpr int kKnownDirections = 4096;
-    const QStringView text(entry.text);
-    const qsizetype start = text.left(at).lastIndexOf(QChar::LineSeparator) + 1;
-    const auto known = entry.directions.constFind(start);
-    if (known != entry.directions.constEnd())
-        return *known;
-    qsizetype end = text.indexOf(QChar::LineSeparator, start);
-    if (end < 0)
-        end = text.size();
-    const bool rightToLeft = text.mid(start, end - start).isRightToLeft();
-    if (entry.directions.size() >= kKnownDirections)
-        entry.directions.clear();
-    entry.directions.insert(start, rightToLeft);
-    return rightToLeft;
 }
 
 LaidText LineBreaker::layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)

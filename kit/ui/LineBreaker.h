@@ -1,8 +1,8 @@
 #pragma once
 #include "kit/core/Geometry.h"
 #include "kit/ui/Font.h"
+#include "kit/ui/ParagraphDirections.h"
 
-#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -32,8 +32,8 @@ public:
         // The widest of the first `widestOf` lines, so that a long text's width is found once.
         std::size_t widestOf = 0;
         double widest = 0;
-        // Whether each paragraph drawn so far reads right to left, by where it starts.
-        QHash<qsizetype, bool> directions;
+        // The directions in each paragraph drawn so far.
+        ParagraphDirections directions;
     };
 
     // The lines a layout shows: the first `count` of its broken text's.
@@ -58,9 +58,6 @@ public:
     [[nodiscard]] static std::shared_ptr<const void> keep(const LaidText& laid, std::shared_ptr<const void> previous);
     // See Font::breakAhead.
     static void breakAhead(const Font& kitFont, const QString& text, double width);
-    // Whether the paragraph holding position `at` of the text reads right to left. Qt decides that
-    // from its first strong character, as a text input does for each paragraph.
-    [[nodiscard]] static bool rightToLeftAt(BrokenText& entry, qsizetype at);
     // What the line breaker has been given on this thread (Font::breakStatsOfThisThread).
     [[nodiscard]] static Font::BreakStats& statsOfThisThread();
 };
