@@ -112,8 +112,15 @@ bool EmojiSpacerFace::drawsAll(const QFont& font, const QString& fontKey, QStrin
         char32_t c = text.at(i).unicode();
         if (c < 0x80)
             continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(++i));
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        // Line breaks, joiners, selectors and other format characters draw nothing in any face.
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Format || category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF))
+            continue;
         quint8& state = c < 0x10000 ? known.firstPlane[c] : known.others[c];
         if (state == kUnknown) {
             if (!metrics)
