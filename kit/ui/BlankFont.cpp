@@ -67,7 +67,7 @@ Table head(int unitsPerEm)
 constexpr double kAscent = 0.8;
 constexpr double kDescent = 0.2;
 
-Table hhea(int unitsPerEm, quint16 widest, quint16 metrics)
+Table hhea(int unitsPerEm, quint16 widest, quint16 metrics, BlankFont::Bearings bearings)
 {
     Table t;
     t.u32(0x00010000);
@@ -75,7 +75,9 @@ Table hhea(int unitsPerEm, quint16 widest, quint16 metrics)
     t.u16(quint16(-qRound(unitsPerEm * kDescent)));
     t.u16(0); // line gap
     t.u16(widest);
-    t.zeros(6); // side bearings and extent: nothing is drawn
+    t.u16(quint16(bearings.leastLeft));
+    t.u16(quint16(bearings.leastRight));
+    t.zeros(2); // extent: nothing is drawn
     t.u16(1);   // caret slope rise
     t.zeros(4); // caret slope run, caret offset
     t.zeros(8); // reserved
@@ -243,7 +245,7 @@ Table name(const QString& family)
 
 } // namespace
 
-QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs)
+QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs, Bearings bearings)
 {
     constexpr int kLeastUnits = 16;
     constexpr int kMostUnits = 16384;
@@ -271,7 +273,7 @@ QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vec
         {"cmap", cmap(glyphs).bytes},
         {"glyf", glyf.bytes},
         {"head", head(unitsPerEm).bytes},
-        {"hhea", hhea(unitsPerEm, widest, count).bytes},
+        {"hhea", hhea(unitsPerEm, widest, count, bearings).bytes},
         {"hmtx", hmtx(glyphs).bytes},
         {"loca", loca.bytes},
         {"maxp", maxp(count).bytes},

@@ -18,9 +18,21 @@ public:
         char32_t character = 0;
         quint16 advance = 0; // in font units
     };
+    // The least side bearings the font declares (in font units), which its glyphs need not have. Qt
+    // lays a line out with those of the first face of its font: a face that comes first declares
+    // those of the face it comes before, so that lines break as they would without it.
+    struct Bearings {
+        qint16 leastLeft = 0;
+        qint16 leastRight = 0;
+    };
     // Empty when the font cannot be made: no glyph, a units-per-em outside TrueType's 16..16384,
     // characters not strictly increasing or past the first plane (U+FFFE).
-    [[nodiscard]] static QByteArray make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs);
+    [[nodiscard]] static QByteArray make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs,
+                                         Bearings bearings);
+    [[nodiscard]] static QByteArray make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs)
+    {
+        return make(family, unitsPerEm, glyphs, Bearings{});
+    }
 };
 
 } // namespace kit

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <optional>
 #include <vector>
 
@@ -47,14 +48,15 @@ bool holdsSpacerCharacter(QStringView text)
     });
 }
 
-// The family of the spacer face for a pixel size and an emoji advance (1/64), made and added to the
-// font database on the first call, by whichever thread; empty when it could not be made.
-QString spacerFamily(int pixelSize, qint64 unit)
+// The family of the spacer face for a pixel size, an emoji advance (1/64) and the least bearings of
+// the face it comes before, made and added to the font database on the first call, by whichever
+// thread; empty when it could not be made.
+QString spacerFamily(int pixelSize, qint64 unit, BlankFont::Bearings bearings)
 {
     static std::mutex lock;
-    static std::map<std::pair<int, qint64>, QString> made;
+    static std::map<std::tuple<int, qint64, qint16, qint16>, QString> made;
     std::lock_guard guard(lock);
-    const auto [at, first] = made.try_emplace({pixelSize, unit});
+    const auto [at, first] = made.try_emplace({pixelSize, unit, bearings.leastLeft, bearings.leastRight});
     if (!first)
         return at->second;
     std::vector<BlankFont::Glyph> glyphs;
@@ -64,8 +66,13 @@ QString spacerFamily(int pixelSize, qint64 unit)
                 glyphs.push_back({spacerCharacter(ideograph, multiple), quint16(unit * multiple)});
         }
     }
-    const QString family = QStringLiteral("Kit Emoji Spacers %1 %2").arg(pixelSize).arg(unit);
-    const QByteArray face = pixelSize <= kMostSpacerPixels ? BlankFont::make(family, 64 * pixelSize, glyphs) : QByteArray();
+    const QString family = QStringLiteral("Kit Emoji Spacers %1 %2 %3 %4")
+                               .arg(pixelSize)
+                               .arg(unit)
+                               .arg(bearings.leastLeft)
+                               .arg(bearings.leastRight);
+    const QByteArray face =
+        pixelSize <= kMostSpacerPixels ? BlankFont::make(family, 64 * pixelSize, glyphs, bearings) : QByteArray();
     const int id = face.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(face);
     if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family))
         at->second = family;
@@ -145,7 +152,16 @@ const EmojiSpacerFace& EmojiSpacerFace::forFont(const QFont& font, const QString
     EmojiSpacerFace spacers;
     // A single emoji's advance; sequences drawn as several pictures take its multiples.
     const EmojiClusters::Cluster reference = EmojiClusters::measure(font, fontKey, QStringLiteral("\U0001F389"));
-    const QString family = reference.pictured ? spacerFamily(font.pixelSize(), reference.advance) : QString();
+    // Qt reads a line's least right bearing from its first face to tell when to measure the ink of
+    // its last glyph: the spacer face declares the text face's (in 1/64 pixel, its units), within
+    // the four ems Qt believes.
+    const QFontMetricsF metrics(font);
+    const auto bearing = [&](qreal pixels) {
+        return qint16(std::clamp<qint64>(qRound64(pixels * 64), -4 * 64 * font.pixelSize() + 1, 0));
+    };
+    const BlankFont::Bearings bearings{bearing(metrics.minLeftBearing()), bearing(metrics.minRightBearing())};
+    const QString family =
+        reference.pictured ? spacerFamily(font.pixelSize(), reference.advance, bearings) : QString();
     if (!family.isEmpty()) {
         spacers.font = font;
         spacers.font.setFamilies(QStringList{family} + font.families());
