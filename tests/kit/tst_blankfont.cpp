@@ -138,8 +138,9 @@ void BlankFontTest::initTestCase()
     added.set_value();
     oldThread.join();
     QVERIFY(std::all_of(face.usable.begin(), face.usable.end(), [](bool usable) { return usable; }));
-    // Lines in it break as in the text face: Qt takes the least bearing from a line's first face.
-    QCOMPARE(QFontMetricsF(face.font).minRightBearing(), QFontMetricsF(bubble).minRightBearing());
+    // Lines in it break as in the text face: Qt takes the least bearing from a line's first face,
+    // in its 1/64 pixel units.
+    QCOMPARE(qRound(QFontMetricsF(face.font).minRightBearing() * 64), qRound(QFontMetricsF(bubble).minRightBearing() * 64));
     QString characters;
     for (int multiple = 1; multiple <= EmojiSpacerFace::kMultiples; ++multiple) {
         for (const QChar standIn : {EmojiStandIns::kIdeographStandIn, EmojiStandIns::kLetterStandIn})
