@@ -104,8 +104,19 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
         return std::nullopt;
     }
     const std::vector<qsizetype> breaks = lineBreaksIn(piece);
-    const EmojiSpacerFace* spacers =
-        EmojiSpacerFace::heldBy(piece) ? nullptr : &EmojiSpacerFace::forFont(font, fontKey);
+    // The spacer face takes no character of the piece's own, and leaves none without its face.
+    const auto spacerFaceFits = [&] {
+        if (EmojiSpacerFace::heldBy(piece))
+            return false;
+        qsizetype from = 0;
+        for (const Found& f : found) {
+            if (!EmojiSpacerFace::drawsAll(font, fontKey, piece.mid(from, f.start - from)))
+                return false;
+            from = f.start + f.length;
+        }
+        return EmojiSpacerFace::drawsAll(font, fontKey, piece.mid(from));
+    };
+    const EmojiSpacerFace* spacers = spacerFaceFits() ? &EmojiSpacerFace::forFont(font, fontKey) : nullptr;
     // A stand-in whose neighbour breaks otherwise than beside its cluster is taken back, and the
     // piece tried again; rarely more than once.
     constexpr int kTries = 4;
