@@ -5,9 +5,10 @@
 // own that links Qt Widgets alone), each read from outside while the process shows its screen, on
 // a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
 // the reveal of a 200-character answer against the devserver: first character to end (target
-// within 1 % of 200 x 0.05 s = 10 s); and a stored answer of words with emoji among them (about
-// two fifths emoji, 177,000 UTF-16 units), on a display and offscreen, each from a fresh process:
-// the longest stall of the main thread while the chat opens on it (target 300 ms) and while the
+// within 1 % of 200 x 0.05 s = 10 s); and stored answers of about a million UTF-16 units (a short
+// answer beside them) in several scripts and mixes, on a display and offscreen, each from a fresh
+// process launched on the tab bar: the longest stall of the main thread while the chat opens on it
+// (target 300 ms), when its tab is clicked again after another's (target 100 ms) and while the
 // wheel scrolls up through it (target 100 ms).
 #include "Median.h"
 #include "MixedText.h"
@@ -19,11 +20,13 @@
 #include "model/QVSaveReadChatTool.h"
 #include "services/QVNetworkAvailable.h"
 #include "support/TempHome.h"
+#include "support/Touch.h"
 #include "tools/devserver/DevServer.h"
 
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/TabBar.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
@@ -46,12 +49,14 @@
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -59,9 +64,9 @@ constexpr double kTargetStallMs = 16;
 constexpr double kTargetOverBareMB = 40;
 constexpr double kTargetRevealDeviationPercent = 1;
 constexpr int kChildMs = 60000;
-constexpr double kTargetMixedOpenMs = 300;
-constexpr double kTargetMixedScrollMs = 100;
-constexpr qsizetype kMixedAnswerLength = 177000;
+constexpr double kTargetOpenMs = 300;
+constexpr double kTargetBackMs = 100;
+constexpr double kTargetScrollMs = 100;
 constexpr int kWheelSteps = 120;
 constexpr int kWheelIntervalMs = 16;
 
@@ -323,10 +328,82 @@ void BM_ResidentMemory(benchmark::State& state)
     }
 }
 
-// ---- a stored answer of words with emoji, opened and scrolled in a fresh process ----
+// ---- long stored answers: opened, come back to, scrolled, each in a fresh process ----
 
-const char kMixedArgument[] = "--mixed-answer-stalls";
-constexpr int kMixedRuns = 3;
+const char kAnswerArgument[] = "--answer-stalls";
+constexpr int kAnswerRuns = 3;
+constexpr qsizetype kAnswerLength = 1000000; // the answer bound is 1,048,576 UTF-16 units
+constexpr int kOtherTab = 0;                 // the writing tools: a screenful of texts of their own
+constexpr int kChatTab = 2;
+constexpr int kTabRoundTrips = 2;
+
+// The answers of the table, each about a megabyte of UTF-16 but the first.
+const std::array<const char*, 6> kAnswerNames = {
+    "a short answer",
+    "words, emoji, Chinese mixed",
+    "Hebrew and Arabic",
+    "combining marks, ~25 per letter",
+    "one word of letters and emoji",
+    "Chinese without spaces",
+};
+
+// Words from `words` separated by spaces, a line break now and then, up to `length`; the same
+// text on every run.
+QString wordsOf(const QStringList& words, qsizetype length, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    QString text;
+    text.reserve(length + 64);
+    while (text.size() < length) {
+        text += words.at(qsizetype(random() % words.size()));
+        text += random() % 23 == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
+    }
+    text.truncate(text.lastIndexOf(QLatin1Char(' '), length - 1) + 1);
+    return text;
+}
+
+QString answerOfKind(int kind)
+{
+    const auto repeated = [](const QString& unit) {
+        return unit.repeated(kAnswerLength / unit.size());
+    };
+    switch (kind) {
+    case 1: {
+        // mixedText's words and emoji, with Chinese phrases among them.
+        QStringList tokens = mixedText(4096).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        tokens += {QStringLiteral("今天天气很好"), QStringLiteral("我们一起去公园散步"), QStringLiteral("好的。"),
+                   QStringLiteral("这是一个很长的回答，"), QStringLiteral("谢谢！")};
+        return wordsOf(tokens, kAnswerLength, 40);
+    }
+    case 2:
+        return wordsOf({QStringLiteral("שלום"), QStringLiteral("עולם,"), QStringLiteral("מה"), QStringLiteral("שלומך?"),
+                        QStringLiteral("עוד"), QStringLiteral("3.5"), QStringLiteral("مرحبا"),
+                        QStringLiteral("بالعالم"), QStringLiteral("في"), QStringLiteral("عام"), QStringLiteral("2024"),
+                        QStringLiteral("كيف"), QStringLiteral("حالك؟"), QStringLiteral("45.6%"), QStringLiteral("من"),
+                        QStringLiteral("الناس.")},
+                       kAnswerLength, 41);
+    case 3: {
+        // Letters each carrying 25 marks above and below, in words of three to six letters.
+        QString word;
+        for (int letter = 0; letter < 4; ++letter) {
+            word += QChar(u'a' + letter);
+            for (int mark = 0; mark < 25; ++mark)
+                word += QChar(char16_t(0x0300 + (letter * 7 + mark * 3) % 0x70));
+        }
+        return wordsOf({word, word.left(3 * 26), word + word.left(2 * 26)}, kAnswerLength, 42);
+    }
+    case 4: {
+        // No space and no line break: letters and emoji, one word.
+        const QString emoji = QStringLiteral("😀🎉👍🏽🚀👩‍👩‍👧‍👦🇯🇵✨");
+        QString unit;
+        for (int i = 0; i < 7; ++i)
+            unit += QStringLiteral("letters") + emoji.mid(0, 2 * (i % 4 + 1));
+        return repeated(unit);
+    }
+    case 5: return repeated(QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。今天天气很好我们一起去公园散步"));
+    default: return QStringLiteral("Sure, here it is: a short answer.");
+    }
+}
 
 // Scrolls the chat's table up with the wheel, a notch each frame; the longest stall meanwhile in
 // milliseconds, negative when the table did not move.
@@ -351,66 +428,134 @@ qint64 wheelUp(QVMavroViewController& screen)
     wheel.stop();
     QCoreApplication::processEvents();
     const qint64 stall = meter.stop();
-    return table->contentOffset().y < before ? stall : -1;
+    // A short answer fits the screen: nothing to scroll.
+    return table->contentOffset().y < before || before <= 0 ? stall : -1;
 }
 
-// In the child: the chat opened on a stored question and its long mixed answer, then scrolled up
-// through the answer; prints "stalls <opening ms> <scrolling ms>".
-int mixedAnswerStalls()
+// Runs `step` from the main loop and the loop until `done` and a paint of the window; the longest
+// stall meanwhile in milliseconds, negative when `done` never came.
+qint64 stallOf(const std::function<void()>& step, const std::function<bool()>& done, const std::function<QWidget*()>& window)
+{
+    StallMeter meter;
+    meter.start();
+    QTimer::singleShot(0, step);
+    QElapsedTimer waited;
+    waited.start();
+    QCoreApplication::processEvents();
+    while (!done() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    if (QWidget* shown = window())
+        benchmark::DoNotOptimize(shown->grab());
+    const qint64 stall = meter.stop();
+    return done() ? stall : -1;
+}
+
+// In the child: the application launched on its tab bar, the AI chat holding a question and a
+// stored answer of `kind`; another tab opened and the chat's opened again by clicks on the bar,
+// then the answer scrolled with the wheel. Prints "stalls <opening> <back to the tab> <wheel>".
+int answerStalls(int kind)
 {
     TempHome home;
     prepareHome();
+    kit::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("guideView"));
+    kit::UserDefaults::standardUserDefaults().synchronize();
     openChat(0); // the first screen of the process pays for fonts and pictures once
     auto question = std::make_shared<QVChatModel>();
     question->type = 0;
-    question->content = QStringLiteral("Tell me about your day, with emoji");
+    question->content = QStringLiteral("Tell me a long story");
     auto answer = std::make_shared<QVChatModel>();
     answer->type = 1;
-    answer->content = mixedText(kMixedAnswerLength);
+    answer->content = answerOfKind(kind);
     QVSaveReadChatTool::saveModels({question, answer});
-    qint64 scrolling = -1;
-    const qint64 opening = openChat(2, [&](QVMavroViewController& screen) { scrolling = wheelUp(screen); });
-    std::printf("stalls %lld %lld\n", static_cast<long long>(opening), static_cast<long long>(scrolling));
-    return opening < 0 || scrolling < 0 ? 1 : 0;
+
+    AppDelegate delegate;
+    const auto tabs = [&] {
+        return delegate.window ? qobject_cast<kit::TabBarController*>(delegate.window->rootViewController()) : nullptr;
+    };
+    const auto chat = [&]() -> QVMavroViewController* {
+        auto* bar = tabs();
+        auto* navigation =
+            bar ? qobject_cast<kit::NavigationController*>(bar->viewControllers()[std::size_t(kChatTab)]) : nullptr;
+        return navigation ? qobject_cast<QVMavroViewController*>(navigation->topViewController()) : nullptr;
+    };
+    const auto window = [&]() -> QWidget* { return delegate.window; };
+    const qint64 opening = stallOf([&] { delegate.didFinishLaunchingWithOptions(std::nullopt); },
+                                   [&] {
+                                       QVMavroViewController* screen = chat();
+                                       return screen && screen->sendFrameModels.size() == 2
+                                              && screen->rightButton->isUserInteractionEnabled();
+                                   },
+                                   window);
+    if (opening < 0)
+        return 1;
+    const auto tap = [&](int index) {
+        kit::TabBar* bar = tabs()->tabBar();
+        const kit::Rect item = bar->itemFrame(index);
+        touch::tap(bar, QPoint(int(item.midX()), int(item.midY())));
+    };
+    const auto shows = [&](int index) {
+        return [&, index] {
+            kit::ViewController* shown = tabs()->viewControllers()[std::size_t(index)];
+            return tabs()->selectedIndex() == index && shown->isViewLoaded() && shown->view()->isVisible();
+        };
+    };
+    qint64 back = 0;
+    for (int trip = 0; trip < kTabRoundTrips; ++trip) {
+        if (stallOf([&] { tap(kOtherTab); }, shows(kOtherTab), window) < 0)
+            return 1;
+        const qint64 stall = stallOf([&] { tap(kChatTab); }, shows(kChatTab), window);
+        if (stall < 0)
+            return 1;
+        back = std::max(back, stall);
+    }
+    const qint64 scrolling = wheelUp(*chat());
+    std::printf("stalls %lld %lld %lld\n", static_cast<long long>(opening), static_cast<long long>(back),
+                static_cast<long long>(scrolling));
+    return scrolling < 0 ? 1 : 0;
 }
 
-struct MixedStalls {
-    QString name;
-    std::optional<double> opening, scrolling;
+struct AnswerStalls {
+    QString platform;
+    int kind = 0;
+    std::optional<double> opening, back, scrolling;
 };
-std::vector<MixedStalls> mixedRows;
+std::vector<AnswerStalls> answerRows;
 
 // The medians of fresh processes on one platform.
-MixedStalls mixedStallsOn(const QString& name, const QProcessEnvironment& environment)
+AnswerStalls answerStallsOn(const QString& platform, int kind, const QProcessEnvironment& environment)
 {
-    std::vector<double> opening, scrolling;
-    for (int run = 0; run < kMixedRuns; ++run) {
+    std::vector<double> opening, back, scrolling;
+    for (int run = 0; run < kAnswerRuns; ++run) {
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kMixedArgument)});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kAnswerArgument), QString::number(kind)});
         if (!child.waitForFinished(kChildMs)) {
             child.kill();
             child.waitForFinished();
-            return {name};
+            return {platform, kind};
         }
         const QList<QByteArray> said = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || said.size() != 3)
-            return {name};
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || said.size() != 4)
+            return {platform, kind};
         opening.push_back(said[1].toDouble());
-        scrolling.push_back(said[2].toDouble());
+        back.push_back(said[2].toDouble());
+        scrolling.push_back(said[3].toDouble());
     }
-    return {name, median(opening), median(scrolling)};
+    return {platform, kind, median(opening), median(back), median(scrolling)};
 }
 
-void BM_MixedAnswer(benchmark::State& state)
+void BM_LongAnswers(benchmark::State& state)
 {
     for (auto _ : state) {
-        mixedRows.clear();
+        answerRows.clear();
         VirtualDisplay display;
         const auto [onDisplay, offscreen] = platformEnvironments(display);
-        mixedRows.push_back(display.name().isEmpty() ? MixedStalls{QStringLiteral("display")}
-                                                      : mixedStallsOn(QStringLiteral("display"), onDisplay));
-        mixedRows.push_back(mixedStallsOn(QStringLiteral("offscreen"), offscreen));
+        for (int kind = 0; kind < int(kAnswerNames.size()); ++kind) {
+            answerRows.push_back(display.name().isEmpty() ? AnswerStalls{QStringLiteral("display"), kind}
+                                                           : answerStallsOn(QStringLiteral("display"), kind, onDisplay));
+            answerRows.push_back(answerStallsOn(QStringLiteral("offscreen"), kind, offscreen));
+        }
     }
 }
 
@@ -463,7 +608,7 @@ void BM_Reveal(benchmark::State& state)
 BENCHMARK(BM_OpenStoredConversation)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reveal)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MixedAnswer)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongAnswers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 namespace {
 
@@ -491,10 +636,11 @@ int report()
     targets.atMost("reveal of 200 characters, off 200 x 0.05 s by",
                    revealOverExpected ? std::optional(100 * std::abs(*revealOverExpected - 1)) : std::nullopt,
                    kTargetRevealDeviationPercent, " %");
-    for (const MixedStalls& row : mixedRows) {
-        const std::string on = ", stored answer of words with emoji (177,000 units), " + row.name.toStdString();
-        targets.atMost("longest stall opening the chat" + on, row.opening, kTargetMixedOpenMs, " ms");
-        targets.atMost("longest stall scrolling up with the wheel" + on, row.scrolling, kTargetMixedScrollMs, " ms");
+    for (const AnswerStalls& row : answerRows) {
+        const std::string on = ", " + std::string(kAnswerNames[std::size_t(row.kind)]) + ", " + row.platform.toStdString();
+        targets.atMost("longest stall opening the chat" + on, row.opening, kTargetOpenMs, " ms");
+        targets.atMost("longest stall coming back to the chat tab" + on, row.back, kTargetBackMs, " ms");
+        targets.atMost("longest stall scrolling up with the wheel" + on, row.scrolling, kTargetScrollMs, " ms");
     }
     return targets.exitCode();
 }
@@ -510,10 +656,10 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         return residentAfterRows(std::atoi(argv[2]));
     }
-    if (argc == 2 && std::strcmp(argv[1], kMixedArgument) == 0) {
+    if (argc == 3 && std::strcmp(argv[1], kAnswerArgument) == 0) {
         kit::prepareApplication();
         QApplication app(argc, argv);
-        return mixedAnswerStalls();
+        return answerStalls(std::atoi(argv[2]));
     }
     return RatioReporter::runInApplication(argc, argv, [](const RatioReporter&) { return report(); });
 }

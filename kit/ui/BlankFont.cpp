@@ -3,6 +3,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace kit {
 
@@ -66,7 +67,7 @@ Table head(int unitsPerEm)
 constexpr double kAscent = 0.8;
 constexpr double kDescent = 0.2;
 
-Table hhea(int unitsPerEm, quint16 widest, quint16 metrics)
+Table hhea(int unitsPerEm, quint16 widest, quint16 metrics, BlankFont::Bearings bearings)
 {
     Table t;
     t.u32(0x00010000);
@@ -74,7 +75,9 @@ Table hhea(int unitsPerEm, quint16 widest, quint16 metrics)
     t.u16(quint16(-qRound(unitsPerEm * kDescent)));
     t.u16(0); // line gap
     t.u16(widest);
-    t.zeros(6); // side bearings and extent: nothing is drawn
+    t.u16(quint16(bearings.leastLeft));
+    t.u16(quint16(bearings.leastRight));
+    t.zeros(2); // extent: nothing is drawn
     t.u16(1);   // caret slope rise
     t.zeros(4); // caret slope run, caret offset
     t.zeros(8); // reserved
@@ -136,30 +139,75 @@ Table hmtx(const std::vector<BlankFont::Glyph>& glyphs)
     return t;
 }
 
-// One format 12 subtable (any character) for Unicode and Windows Unicode alike.
+// The largest power of two not above `count`, and its exponent: the binary search fields of the
+// table directory and of a format 4 subtable.
+std::pair<quint16, quint16> largestPowerOfTwoIn(quint16 count)
+{
+    quint16 power = 1;
+    quint16 log2 = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log2;
+    }
+    return {power, log2};
+}
+
+// Two subtables: an empty one for the full repertoire (Unicode 4, format 12), and the characters
+// in one for the first plane (Windows 1, format 4). FreeType, and fontconfig through it, prefer a
+// full-repertoire subtable and so see no character; Qt reads the last Unicode subtable, this one.
+// Qt takes a face as a fallback for a character only when fontconfig lists that character for
+// it, so this face is never one: it draws only where it is named first.
 Table cmap(const std::vector<BlankFont::Glyph>& glyphs)
 {
+    // Runs of consecutive characters (whose glyphs are consecutive too), then the closing one.
+    struct Segment {
+        quint16 start;
+        quint16 end;
+        quint16 firstGlyph;
+    };
+    std::vector<Segment> segments;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const auto c = quint16(glyphs[i].character);
+        if (!segments.empty() && segments.back().end + 1 == c)
+            segments.back().end = c;
+        else
+            segments.push_back({c, c, quint16(i + 1)});
+    }
+    segments.push_back({0xFFFF, 0xFFFF, 0});
+    const auto count = quint16(segments.size());
+    const auto [power, log2] = largestPowerOfTwoIn(count);
     Table t;
     t.u16(0); // version
     t.u16(2); // subtables
-    const quint32 subtable = 4 + 2 * 8;
+    constexpr quint32 kFull = 4 + 2 * 8;
+    constexpr quint32 kFullLength = 16;
     t.u16(0);
     t.u16(4); // Unicode, full repertoire
-    t.u32(subtable);
+    t.u32(kFull);
     t.u16(3);
-    t.u16(10); // Windows, full repertoire
-    t.u32(subtable);
-    const auto groups = quint32(glyphs.size());
+    t.u16(1); // Windows, first plane
+    t.u32(kFull + kFullLength);
     t.u16(12);
     t.u16(0);
-    t.u32(16 + 12 * groups);
+    t.u32(kFullLength);
     t.u32(0); // language
-    t.u32(groups);
-    for (quint32 i = 0; i < groups; ++i) {
-        t.u32(glyphs[i].character);
-        t.u32(glyphs[i].character);
-        t.u32(i + 1);
-    }
+    t.u32(0); // no group
+    t.u16(4);
+    t.u16(quint16(16 + 8 * count));
+    t.u16(0); // language
+    t.u16(quint16(2 * count));
+    t.u16(quint16(2 * power));
+    t.u16(log2);
+    t.u16(quint16(2 * count - 2 * power));
+    for (const Segment& s : segments)
+        t.u16(s.end);
+    t.u16(0); // padding
+    for (const Segment& s : segments)
+        t.u16(s.start);
+    for (const Segment& s : segments)
+        t.u16(s.start == 0xFFFF ? 1 : quint16(s.firstGlyph - s.start)); // modulo 65536
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        t.u16(0); // no range offset
     return t;
 }
 
@@ -197,14 +245,14 @@ Table name(const QString& family)
 
 } // namespace
 
-QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs)
+QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vector<Glyph>& glyphs, Bearings bearings)
 {
     constexpr int kLeastUnits = 16;
     constexpr int kMostUnits = 16384;
-    constexpr std::size_t kMostGlyphs = 0xFFFE;
+    constexpr std::size_t kMostGlyphs = 8000; // each may take a segment of 8 bytes, in a 16-bit length
     constexpr int kLongestName = 0x7FFF / 2;
     if (glyphs.empty() || glyphs.size() > kMostGlyphs || unitsPerEm < kLeastUnits || unitsPerEm > kMostUnits
-        || family.isEmpty() || family.size() > kLongestName || glyphs.back().character > 0x10FFFF)
+        || family.isEmpty() || family.size() > kLongestName || glyphs.back().character >= 0xFFFF)
         return {};
     for (std::size_t i = 1; i < glyphs.size(); ++i) {
         if (glyphs[i].character <= glyphs[i - 1].character)
@@ -225,7 +273,7 @@ QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vec
         {"cmap", cmap(glyphs).bytes},
         {"glyf", glyf.bytes},
         {"head", head(unitsPerEm).bytes},
-        {"hhea", hhea(unitsPerEm, widest, count).bytes},
+        {"hhea", hhea(unitsPerEm, widest, count, bearings).bytes},
         {"hmtx", hmtx(glyphs).bytes},
         {"loca", loca.bytes},
         {"maxp", maxp(count).bytes},
@@ -233,12 +281,7 @@ QByteArray BlankFont::make(const QString& family, int unitsPerEm, const std::vec
         {"post", post().bytes},
     };
     const auto tableCount = quint16(tables.size());
-    quint16 power = 1;
-    quint16 log2 = 0;
-    while (power * 2 <= tableCount) {
-        power *= 2;
-        ++log2;
-    }
+    const auto [power, log2] = largestPowerOfTwoIn(tableCount);
     Table font;
     font.u32(0x00010000);
     font.u16(tableCount);

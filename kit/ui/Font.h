@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <memory>
 
 class QPainter;
 
@@ -44,6 +45,17 @@ public:
     // (0: any number) and no taller than `limit.height`. Origin is (0, 0). Costs about linearly in
     // the lines it returns, whatever the text: a one-line measure of a long text breaks one line.
     [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines = 0) const;
+
+    // The lines of a long measured text, kept for as long as this lives (a row holds the lines of
+    // the text it shows): a thread that measures or paints that text at that width, or at a
+    // narrower one all its lines fit, takes them rather than breaking the text again, whatever
+    // other texts have passed through its caches meanwhile. Made on any thread, used on any.
+    class KeptLines final {
+        friend class Font;
+        std::shared_ptr<const void> lines;
+    };
+    // boundingRect, keeping the lines in `kept` (what it kept before is let go).
+    [[nodiscard]] Rect boundingRect(const QString& text, Size limit, int maxLines, KeptLines& kept) const;
 
     // Breaks all of `text` at `width` on this thread (a worker's), and hands the lines to the next
     // thread that measures or paints that text, or a longer one it begins, at that width: a long

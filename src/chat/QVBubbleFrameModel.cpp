@@ -31,7 +31,7 @@ void QVBubbleFrameModel::layoutFrames()
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
     const kit::Size text =
-        kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kMaxShownTextHeight}).size();
+        kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kMaxShownTextHeight}, 0, textLines).size();
 
     double h = text.height + 20;
     if (model->stop) {

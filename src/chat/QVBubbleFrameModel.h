@@ -1,5 +1,6 @@
 #pragma once
 #include "kit/core/Geometry.h"
+#include "kit/ui/Font.h"
 
 #include <QString>
 #include <memory>
@@ -52,4 +53,7 @@ private:
     kit::Rect stop;
     kit::Point copy;
     std::shared_ptr<QVChatModel> model;
+    // The bubble's lines, kept while the row lives: measured on a worker, they are the ones the
+    // window draws, however many other texts it draws meanwhile.
+    kit::Font::KeptLines textLines;
 };

@@ -124,6 +124,7 @@ private:
             auto* chat = new QVMavroViewController;
             window->setRootViewController(chat);
             input = chat;
+            clear = chat->rightButton;
             break;
         }
         case Screen::Toolbox: {
@@ -134,12 +135,14 @@ private:
             auto* navigation = new QVNavigationController(chat);
             window->setRootViewController(navigation);
             input = chat;
+            clear = chat->rightButton;
             break;
         }
         case Screen::Translator: {
             auto* translator = new QVTranslatorViewController;
             window->setRootViewController(translator);
             input = translator;
+            clear = translator->rightButton;
             break;
         }
         }
@@ -170,6 +173,8 @@ private:
             server.setReply(kChatPath, {200, QJsonDocument(QJsonObject{{QStringLiteral("result"), answer}}).toJson()});
         }
         QTRY_VERIFY(input->chatTextV->inputWidget()->isVisible());
+        // Return sends nothing until the stored rows are in (the clear button takes touches then).
+        QTRY_VERIFY(clear->isUserInteractionEnabled());
         QVERIFY(keys::clickAndType(input->chatTextV, question));
         keys::press(window.get(), Qt::Key_Return);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!input->stopButton->isViewHidden() || bubbleShown(answer), 10000); }();
@@ -236,6 +241,7 @@ private:
     std::unique_ptr<kit::Window> window;
     QPointer<kit::ViewController> root;
     QVChatInputScreen* input = nullptr;
+    kit::Button* clear = nullptr; // the screen's clear button
     Screen kind = Screen::Chat;
 };
 

@@ -446,6 +446,40 @@ private slots:
         saveSnapshot(window.get(), QStringLiteral("chat-input-two-lines"));
     }
 
+    // Answers in Arabic, in Hebrew and mixing both directions, with numbers and emoji: for a person
+    // to look at (TALQO_SNAPSHOTS), each paragraph reading and aligned as the input would show it.
+    void rightToLeftAnswersLook_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("chat-arabic") << QStringLiteral("Say hello in Arabic")
+                                     << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0641\u064A "
+                                                       "\u0639\u0627\u0645 2024 \u0645\u0639 Qt 6.4 \u0648 45.6% \u0645\u0646 "
+                                                       "\u0627\u0644\u0646\u0627\u0633. ")
+                                            .repeated(5);
+        QTest::newRow("chat-hebrew") << QStringLiteral("Say hello in Hebrew")
+                                     << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, \u05DE\u05D4 "
+                                                       "\u05E9\u05DC\u05D5\u05DE\u05DA? \u05D4\u05DB\u05DC \u05D8\u05D5\u05D1 "
+                                                       "\U0001F600 \u05EA\u05D5\u05D3\u05D4 (12.5%).\n")
+                                            .repeated(4);
+        QTest::newRow("chat-bidi-mixed")
+            << QStringLiteral("Mix them")
+            << QStringLiteral("Notes: \u05E2\u05D5\u05D3 3.5 4.5 ok see you at 10:30 \U0001F389\n"
+                              "\u0645\u0631\u062D\u0628\u0627 Qt 6.4 \u0648 45.6% \u2728 \u0645\u0646 \u0627\u0644\u0646\u0627\u0633.\n"
+                              "\u05E9\u05DC\u05D5\u05DD, this is English \U0001F1FA\U0001F1EF\U0001F1F5\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7 "
+                              "\u05D1\u05E2\u05D1\u05E8\u05D9\u05EA.");
+    }
+
+    void rightToLeftAnswersLook()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, answer);
+        QVSaveReadChatTool::saveModels(records({"q:" + question, "a:" + answer}));
+        openScreen();
+        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(2));
+        saveSnapshot(window.get(), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
     void returnWhileAnsweringDoesNothing()
     {
         server.setReply(kChatPath, answer(QStringLiteral("a slow answer")));

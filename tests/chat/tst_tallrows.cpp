@@ -1,4 +1,5 @@
 #include "app/QVNavigationController.h"
+#include "app/QVTabBarController.h"
 #include "chat/QVBubbleTableViewCell.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
@@ -13,6 +14,8 @@
 #include "translator/QVTranslatorViewController.h"
 
 #include "kit/ui/Button.h"
+#include "kit/ui/Font.h"
+#include "kit/ui/TabBar.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
@@ -28,6 +31,18 @@ namespace {
 
 // About 17.6 million points of lines: taller than any widget may be (16,777,215 pixels).
 const QString kTallAnswer = QStringLiteral("x\n").repeated(1'050'000);
+
+// `unit` `count` times, each followed by its number: no two paragraphs alike.
+QString numbered(const QString& unit, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += unit + QString::number(i);
+    return text;
+}
+
+constexpr int kOtherTab = 0;
+constexpr int kChatTab = 2;
 
 enum class Screen { Chat, Toolbox, Translator };
 
@@ -98,6 +113,53 @@ private slots:
         QTRY_VERIFY(cellAt(1));
         saveSnapshot(window.get(), "tall-answer-top-" + name);
         QTRY_VERIFY(drawnIn(window->grab().toImage(), inWindow(cellAt(1)->contentButton)));
+    }
+
+
+    // A long stored answer is broken into lines once, on the queue that measures its row: neither
+    // the chat's first paint nor its tab opened again after another tab's texts took the line
+    // caches breaks it again (the main thread's count of characters given to the line breaker).
+    void longAnswerBrokenOnce_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("words, emoji, Chinese") << numbered(QStringLiteral("\nWords with 🎉 emoji 👩‍👩‍👧‍👦 and 中文的句子，还有更多。"), 1500);
+        QTest::newRow("Hebrew and Arabic") << numbered(QStringLiteral(" שלום עולם, עוד 3.5 مرحبا بالعالم في عام "), 1500);
+        QTest::newRow("combining marks") << numbered(QStringLiteral(" a") + QString(QChar(0x0301)).repeated(25) + QStringLiteral("b"), 2000);
+        QTest::newRow("Chinese without spaces") << numbered(QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。"), 2000);
+    }
+    void longAnswerBrokenOnce()
+    {
+        QFETCH(QString, answer);
+        const auto broken = [] { return kit::Font::breakStatsOfThisThread().characters; };
+        QVSaveReadChatTool::saveModels(chatrecords::make({"q:a long one", "a:" + answer}));
+        window = std::make_unique<kit::Window>();
+        auto* tabs = new QVTabBarController;
+        root = tabs;
+        window->setRootViewController(tabs);
+        const qint64 before = broken();
+        window->makeKeyAndVisible();
+        auto* chat = qobject_cast<QVMavroViewController*>(
+            qobject_cast<kit::NavigationController*>(tabs->viewControllers()[kChatTab])->topViewController());
+        QVERIFY(chat);
+        const auto bubbleDrawn = [&] {
+            auto* cell = qobject_cast<QVBubbleTableViewCell*>(
+                chat->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(1, 0)));
+            return cell && drawnIn(window->grab().toImage(), inWindow(cell->contentButton).intersected(window->rect()));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), 30000);
+        QVERIFY2(broken() - before < answer.size() / 10, qPrintable(QString::number(broken() - before)));
+        for (int trip = 0; trip < 2; ++trip) {
+            const kit::Rect other = tabs->tabBar()->itemFrame(kOtherTab);
+            touch::tap(tabs->tabBar(), QPoint(int(other.midX()), int(other.midY())));
+            QTRY_VERIFY(!chat->view()->isVisible());
+            window->grab();
+            const qint64 away = broken();
+            const kit::Rect item = tabs->tabBar()->itemFrame(kChatTab);
+            touch::tap(tabs->tabBar(), QPoint(int(item.midX()), int(item.midY())));
+            QTRY_VERIFY(bubbleDrawn());
+            QVERIFY2(broken() - away < answer.size() / 10, qPrintable(QString::number(broken() - away)));
+        }
+        saveSnapshot(window.get(), QStringLiteral("long-answer-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
 private:

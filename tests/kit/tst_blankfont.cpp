@@ -1,4 +1,7 @@
 #include "kit/ui/BlankFont.h"
+#include "kit/ui/EmojiSpacerFace.h"
+#include "kit/ui/EmojiStandIns.h"
+#include "kit/ui/Font.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -7,13 +10,15 @@
 #include <QTextLayout>
 #include <QtEndian>
 #include <QtTest>
+#include <future>
 #include <numeric>
+#include <thread>
 
 using namespace kit;
 
 namespace {
 
-constexpr char32_t kFirst = 0x1F000;
+constexpr char32_t kFirst = 0x2FF0;
 
 std::vector<BlankFont::Glyph> glyphsOf(const QList<int>& advances)
 {
@@ -37,19 +42,124 @@ quint32 sumOf(const QByteArray& data)
     return sum;
 }
 
+// The characters the chat's spacer face is made of, among words, as a person's text might hold them.
+const QString kTextWithSpacers =
+    QStringLiteral("a \u2FF0\u2FF1\u2FF2\u2FF3 b \u4DC0\u4DC1\u4DC2\u4DC3 \u4E2D");
+
+// How a text is drawn: the face of each glyph run, and its advance in 1/64.
+struct Drawn {
+    QStringList faces;
+    qint64 advance = 0;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+};
+
+Drawn drawnIn(const QFont& font)
+{
+    QTextLayout layout(kTextWithSpacers, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e9);
+    layout.endLayout();
+    Drawn drawn;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        drawn.faces.append(run.rawFont().familyName());
+    drawn.faces.sort(); // Qt gives the runs in no set order
+    drawn.advance = qRound64(line.naturalTextWidth() * 64);
+    return drawn;
+}
+
+QFont fontOf(const QString& family, QFont::Style style = QFont::StyleNormal)
+{
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    font.setStyle(style);
+    font.setPixelSize(14);
+    return font;
+}
+
+// Fonts a person's text may be in; the last is used only once the face exists.
+const QList<QPair<QString, QFont>> kFonts = {
+    {QStringLiteral("DejaVu Sans"), fontOf(QStringLiteral("DejaVu Sans"))},
+    {QStringLiteral("default font"), fontOf(QString())},
+    {QStringLiteral("italic"), fontOf(QStringLiteral("Open Sans"), QFont::StyleItalic)},
+    {QStringLiteral("CJK"), fontOf(QStringLiteral("Noto Sans CJK SC"))},
+    {QStringLiteral("first used after the face exists"), fontOf(QStringLiteral("DejaVu Serif"))},
+};
+constexpr qsizetype kUsedBefore = 4; // the first four
+
 } // namespace
 
 class BlankFontTest final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void advancesAreExact_data();
     void advancesAreExact();
     void checksumsAddUp();
+    void otherTextIsNotDrawnFromIt_data();
     void otherTextIsNotDrawnFromIt();
     void refusesWhatItCannotMake_data();
     void refusesWhatItCannotMake();
+
+private:
+    // Each font's text as drawn before the face existed, on this thread and on one that drew it
+    // then and again once the face existed.
+    QList<Drawn> before;
+    QList<Drawn> beforeOnOldThread;
+    QList<Drawn> afterOnOldThread;
+    std::thread oldThread;
+    QString spacerFamily;
 };
+
+// Text is drawn in each font before the face is made (here and on a thread of its own, whose font
+// cache Qt does not clear when the face is added to the fonts on this one), then the face is made.
+void BlankFontTest::initTestCase()
+{
+    for (qsizetype i = 0; i < kUsedBefore; ++i)
+        before.append(drawnIn(kFonts[i].second));
+    std::promise<void> drawnBefore;
+    std::promise<void> added;
+    std::future<void> faceAdded = added.get_future();
+    oldThread = std::thread([&, faceAdded = std::move(faceAdded)]() mutable {
+        for (qsizetype i = 0; i < kUsedBefore; ++i)
+            beforeOnOldThread.append(drawnIn(kFonts[i].second));
+        drawnBefore.set_value();
+        faceAdded.wait();
+        for (const auto& [name, font] : kFonts)
+            afterOnOldThread.append(drawnIn(font));
+    });
+    drawnBefore.get_future().wait();
+    // The face as a mixed line of the chat's bubbles makes it; named first, it draws its characters.
+    const QFont bubble = Font::systemFont(14).toQt();
+    const EmojiSpacerFace& face = EmojiSpacerFace::forFont(bubble, bubble.key());
+    added.set_value();
+    oldThread.join();
+    QVERIFY(std::all_of(face.usable.begin(), face.usable.end(), [](bool usable) { return usable; }));
+    // Lines in it break as in the text face: Qt takes the least bearing from a line's first face,
+    // in its 1/64 pixel units.
+    QCOMPARE(qRound(QFontMetricsF(face.font).minRightBearing() * 64), qRound(QFontMetricsF(bubble).minRightBearing() * 64));
+    QString characters;
+    for (int multiple = 1; multiple <= EmojiSpacerFace::kMultiples; ++multiple) {
+        for (const QChar standIn : {EmojiStandIns::kIdeographStandIn, EmojiStandIns::kLetterStandIn})
+            characters += face.characterFor(face.unit * multiple, standIn);
+    }
+    QCOMPARE(QSet<QChar>(kTextWithSpacers.begin(), kTextWithSpacers.end()) & QSet<QChar>(characters.begin(), characters.end()),
+             QSet<QChar>(characters.begin(), characters.end()));
+    for (const QString& family : face.font.families()) {
+        if (!bubble.families().contains(family))
+            spacerFamily = family;
+    }
+    QVERIFY(!spacerFamily.isEmpty());
+}
+
+void BlankFontTest::cleanupTestCase()
+{
+    if (oldThread.joinable())
+        oldThread.join();
+}
 
 void BlankFontTest::advancesAreExact_data()
 {
@@ -67,7 +177,9 @@ void BlankFontTest::advancesAreExact()
 {
     QFETCH(int, pixelSize);
     QFETCH(QList<int>, advances);
-    const QString family = QStringLiteral("Blank Test %1").arg(pixelSize);
+    // Named as kit names its faces: here a family that sorts before the system's ("Blank ...")
+    // changes which face Qt's fallback takes for a default font, whatever the family holds.
+    const QString family = QStringLiteral("Kit Blank Test %1").arg(pixelSize);
     const QByteArray data = BlankFont::make(family, 64 * pixelSize, glyphsOf(advances));
     QVERIFY(!data.isEmpty());
 
@@ -89,7 +201,7 @@ void BlankFontTest::advancesAreExact()
     QVERIFY(id >= 0);
     QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{family});
     QFont font;
-    font.setFamilies({QStringLiteral("Open Sans"), family});
+    font.setFamilies({family, QStringLiteral("Open Sans")}); // named first, as it only draws then
     font.setPixelSize(pixelSize);
     QTextLayout layout(QStringLiteral("a") + all, font);
     layout.beginLayout();
@@ -130,23 +242,33 @@ void BlankFontTest::checksumsAddUp()
     }
 }
 
-// Added to the application's fonts, the face is used only where it is named: text that holds its
-// characters in other faces does not take them from it.
+void BlankFontTest::otherTextIsNotDrawnFromIt_data()
+{
+    QTest::addColumn<qsizetype>("font");
+    for (qsizetype i = 0; i < kFonts.size(); ++i)
+        QTest::newRow(qPrintable(kFonts[i].first)) << i;
+}
+
+// Added to the application's fonts, the face is used only where it is named first: text in other
+// fonts that holds its characters draws them as before it existed, on this thread, on a thread that
+// drew them before, and on a fresh one.
 void BlankFontTest::otherTextIsNotDrawnFromIt()
 {
-    const QString family = QStringLiteral("Blank Unnamed");
-    QVERIFY(QFontDatabase::addApplicationFontFromData(BlankFont::make(family, 896, glyphsOf({952}))) >= 0);
-    for (const QStringList& families : {QStringList{QStringLiteral("Open Sans")},
-                                        QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")}}) {
-        QFont font;
-        font.setFamilies(families);
-        font.setPixelSize(14);
-        QTextLayout layout(QStringLiteral("a ") + characterAt(0) + QStringLiteral(" \u4E2D"), font);
-        layout.beginLayout();
-        layout.createLine().setLineWidth(1e9);
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns())
-            QVERIFY2(run.rawFont().familyName() != family, qPrintable(families.join(u',')));
+    QFETCH(qsizetype, font);
+    const QFont& f = kFonts[font].second;
+    Drawn fresh;
+    std::thread([&] { fresh = drawnIn(f); }).join();
+    const Drawn here = drawnIn(f);
+    const Drawn onOldThread = afterOnOldThread.value(font);
+    for (const Drawn& drawn : {here, fresh, onOldThread})
+        QVERIFY2(!drawn.faces.contains(spacerFamily), qPrintable(drawn.faces.join(u',')));
+    if (font < kUsedBefore) {
+        QCOMPARE(here, before[font]);
+        QCOMPARE(fresh, before[font]);
+        QCOMPARE(onOldThread, beforeOnOldThread[font]);
+    } else {
+        QCOMPARE(fresh, here);
+        QCOMPARE(onOldThread, here);
     }
 }
 
@@ -161,6 +283,7 @@ void BlankFontTest::refusesWhatItCannotMake_data()
     QTest::newRow("too many units per em") << QStringLiteral("Blank") << 16385 << QList<uint>{kFirst};
     QTest::newRow("characters out of order") << QStringLiteral("Blank") << 896 << QList<uint>{kFirst + 1, kFirst};
     QTest::newRow("a character twice") << QStringLiteral("Blank") << 896 << QList<uint>{kFirst, kFirst};
+    QTest::newRow("past the first plane") << QStringLiteral("Blank") << 896 << QList<uint>{kFirst, 0xFFFF};
     QTest::newRow("past Unicode") << QStringLiteral("Blank") << 896 << QList<uint>{kFirst, 0x110000};
 }
 

@@ -2,6 +2,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 #include <QtTest>
@@ -34,6 +35,12 @@ const QString kUndrawnAmongEmoji =
     QStringLiteral("x\U0001F000 \U0001F389\U0001F700 \U0001F680 \U0001F001\U0001F389 ");
 const QString kRightToLeftWithEmoji =
     QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, good \U0001F389 day.\n");
+
+// Odd runs of flag letters: Qt draws the flags the face has from where they stand ("U", Japan,
+// Japan, France), where pairing from the run's start would give others.
+const QString kOddFlagRun = QStringLiteral("\U0001F1FA\U0001F1EF\U0001F1F5\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7");
+const QString kOddFlagRuns = QStringLiteral("\U0001F1E6\U0001F1EF\U0001F1F5 \U0001F1EF\U0001F1F5\U0001F1EB "
+                                            "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1F8");
 
 QString repeatedTo(const QString& unit, qsizetype length) { return unit.repeated(length / unit.size() + 1).left(length); }
 
@@ -99,6 +106,28 @@ std::pair<Rect, Font::BreakStats> measuredOnNewThread(const QString& text)
     });
 }
 
+// Whether two pictures of text show the same glyphs in the same places, give or take a pixel to
+// the side: a face that places glyphs on whole pixels (the CJK one) may round a glyph of a line
+// shaped on its own the other way from the same glyph in the whole paragraph.
+bool sameWithinAPixel(const QImage& a, const QImage& b)
+{
+    constexpr int kTolerance = 48; // of 255, in grey
+    const auto near = [](const QImage& from, const QImage& to) {
+        for (int y = 0; y < from.height(); ++y) {
+            for (int x = 0; x < from.width(); ++x) {
+                const int grey = qGray(from.pixel(x, y));
+                bool found = false;
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = x + dx >= 0 && x + dx < to.width() && std::abs(grey - qGray(to.pixel(x + dx, y))) <= kTolerance;
+                if (!found)
+                    return false;
+            }
+        }
+        return true;
+    };
+    return a.size() == b.size() && near(a, b) && near(b, a);
+}
+
 } // namespace
 
 class TextLayoutTest final : public QObject {
@@ -112,6 +141,8 @@ private slots:
     void longRunBreaksInBoundedPieces();
     void knownLinesAreNotShapedAgain_data();
     void knownLinesAreNotShapedAgain();
+    void keptLinesServeEveryThread_data();
+    void keptLinesServeEveryThread();
     void emojiLinesPaintAsQtDrawsThem_data();
     void emojiLinesPaintAsQtDrawsThem();
     void emojiAmongWordsAreNotShaped_data();
@@ -171,6 +202,9 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji and symbols no face draws")
         << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("odd runs of flag letters")
+        << repeatedTo(kOddFlagRun + QStringLiteral(" ") + kOddFlagRuns + QStringLiteral(" words ") + kOddFlagRun, 6000)
+        << kBubbleWidth;
 }
 
 // Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
@@ -256,6 +290,46 @@ void TextLayoutTest::knownLinesAreNotShapedAgain()
     QVERIFY(r.height > 0 && r.width <= kBubbleWidth);
 }
 
+void TextLayoutTest::keptLinesServeEveryThread_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("height");
+    QTest::newRow("prose") << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 20'000) << Font::kUnlimited;
+    QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 20'000) << Font::kUnlimited;
+    QTest::newRow("run without spaces") << repeatedTo(QStringLiteral("abcdefghij"), 20'000) << Font::kUnlimited;
+    // Measured only as far as a bubble shows: the lines after those kept are broken where they are needed.
+    QTest::newRow("cut") << repeatedTo(QStringLiteral("Chinese 中文的句子，还有更多。 and more "), 20'000) << 400.0;
+}
+
+// Lines a row keeps, measured on one thread, are taken by another at the measured width without
+// breaking the text again; lines past them continue as the text breaks at that width; once let
+// go, they are no longer found.
+void TextLayoutTest::keptLinesServeEveryThread()
+{
+    QFETCH(QString, text);
+    QFETCH(double, height);
+    auto [measured, kept] = onNewThread([&] {
+        Font::KeptLines lines;
+        const Rect r = kBubbleFont.boundingRect(text, {kBubbleWidth, height}, 0, lines);
+        return std::pair(r, lines);
+    });
+    const auto measuredWithout = [&](Size limit) {
+        return onNewThread([&] {
+            const Rect r = kBubbleFont.boundingRect(text, limit);
+            return std::pair(r, Font::breakStatsOfThisThread().characters);
+        });
+    };
+    const auto [shown, broken] = measuredWithout(measured.size());
+    QCOMPARE(shown, measured);
+    QCOMPARE(broken, 0);
+    const auto [whole, brokenPast] = measuredWithout({measured.width, Font::kUnlimited});
+    kept = {};
+    const auto [fresh, freshBroken] = measuredWithout({measured.width, Font::kUnlimited});
+    QCOMPARE(whole, fresh);
+    QVERIFY(freshBroken >= text.size());
+    QVERIFY2(brokenPast < freshBroken, qPrintable(QString::number(brokenPast)));
+}
+
 void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
 {
     QTest::addColumn<QString>("text");
@@ -285,6 +359,14 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
         << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
     QTest::newRow("emoji beside symbols no face draws")
         << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("odd run of flag letters") << kOddFlagRun << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+                                             << QColor(Qt::black);
+    QTest::newRow("odd runs of flag letters") << kOddFlagRuns << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+                                              << QColor(Qt::black);
+    QTest::newRow("odd runs of flag letters among words")
+        << QStringLiteral("Flags ") + kOddFlagRun + QStringLiteral(" and ") + kOddFlagRuns + QStringLiteral(" here, ")
+               + kOddFlagRun + QStringLiteral("!")
+        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
@@ -317,6 +399,11 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
         painter.setRenderHint(QPainter::TextAntialiasing);
         font.drawText(painter, text, area, Qt::AlignLeft | Qt::AlignTop, 0, color);
         painter.end();
+        if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag());
+            drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/emoji-drawn-%1.png").arg(tag));
+            expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/emoji-expected-%1.png").arg(tag));
+        }
         QCOMPARE(drawn, expected);
     }
 }
@@ -390,76 +477,121 @@ void TextLayoutTest::emojiShowWhereTheLabelIs()
 void TextLayoutTest::paragraphsReadInTheirOwnDirection_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("narrowest"); // the label is drawn at every width from this one
+    QTest::addColumn<int>("widest");
     // Hebrew and Arabic words ending in a full stop.
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD.");
-    QTest::newRow("Hebrew") << hebrew << kBubbleWidth;
+    const int bubble = int(kBubbleWidth);
+    QTest::newRow("Hebrew") << hebrew << bubble << bubble;
     QTest::newRow("Arabic") << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645.")
-                            << kBubbleWidth;
-    QTest::newRow("Hebrew after English") << QStringLiteral("Hello world.\n") + hebrew << kBubbleWidth;
-    QTest::newRow("English after Hebrew") << hebrew + QStringLiteral("\nHello world.") << kBubbleWidth;
-    QTest::newRow("Hebrew over lines") << hebrew.repeated(12) << kBubbleWidth;
-    QTest::newRow("Hebrew with emoji and English") << kRightToLeftWithEmoji.repeated(3) << kBubbleWidth;
+                            << bubble << bubble;
+    QTest::newRow("Hebrew after English") << QStringLiteral("Hello world.\n") + hebrew << bubble << bubble;
+    QTest::newRow("English after Hebrew") << hebrew + QStringLiteral("\nHello world.") << bubble << bubble;
+    QTest::newRow("Hebrew over lines") << hebrew.repeated(12) << bubble << bubble;
+    QTest::newRow("Hebrew with emoji and English") << kRightToLeftWithEmoji.repeated(3) << bubble << bubble;
     QTest::newRow("Hebrew with emoji side by side")
         << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD, 12 \u2728\U0001F389.")
-        << kBubbleWidth;
+        << bubble << bubble;
+    // Wherever a line breaks, numbers, signs and words of the other direction at its ends read as
+    // in the whole paragraph.
+    QTest::newRow("Arabic with numbers and Latin words")
+        << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0641\u064A "
+                          "\u0639\u0627\u0645 2024 \u0645\u0639 Qt 6.4 \u0648 45.6% \u0645\u0646 "
+                          "\u0627\u0644\u0646\u0627\u0633. ")
+               .repeated(5)
+        << 100 << bubble;
+    QTest::newRow("English with Hebrew")
+        << QStringLiteral("Notes: \u05E2\u05D5\u05D3 3.5 4.5 ok see you at 10:30, \u05E9\u05DC\u05D5\u05DD "
+                          "\u05E2\u05D5\u05DC\u05DD 12, 34 (\u05D1\u05D3\u05D9\u05E7\u05D4) then 45% more. ")
+               .repeated(4)
+        << 100 << bubble;
+    QTest::newRow("Hebrew with English")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, this is Qt 6.4 "
+                          "\u05D1\u05D3\u05D9\u05E7\u05D4 12.5% \u05E9\u05DC (\u05D8\u05E7\u05E1\u05D8) and more. ")
+               .repeated(4)
+        << 100 << bubble;
+    QTest::newRow("Arabic with emoji")
+        << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \U0001F389 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                          "\U0001F600 \u0641\u064A \u0639\u0627\u0645 2024 \u2728 \u0645\u0639 \U0001F44D\U0001F3FD "
+                          "\u0627\u0644\u0646\u0627\u0633. ")
+               .repeated(5)
+        << 100 << bubble;
 }
 
-// A right-to-left paragraph reads right to left, as Qt lays it out by itself (and the text input
-// shows it): its full stop at the left end. Its lines stay where the label puts them.
+// A paragraph reads as Qt lays the whole paragraph out by itself (and the text input shows it): a
+// right-to-left one from the right, its full stop at the left end, its lines aligned on the right.
 void TextLayoutTest::paragraphsReadInTheirOwnDirection()
 {
     QFETCH(QString, text);
-    QFETCH(double, width);
+    QFETCH(int, narrowest);
+    QFETCH(int, widest);
     const Font font = kBubbleFont;
-    Label label;
-    label.setNumberOfLines(0);
-    label.setFont(font);
-    label.setTextColor(Qt::black);
-    const double height = std::ceil(font.boundingRect(text, {width, Font::kUnlimited}).height);
-    label.setFrame({0, 0, width, height});
-    const QImage background = label.grab().toImage();
-    label.setText(text);
-    const QImage drawn = label.grab().toImage();
-    // Each paragraph in a layout of its own, as Qt decides its direction, at the label's left; and
-    // the same lines read left to right.
-    QImage expected = background;
-    QImage leftToRight = background;
-    {
-        QPainter painter(&expected);
-        QPainter ltr(&leftToRight);
-        for (QPainter* p : {&painter, &ltr}) {
-            p->setRenderHint(QPainter::TextAntialiasing);
-            p->setFont(font.toQt());
-            p->setPen(Qt::black);
-        }
-        ltr.setLayoutDirection(Qt::LeftToRight);
-        const double top = (height - font.boundingRect(text, {width, Font::kUnlimited}).height) / 2;
-        int row = 0;
-        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-            QTextLayout layout(paragraph, font.toQt());
-            QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
-            option.setTextDirection(Qt::LayoutDirectionAuto);
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++row) {
-                line.setLineWidth(width);
-                const double baseline = top + row * font.lineHeight() + font.baseline();
-                line.setPosition(QPointF(0, baseline - line.ascent()));
-                ltr.drawText(QPointF(0, baseline), paragraph.mid(line.textStart(), line.textLength()));
+    // A line drawn on its own gives digits at its start the face of no script, where the paragraph
+    // gives them the face of the text before them: with a CJK face first the two differ there.
+    if (narrowest != widest && Font::families().constFirst().contains(QLatin1String("CJK")))
+        QSKIP("digits starting a line take another face than in the whole paragraph");
+    for (int width = narrowest; width <= widest; ++width) {
+        Label label;
+        label.setNumberOfLines(0);
+        label.setFont(font);
+        label.setTextColor(Qt::black);
+        const double height = std::ceil(font.boundingRect(text, {double(width), Font::kUnlimited}).height);
+        label.setFrame({0, 0, double(width), height});
+        const QImage background = label.grab().toImage();
+        label.setText(text);
+        const QImage drawn = label.grab().toImage();
+        // Each paragraph in a layout of its own, as Qt decides its direction; and the same lines read
+        // left to right from the label's left.
+        QImage expected = background;
+        QImage leftToRight = background;
+        {
+            QPainter painter(&expected);
+            QPainter ltr(&leftToRight);
+            for (QPainter* p : {&painter, &ltr}) {
+                p->setRenderHint(QPainter::TextAntialiasing);
+                p->setFont(font.toQt());
+                p->setPen(Qt::black);
             }
-            layout.endLayout();
-            layout.draw(&painter, QPointF(0, 0));
+            ltr.setLayoutDirection(Qt::LeftToRight);
+            const double top = (height - font.boundingRect(text, {double(width), Font::kUnlimited}).height) / 2;
+            int row = 0;
+            for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+                QTextLayout layout(paragraph, font.toQt());
+                // A text edit turns a paragraph's leading alignment to the right when it reads right
+                // to left.
+                QTextOption option(paragraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+                option.setTextDirection(Qt::LayoutDirectionAuto);
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++row) {
+                    line.setLineWidth(width);
+                    const double baseline = top + row * font.lineHeight() + font.baseline();
+                    ltr.drawText(QPointF(0, baseline), paragraph.mid(line.textStart(), line.textLength()));
+                    // The line's glyphs as Qt places them in the paragraph, on the label's baseline.
+                    for (QGlyphRun run : line.glyphRuns()) {
+                        QList<QPointF> positions = run.positions();
+                        for (QPointF& position : positions)
+                            position.ry() -= line.ascent();
+                        run.setPositions(positions);
+                        painter.drawGlyphRun(QPointF(0, baseline), run);
+                    }
+                }
+                layout.endLayout();
+            }
+        }
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        if (std::any_of(paragraphs.begin(), paragraphs.end(), [](const QString& p) { return p.isRightToLeft(); }))
+            QVERIFY(expected != leftToRight);
+        if (!sameWithinAPixel(drawn, expected)) {
+            if (!qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+                const QString name = QStringLiteral("/rtl-%1-%2-%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(width);
+                drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
+                expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("expected")));
+            }
+            QFAIL(qPrintable(QStringLiteral("differs from Qt's layout at width %1").arg(width)));
         }
     }
-    QVERIFY(expected != leftToRight);
-    if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/rtl-drawn-%1.png").arg(tag));
-        expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + QStringLiteral("/rtl-expected-%1.png").arg(tag));
-    }
-    QCOMPARE(drawn, expected);
 }
 
 QTEST_MAIN(TextLayoutTest)

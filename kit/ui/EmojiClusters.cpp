@@ -1,0 +1,98 @@
+#include "kit/ui/EmojiClusters.h"
+
+#include "kit/ui/EmojiStandIns.h"
+#include "kit/ui/Font.h"
+
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
+
+namespace kit {
+
+namespace {
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+} // namespace
+
+using Cluster = EmojiClusters::Cluster;
+
+QTextLine EmojiClusters::aloneOnALine(QTextLayout& layout)
+{
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(Font::kUnlimited);
+    layout.endLayout();
+    return line;
+}
+
+qint64 EmojiClusters::advanceOf(const QFont& font, const QString& text)
+{
+    QTextLayout layout(text, font);
+    return qRound64(aloneOnALine(layout).naturalTextWidth() * 64);
+}
+
+// Whether drawn in the colour emoji face alone with no glyph reaching past its advance (so that the
+// end of a line is its advance).
+Cluster EmojiClusters::measure(const QFont& font, const QString& fontKey, const QString& cluster)
+{
+    // Several fonts take turns on one screen (a bubble's text, its notice, a title).
+    constexpr int kClusterFonts = 8;
+    thread_local QHash<QString, QHash<QString, Cluster>> byFont;
+    if (byFont.size() >= kClusterFonts && !byFont.contains(fontKey))
+        byFont.clear();
+    QHash<QString, Cluster>& clusters = byFont[fontKey];
+    if (clusters.size() >= kKnownClusters)
+        clusters.clear();
+    const auto found = clusters.constFind(cluster);
+    if (found != clusters.constEnd())
+        return *found;
+    QTextLayout layout(cluster, font);
+    layout.setCacheEnabled(true);
+    const QTextLine line = aloneOnALine(layout);
+    Cluster measured;
+    measured.advance = qRound64(line.naturalTextWidth() * 64);
+    // Qt may give the joiners and selectors inside a sequence to a text face, which draws nothing.
+    measured.colourEmoji = line.textLength() == cluster.size();
+    bool drawn = false;
+    bool inside = line.textLength() == cluster.size();
+    const double end = line.naturalTextWidth() + 1e-6;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const bool emoji = face.familyName() == kEmojiFamily;
+        drawn = drawn || emoji;
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
+            const QRectF box = face.boundingRect(glyphs[i]);
+            measured.colourEmoji = measured.colourEmoji && (emoji ? box.right() <= advances[i].x() + 1e-6 : box.isEmpty());
+            if (!box.isEmpty() && i < positions.size())
+                inside = inside && positions[i].x() + box.left() >= -1e-6 && positions[i].x() + box.right() <= end;
+        }
+    }
+    measured.colourEmoji = measured.colourEmoji && drawn;
+    measured.pictured = inside && drawn;
+    if (measured.pictured) {
+        measured.standIn = EmojiStandIns::standInFor(cluster);
+        if (!measured.standIn.isNull())
+            measured.spacing = measured.advance - advanceOf(font, QString(measured.standIn));
+    }
+    return *clusters.insert(cluster, measured);
+}
+
+bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
+{
+    if (at < 0 || at + 1 >= text.size() || !text.at(at).isHighSurrogate())
+        return false;
+    const char32_t c = QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+qsizetype EmojiClusters::flagRunEnd(QStringView text, qsizetype at)
+{
+    qsizetype end = at;
+    while (regionalIndicatorAt(text, end))
+        end += 2;
+    return end - at > 4 ? end : -1;
+}
+
+} // namespace kit

@@ -1,0 +1,48 @@
+#pragma once
+#include <QChar>
+#include <QFont>
+#include <QString>
+#include <QStringView>
+#include <QTextLayout>
+
+namespace kit {
+
+// What Qt makes of a grapheme cluster laid out alone: its advance, and whether it is a colour emoji
+// drawn from its picture. Measured once per font and thread, as Qt decodes a colour emoji's picture
+// each time it measures one.
+class EmojiClusters final {
+public:
+    struct Cluster {
+        qint64 advance = 0; // in Qt's 1/64 units
+        bool colourEmoji = false;
+        // Drawn from its picture among other text: it uses the colour emoji face, and nothing of it
+        // reaches outside its advance (a sequence Qt draws as several pictures, as well as one).
+        bool pictured = false;
+        // What Qt is given in such a cluster's place when it shares a line with other text: a character
+        // of a text face that breaks lines with its neighbours as the cluster does, followed by the
+        // spacing that makes its advance the cluster's. None where no character breaks as it does.
+        QChar standIn;
+        qint64 spacing = 0; // in 1/64
+    };
+    static constexpr int kKnownClusters = 4096; // per font
+
+    // `cluster` in `font` (whose key is `fontKey`), as Qt lays it out alone.
+    [[nodiscard]] static Cluster measure(const QFont& font, const QString& fontKey, const QString& cluster);
+    // Whether a regional indicator (half of a flag) starts at `at`.
+    [[nodiscard]] static bool regionalIndicatorAt(QStringView text, qsizetype at);
+    // Where a run of more than two regional indicators that starts at `at` ends; -1 when none does.
+    // The face pairs such a run where it has flags ("U", Japan, Japan, France), not two by two from
+    // its start as clusters do: it is left to Qt, which shapes it whole.
+    [[nodiscard]] static qsizetype flagRunEnd(QStringView text, qsizetype at);
+    // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
+    [[nodiscard]] static bool mayBeEmoji(QChar c)
+    {
+        return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300);
+    }
+    // Lays out the whole of `layout`'s text on one line, however wide, and gives that line.
+    static QTextLine aloneOnALine(QTextLayout& layout);
+    // The advance of `text` alone on a line, in 1/64.
+    [[nodiscard]] static qint64 advanceOf(const QFont& font, const QString& text);
+};
+
+} // namespace kit
