@@ -58,7 +58,26 @@ struct ParagraphDirections::Paragraph {
 const ParagraphDirections::Paragraph& ParagraphDirections::paragraphAt(const QString& text, qsizetype at)
 {
     const QStringView view(text);
-    const qsizetype start = view.left(at).lastIndexOf(QChar::LineSeparator) + 1;
+    // Separators are looked for only after the nearest paragraph known to start at or before `at`.
+    qsizetype start = 0;
+    qsizetype from = 0;
+    if (auto next = paragraphs.upperBound(at); next != paragraphs.begin()) {
+        const Paragraph& nearest = **std::prev(next);
+        if (at <= nearest.end) {
+            start = nearest.start;
+            from = at;
+        } else if (nearest.closed) {
+            start = from = nearest.end + 1;
+        } else { // grown since: a separator can only have come after its old end
+            start = nearest.start;
+            from = nearest.end;
+        }
+    }
+    if (from < at) {
+        const qsizetype separator = view.mid(from, at - from).lastIndexOf(QChar::LineSeparator);
+        if (separator >= 0)
+            start = from + separator + 1;
+    }
     const auto known = paragraphs.constFind(start);
     std::shared_ptr<const Paragraph> before;
     if (known != paragraphs.constEnd()) {

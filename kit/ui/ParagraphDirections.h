@@ -1,5 +1,5 @@
 #pragma once
-#include <QHash>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -30,9 +30,10 @@ private:
     struct Paragraph;
     const Paragraph& paragraphAt(const QString& text, qsizetype at);
 
-    // By where each paragraph starts. A text may grow at its end (a streamed answer): its last
-    // paragraph is checked again when it is longer than it was.
-    QHash<qsizetype, std::shared_ptr<const Paragraph>> paragraphs;
+    // By where each paragraph starts, in order: a line finds its paragraph from the nearest one
+    // known before it, never by scanning back through a long paragraph. A text may grow at its end
+    // (a streamed answer): its last paragraph is checked again when it is longer than it was.
+    QMap<qsizetype, std::shared_ptr<const Paragraph>> paragraphs;
 };
 
 } // namespace kit
