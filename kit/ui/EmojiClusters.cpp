@@ -60,6 +60,7 @@ Cluster EmojiClusters::measure(const QFont& font, const QString& fontKey, const 
         const bool emoji = face.familyName() == kEmojiFamily;
         drawn = drawn || emoji;
         const QList<quint32> glyphs = run.glyphIndexes();
+        measured.glyphs += glyphs.size();
         const QList<QPointF> advances = face.advancesForGlyphIndexes(glyphs);
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
@@ -87,12 +88,18 @@ bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-qsizetype EmojiClusters::flagRunEnd(QStringView text, qsizetype at)
+qsizetype EmojiClusters::flagRunEnd(const QFont& font, const QString& fontKey, QStringView text, qsizetype at)
 {
     qsizetype end = at;
     while (regionalIndicatorAt(text, end))
         end += 2;
-    return end - at > 4 ? end : -1;
+    if (end - at <= 4)
+        return -1;
+    if ((end - at) % 4 != 0)
+        return end; // an odd count of letters: one is left without a pair somewhere
+    // Shaped whole into a glyph per two letters, the face pairs the run as clusters do: a flag (or its
+    // picture of an unknown flag) never takes one letter or three.
+    return measure(font, fontKey, text.mid(at, end - at).toString()).glyphs * 4 == end - at ? -1 : end;
 }
 
 } // namespace kit

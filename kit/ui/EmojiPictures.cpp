@@ -112,7 +112,7 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
     qint64 x = qRound64(device.x() * kSubpixel);
     qsizetype start = 0;
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
-        if (EmojiClusters::flagRunEnd(line, start) > 0)
+        if (EmojiClusters::flagRunEnd(font, fontKey, line, start) > 0)
             return false; // left to Qt, which pairs its letters as the face does
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, line.mid(start, end - start).toString());

@@ -88,7 +88,7 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
             end = next > 0 ? next : end;
         }
         // Left to Qt, which pairs its letters as the face does.
-        if (const qsizetype run = EmojiClusters::flagRunEnd(piece, start); run > end) {
+        if (const qsizetype run = EmojiClusters::flagRunEnd(font, fontKey, piece, start); run > end) {
             graphemes.setPosition(end = run);
             ++colourEmoji;
             continue;

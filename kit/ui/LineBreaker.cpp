@@ -93,7 +93,7 @@ Emoji emojiLineAt(const QFont& font, const QString& fontKey, const QString& text
         if (end == window.size() && !toTheEnd)
             return Emoji::LookFurther; // the cluster may go on past the window
         // Qt may break such a run between two of its clusters, which are not what the face draws.
-        if (EmojiClusters::flagRunEnd(window, start) > 0)
+        if (EmojiClusters::flagRunEnd(font, fontKey, window, start) > 0)
             return Emoji::NotALine;
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, window.mid(start, end - start).toString());

@@ -39,6 +39,8 @@ const QString kRightToLeftWithEmoji =
 // Odd runs of flag letters: Qt draws the flags the face has from where they stand ("U", Japan,
 // Japan, France), where pairing from the run's start would give others.
 const QString kOddFlagRun = QStringLiteral("\U0001F1FA\U0001F1EF\U0001F1F5\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7");
+// Flags side by side (Japan, France, Germany): the face pairs the run from its start, as clusters do.
+const QString kFlagsSideBySide = QStringLiteral("\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA");
 const QString kOddFlagRuns = QStringLiteral("\U0001F1E6\U0001F1EF\U0001F1F5 \U0001F1EF\U0001F1F5\U0001F1EB "
                                             "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1F8");
 
@@ -202,6 +204,9 @@ void TextLayoutTest::linesMatchTheWholeText_data()
     QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji and symbols no face draws")
         << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("flags side by side")
+        << repeatedTo(kFlagsSideBySide + QStringLiteral(" words ") + kFlagsSideBySide + kFlagsSideBySide, 6000)
+        << kBubbleWidth;
     QTest::newRow("odd runs of flag letters")
         << repeatedTo(kOddFlagRun + QStringLiteral(" ") + kOddFlagRuns + QStringLiteral(" words ") + kOddFlagRun, 6000)
         << kBubbleWidth;
@@ -363,6 +368,9 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
                                              << QColor(Qt::black);
     QTest::newRow("odd runs of flag letters") << kOddFlagRuns << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
                                               << QColor(Qt::black);
+    QTest::newRow("flags side by side among words")
+        << QStringLiteral("Flags ") + kFlagsSideBySide + QStringLiteral(" and ") + kFlagsSideBySide + kFlagsSideBySide
+        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
     QTest::newRow("odd runs of flag letters among words")
         << QStringLiteral("Flags ") + kOddFlagRun + QStringLiteral(" and ") + kOddFlagRuns + QStringLiteral(" here, ")
                + kOddFlagRun + QStringLiteral("!")
