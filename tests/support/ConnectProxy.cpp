@@ -1,4 +1,5 @@
 #include "ConnectProxy.h"
+#include "LoopbackListener.h"
 
 #include <QList>
 #include <QtGlobal>
@@ -78,17 +79,9 @@ ConnectProxy::~ConnectProxy()
 
 bool ConnectProxy::start()
 {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = listenOnLoopback(port);
     if (listener < 0)
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    port = ntohs(address.sin_port);
     acceptor = std::thread([this] { acceptLoop(); });
     return true;
 }

@@ -1,4 +1,5 @@
 #include "RawReplyServer.h"
+#include "LoopbackListener.h"
 
 #include <QDir>
 #include <QFile>
@@ -200,17 +201,9 @@ bool RawReplyServer::start()
 {
     if (scheme == Scheme::Https && certificateFile().isEmpty())
         return false;
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = listenOnLoopback(port);
     if (listener < 0)
         return false;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    port = ntohs(address.sin_port);
     acceptor = std::thread([this] { acceptLoop(); });
     return true;
 }
