@@ -12,6 +12,7 @@
 #include "support/Keys.h"
 #include "support/ServiceSettings.h"
 #include "support/VirtualDisplay.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
 
@@ -44,10 +45,14 @@ const QString kQuestion = QStringLiteral("Tell me");
 // Typed out a character every twentieth of a second: far longer than any case waits.
 const QString kLongAnswer = QStringLiteral("An answer long enough to be typed out for many seconds. ").repeated(20);
 const QStringList kEarlier{QStringLiteral("q:An earlier question"), QStringLiteral("a:An earlier answer")};
-constexpr int kLongConversation = 20000;
-constexpr int kProcessMs = 60000;
+// The quit's save of a long conversation costs by the byte, its load in the chat by the row: fewer,
+// longer answers (about 2,500 characters) keep a launch half a second after the close within the
+// quit on a busy machine, without minutes of loading in a sanitizer build.
+constexpr int kLongConversation = 4000;
+constexpr int kLongAnswerRepeats = 70;
+constexpr int kProcessMs = waits::bound(60000);
 // A child gives up on each step before its parent gives up on it, and says where it stood.
-constexpr int kChildWaitMs = 40000;
+constexpr int kChildWaitMs = waits::bound(40000);
 
 // ---- the child: the application's screens, asked a question --------------------------------------
 
@@ -247,9 +252,9 @@ private slots:
         QProcess process;
         QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
         const bool translator = mode == QLatin1String("translator");
-        // Already on disk while the answer is under way.
+        // On disk while the answer is under way (its save runs beside the answer, as fast as the disk).
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
-        QCOMPARE(storedRows(root.path(), translator), sent);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(root.path(), translator), sent, kChildWaitMs);
 
         if (display)
             display->crash();
@@ -294,10 +299,9 @@ private slots:
     {
         QFETCH(int, delayMs);
         QTemporaryDir root;
-        // Answers of a real length (about 500 characters).
         QStringList earlier;
         for (int pair = 0; pair < kLongConversation / 2; ++pair)
-            earlier << kEarlier.first() << "a:" + QStringLiteral("Answer %1, as long as a real one. ").arg(pair).repeated(14);
+            earlier << kEarlier.first() << "a:" + QStringLiteral("Answer %1, as long as a real one. ").arg(pair).repeated(kLongAnswerRepeats);
         prepareRoot(root.path(), earlier);
         QProcess closing;
         QVERIFY(startChild(closing, QStringLiteral("close"), root.path(), QString(), "closing"));

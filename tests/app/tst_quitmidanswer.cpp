@@ -12,6 +12,7 @@
 #include "model/QVSaveReadToolboxTool.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "toolbox/QVToolboxChatViewController.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVNormalContentViewController.h"
@@ -32,7 +33,7 @@ const QString kLongAnswer = QStringLiteral("An answer long enough to be typed ou
 const QString kToolboxFile = QStringLiteral("boxPPT");
 const QString kToolboxTips = QStringLiteral("Please enter the outline of the PPT to be written");
 // Far beyond a quit; only a run loop that a close does not end waits for it.
-constexpr int kQuitWatchdogMs = 20000;
+constexpr int kQuitWatchdogMs = waits::bound(20000);
 constexpr int kNotQuit = 99;
 
 // The records of rows on screen (or in a file) as short texts; "none" without a file.

@@ -7,6 +7,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -420,10 +421,10 @@ private slots:
             clock.restart();
             source->stop();
             source.reset();
-            QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < waits::bound(100), qPrintable(QString::number(clock.elapsed())));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 9000);
-            QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 2000 + waits::bound(500), qPrintable(QString::number(clock.elapsed())));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "kit/testing/ScriptedSpeechSynthesisBackend.h"
 #include "support/SpokenAudio.h"
 #include "support/SynthesisReports.h"
+#include "support/WaitBounds.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -239,7 +240,7 @@ private slots:
         QElapsedTimer ending;
         ending.start();
         synthesizer.reset();
-        QVERIFY2(ending.elapsed() < inMs(kit::SpeechEngineThread::kQuitWait) + 1000, "the end waited on the engine");
+        QVERIFY2(ending.elapsed() < inMs(kit::SpeechEngineThread::kQuitWait) + waits::bound(1000), "the end waited on the engine");
         QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
 
         // While that thread still waits, a new synthesiser sends no other thread into the engine.

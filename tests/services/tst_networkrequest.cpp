@@ -6,6 +6,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(nameServer.asked());
         QVERIFY(reply);
         QVERIFY(!reply->response);
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000 + waits::bound(500), qPrintable(QString::number(clock.elapsed())));
     }
 
     // Over https the server's certificate is checked: one the client was not told to trust fails

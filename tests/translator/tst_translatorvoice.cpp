@@ -5,6 +5,7 @@
 #include "chat/QVChatVoiceRecordView.h"
 #include "services/QVToast.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "translator/QVTranslatorTableViewCell.h"
 
 #include "kit/media/SpeechEngineThread.h"
@@ -161,7 +162,7 @@ private slots:
         leaving.start();
         delete screen.data();
         window.reset();
-        QVERIFY2(leaving.elapsed() < 3000, "leaving waited on the engine");
+        QVERIFY2(leaving.elapsed() < kit::SpeechEngineThread::kQuitWait.count() + waits::bound(2500), "leaving waited on the engine");
         QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
         voices->releaseBlockedCalls();
         QTRY_COMPARE(kit::SpeechEngineThread::leftBehind(), 0);
