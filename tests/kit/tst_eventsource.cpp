@@ -305,9 +305,9 @@ private slots:
             QTRY_COMPARE(raw.answered(), 1);
             source.stop();
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, waits::bound(5000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::bound(3000));
     }
 
     // Through a forward proxy a stream runs as directly, over http and https (through a CONNECT
@@ -423,7 +423,7 @@ private slots:
             source.reset();
             QVERIFY2(clock.elapsed() < waits::bound(100), qPrintable(QString::number(clock.elapsed())));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 9000);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, waits::bound(9000));
             QVERIFY2(clock.elapsed() < 2000 + waits::bound(500), qPrintable(QString::number(clock.elapsed())));
         }
     }
@@ -626,7 +626,7 @@ private slots:
         kit::EventSource source(config);
         source.start();
         const QStringList opened{"opened", R"(message|{"data":"a","errno":200}|)", R"(message|{"data":"b","errno":200}|)"};
-        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, waits::bound(10000));
         QTRY_COMPARE(recorder.calls(), opened + expected);
         QCOMPARE(handled.load(), end == QLatin1String("clean") ? 0 : 1);
     }

@@ -43,7 +43,7 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
 }
 
 // Sends `request` through the application's client and waits for its reply.
-std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = 5000)
+std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = waits::bound(5000))
 {
     kit::HttpRequest request;
     request.url = QUrl(url);
@@ -217,7 +217,7 @@ private slots:
         server.setReply(QStringLiteral("/slow"), slow);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/slow")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 1200);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::bound(1200));
         kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
@@ -262,11 +262,11 @@ private slots:
         kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(timeoutMs));
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::bound(5000));
         kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
-        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::bound(3000));
     }
 
     // Through a forward proxy a request is answered as directly, over http and https (through a
@@ -404,7 +404,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const std::optional<kit::HttpReply> reply
-            = exchange(QStringLiteral("http://%1/chat").arg(QLatin1String(PrivateNetwork::kUnansweredHost)), 9000);
+            = exchange(QStringLiteral("http://%1/chat").arg(QLatin1String(PrivateNetwork::kUnansweredHost)), waits::bound(9000));
         QVERIFY(nameServer.asked());
         QVERIFY(reply);
         QVERIFY(!reply->response);

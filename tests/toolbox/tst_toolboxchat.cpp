@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "toolbox/QVToolBoxModel.h"
 #include "toolbox/QVToolboxChatViewController.h"
@@ -467,7 +468,7 @@ private:
     }
     void waitIdle()
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!chat->wordsTimer && chat->rightButton->isUserInteractionEnabled(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!chat->wordsTimer && chat->rightButton->isUserInteractionEnabled(), waits::bound(10000)); }();
     }
     QWidget* input() const { return chat->chatTextV->inputWidget(); }
     QStringList rows() const

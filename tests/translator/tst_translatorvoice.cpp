@@ -144,8 +144,8 @@ private slots:
         QTRY_COMPARE(voices->blockedCalls(), 1);
         QVERIFY(isAnimating(3));
         const int before = ticks;
-        constexpr auto bound = kit::SpeechSynthesizer::kNoProgressTimeout + std::chrono::seconds(5);
-        QTRY_VERIFY_WITH_TIMEOUT(!isAnimating(3), int(std::chrono::milliseconds(bound).count()));
+        constexpr int bound = int(std::chrono::milliseconds(kit::SpeechSynthesizer::kNoProgressTimeout).count()) + waits::bound(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAnimating(3), bound);
         QVERIFY2(ticks - before > 100, "the main loop stood still while the engine hung");
         QVERIFY(!currentOverlay());
 
