@@ -46,8 +46,8 @@ const QString kQuestion = QStringLiteral("Tell me");
 const QString kLongAnswer = QStringLiteral("An answer long enough to be typed out for many seconds. ").repeated(20);
 const QStringList kEarlier{QStringLiteral("q:An earlier question"), QStringLiteral("a:An earlier answer")};
 // The quit's save of a long conversation costs by the byte, its load in the chat by the row: fewer,
-// longer answers (about 2,500 characters) keep a launch half a second after the close within the
-// quit on a busy machine, without minutes of loading in a sanitizer build.
+// longer answers (about 2,500 characters) keep the quit saving for about half a second on a plain
+// build (seconds in a sanitizer build), as 20,000 short ones did, for a fifth of their loading.
 constexpr int kLongConversation = 4000;
 constexpr int kLongAnswerRepeats = 70;
 constexpr int kProcessMs = waits::bound(60000);
