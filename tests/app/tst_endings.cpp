@@ -36,6 +36,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -228,6 +229,32 @@ bool startChild(QProcess& process, const QString& mode, const QString& root, con
     return out.contains(line + '\n');
 }
 
+// A display server of the child's own where the row takes it away ("display"), else none.
+std::unique_ptr<VirtualDisplay> displayFor(const QString& ending)
+{
+    return ending == QLatin1String("display") ? std::make_unique<VirtualDisplay>(true) : nullptr;
+}
+
+// Ends the child as the row says: its display server killed, or a real signal.
+void endChild(QProcess& process, const QString& ending, VirtualDisplay* display)
+{
+    if (display)
+        display->crash();
+    else
+        ::kill(pid_t(process.processId()), ending == QLatin1String("SIGTERM") ? SIGTERM
+                                            : ending == QLatin1String("SIGINT") ? SIGINT
+                                            : ending == QLatin1String("SIGHUP") ? SIGHUP
+                                                                                : SIGKILL);
+}
+
+// Whether the child that ended exited with `code`; else what it did, with the end of its log.
+QString exitOtherThan(const QProcess& process, int code, const QByteArray& log)
+{
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == code)
+        return {};
+    return QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log));
+}
+
 } // namespace
 
 class EndingsTest : public QObject {
@@ -255,12 +282,9 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
-        std::optional<VirtualDisplay> display;
-        if (ending == QLatin1String("display")) {
-            display.emplace(true);
-            if (display->name().isEmpty())
-                QSKIP("no Xvfb to take away");
-        }
+        const auto display = displayFor(ending);
+        if (display && display->name().isEmpty())
+            QSKIP("no Xvfb to take away");
         QProcess process;
         QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
         const bool translator = mode == QLatin1String("translator");
@@ -268,21 +292,13 @@ private slots:
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
         QCOMPARE(storedRows(root.path(), translator), sent);
 
-        if (display)
-            display->crash();
-        else
-            ::kill(pid_t(process.processId()), ending == QLatin1String("SIGTERM") ? SIGTERM
-                                                : ending == QLatin1String("SIGINT") ? SIGINT
-                                                : ending == QLatin1String("SIGHUP") ? SIGHUP
-                                                                                    : SIGKILL);
+        endChild(process, ending, display.get());
         QVERIFY(process.waitForFinished(kProcessMs));
         const QByteArray log = process.readAllStandardError().right(3000);
-        if (exitCode < 0) {
+        if (exitCode < 0)
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-        } else {
-            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode,
-                     qPrintable(QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log))));
-        }
+        else
+            QVERIFY2(exitOtherThan(process, exitCode, log).isEmpty(), qPrintable(exitOtherThan(process, exitCode, log)));
 
         const QStringList rows = storedRows(root.path(), translator);
         QCOMPARE(rows.size(), kEarlier.size() + 2);
@@ -358,21 +374,15 @@ private slots:
         onRoot(root.path(), [] {
             kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         });
-        std::optional<VirtualDisplay> display;
-        if (ending == QLatin1String("display")) {
-            display.emplace(true);
-            if (display->name().isEmpty())
-                QSKIP("no Xvfb to take away");
-        }
+        const auto display = displayFor(ending);
+        if (display && display->name().isEmpty())
+            QSKIP("no Xvfb to take away");
         QProcess process;
         QVERIFY(startChild(process, QStringLiteral("hold"), root.path(), display ? display->name() : QString(), "shown", true));
 
         QElapsedTimer quitting;
         quitting.start();
-        if (display)
-            display->crash();
-        else
-            ::kill(pid_t(process.processId()), SIGTERM);
+        endChild(process, ending, display.get());
         QThread::msleep(1000); // the row's delay, not a wait for anything
         const QString shot = root.path() + QStringLiteral("/shot.png");
         QProcess launch;
@@ -382,8 +392,7 @@ private slots:
         QVERIFY(process.waitForFinished(kProcessMs));
         const qint64 quitMs = quitting.elapsed();
         const QByteArray log = process.readAllStandardError().right(3000);
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode,
-                 qPrintable(QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log))));
+        QVERIFY2(exitOtherThan(process, exitCode, log).isEmpty(), qPrintable(exitOtherThan(process, exitCode, log)));
         // The stop's save alone syncs twice after the signal; nothing but the saves holds the quit.
         QVERIFY2(quitMs >= 2 * kSlowSyncMs && quitMs < 4 * kSlowSyncMs + kProcessMs / 2,
                  qPrintable(QStringLiteral("quit in %1 ms: %2").arg(quitMs).arg(QString::fromLocal8Bit(log))));
