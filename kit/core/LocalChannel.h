@@ -7,8 +7,8 @@ namespace kit {
 // A socket in the file system between the processes of one user (Qt Network's local sockets, in
 // the module `localsocket`, loaded on first use so that a launch does not load Qt Network). It
 // carries one request, "come forward", and its answer: "came forward", or "quitting" from a process
-// on its way out. Each side looks at the other's user
-// (SO_PEERCRED): a server answers only its own user, and a request goes only to a server of it.
+// on its way out. Each side looks at the other's user (SO_PEERCRED): a server answers only its own
+// user, and a request goes only to a server of it.
 class LocalChannel {
 public:
     enum class Reply {
@@ -27,7 +27,8 @@ public:
     [[nodiscard]] virtual bool listen(const QString& path, std::function<Reply()> asked) = 0;
 
     // Sends the request to the server at `path` and waits at most `timeoutMs` for its answer;
-    // None at once when nothing listens there, or when the server closes the request unanswered. `serverUser` is set to the server's user id.
+    // None at once when nothing listens there, or when the server closes the request unanswered.
+    // `serverUser` is set to the server's user id.
     [[nodiscard]] virtual Reply ask(const QString& path, int timeoutMs, uint* serverUser) = 0;
 };
 
