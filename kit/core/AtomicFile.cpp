@@ -310,8 +310,12 @@ bool waitForSettled(FileState& state, quint64 newest, const QDeadlineTimer& dead
 {
     // A later place settles the earlier ones: they are dropped when they come.
     std::unique_lock writing(state.writing);
-    return state.settledChanged.wait_for(writing, std::chrono::milliseconds(deadline.remainingTime()),
-                                         [&] { return state.settled >= newest; });
+    const auto settled = [&] { return state.settled >= newest; };
+    if (deadline.isForever()) {
+        state.settledChanged.wait(writing, settled);
+        return true;
+    }
+    return state.settledChanged.wait_for(writing, std::chrono::milliseconds(deadline.remainingTime()), settled);
 }
 } // namespace
 

@@ -58,7 +58,8 @@ public:
     // `timeoutMs` passed first.
     static bool waitForReserved(const QString& path, int timeoutMs);
     // The same for every file of the process: what was asked to be saved so far is on the disk
-    // (or dropped) when it returns true; false when `timeoutMs` passed first.
+    // (or dropped) when it returns true; false when `timeoutMs` passed first. For both, a negative
+    // `timeoutMs` waits however long the writes take.
     static bool waitForAllReserved(int timeoutMs);
 
     // Reads a stored file whole, at most `maxBytes`. The file is opened without waiting (a pipe

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,17 +72,18 @@ QString socketFolder(QString& problem)
 // A filter on the application sees every event: it only compares the type.
 class QuitWatch final : public QObject {
 public:
-    explicit QuitWatch(std::function<void()> quitting) : quitting(std::move(quitting)) {}
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() == QEvent::Quit && object == QCoreApplication::instance())
-            quitting();
+            SingleInstance::quitting();
         return false;
     }
-
-private:
-    std::function<void()> quitting;
 };
+
+// Whether this process is quitting, and how to tell the instance answering launches so.
+std::mutex quitLock;
+bool processQuitting = false;
+std::function<void()> tellAnswering;
 } // namespace
 
 // Between the listening thread, which waits for the main thread's word, and the main thread.
@@ -107,10 +109,27 @@ SingleInstance::SingleInstance(const QString& folder)
 {
 }
 
+void SingleInstance::quitting()
+{
+    std::function<void()> tell;
+    {
+        std::lock_guard guard(quitLock);
+        processQuitting = true;
+        tell = tellAnswering;
+    }
+    if (tell)
+        tell();
+}
+
 SingleInstance::~SingleInstance()
 {
-    if (handover)
+    if (handover) {
+        {
+            std::lock_guard guard(quitLock);
+            tellAnswering = nullptr;
+        }
         handover->quit();
+    }
     if (listener) {
         listener->quit();
         listener->wait();
@@ -158,7 +177,9 @@ SingleInstance::Claim SingleInstance::claim()
         refused = QStringLiteral("cannot make the folder");
         return Claim::Refused;
     }
-    const QDeadlineTimer deadline(kLockMilliseconds);
+    QDeadlineTimer deadline(kLockMilliseconds);
+    QDeadlineTimer nextAsk; // expired: ask at once
+    bool toldQuitting = false;
     std::shared_ptr<LocalChannel> channel;
     QString name;
     for (;;) {
@@ -168,18 +189,28 @@ SingleInstance::Claim SingleInstance::claim()
         // Running without the lock would let a second launch save over this one's files.
         if (taken == Lock::Failed)
             return Claim::Refused;
-        if (name.isEmpty() && (name = channelName()).isEmpty())
-            return Claim::Refused;
-        if (!channel)
-            channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
-        uint user = 0;
-        const LocalChannel::Reply reply =
-            channel ? channel->ask(name, int(deadline.remainingTime()), &user) : LocalChannel::Reply::None;
-        if (reply == LocalChannel::Reply::Answered)
-            return Claim::Forwarded;
-        if (reply == LocalChannel::Reply::OtherUser) {
-            refused = QStringLiteral("its socket %1 is served by a process of another user (uid %2)").arg(name).arg(user);
-            return Claim::Refused;
+        if (nextAsk.hasExpired()) {
+            if (name.isEmpty() && (name = channelName()).isEmpty())
+                return Claim::Refused;
+            if (!channel)
+                channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));
+            uint user = 0;
+            const LocalChannel::Reply reply =
+                channel ? channel->ask(name, int(deadline.remainingTime()), &user) : LocalChannel::Reply::None;
+            if (reply == LocalChannel::Reply::Answered)
+                return Claim::Forwarded;
+            if (reply == LocalChannel::Reply::OtherUser) {
+                refused = QStringLiteral("its socket %1 is served by a process of another user (uid %2)").arg(name).arg(user);
+                return Claim::Refused;
+            }
+            // On its way out a holder may take long over its saves (a slow disk): it is waited for
+            // while it says so, and asked again now and then; the lock is looked at in between.
+            if (reply == LocalChannel::Reply::Quitting) {
+                if (!std::exchange(toldQuitting, true))
+                    qCInfo(lcKit) << "the process holding this data folder is quitting: waiting for it to go";
+                deadline.setRemainingTime(kLockMilliseconds);
+                nextAsk.setRemainingTime(kQuittingAskMilliseconds);
+            }
         }
         if (deadline.hasExpired())
             return Claim::Unanswered;
@@ -198,16 +229,23 @@ void SingleInstance::listen(std::function<bool()> forward)
     }
     auto* app = QCoreApplication::instance();
     handover = std::make_shared<Handover>();
-    // From the quit on, a launch is told nothing and waits for the lock instead.
-    auto* watch = new QuitWatch([handover = handover] { handover->quit(); });
+    // From the quit on, a launch is told so and waits for the lock instead.
+    {
+        std::lock_guard guard(quitLock);
+        tellAnswering = [handover = handover] { handover->quit(); };
+        if (processQuitting)
+            handover->quit();
+    }
+    auto* watch = new QuitWatch;
     watch->setParent(app);
     app->installEventFilter(watch);
-    QObject::connect(app, &QCoreApplication::aboutToQuit, watch, [handover = handover] { handover->quit(); });
+    QObject::connect(app, &QCoreApplication::aboutToQuit, watch, &SingleInstance::quitting);
 
+    using Reply = LocalChannel::Reply;
     const auto comeForward = [handover = handover, forward = std::move(forward), app] {
         std::unique_lock guard(handover->lock);
         if (handover->quitting)
-            return false;
+            return Reply::Quitting;
         const quint64 request = ++handover->asked;
         guard.unlock();
         QMetaObject::invokeMethod(app, [handover, forward, request] {
@@ -225,7 +263,9 @@ void SingleInstance::listen(std::function<bool()> forward)
         guard.lock();
         handover->changed.wait_for(guard, std::chrono::milliseconds(kForwardMilliseconds),
                                    [&] { return handover->quitting || handover->answered >= request; });
-        return !handover->quitting && handover->answered >= request && handover->cameForward;
+        if (handover->quitting)
+            return Reply::Quitting;
+        return handover->answered >= request && handover->cameForward ? Reply::Answered : Reply::None;
     };
     listener.reset(QThread::create([name, comeForward] {
         const auto channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));

@@ -13,8 +13,8 @@ namespace kit {
 //   SingleInstance instance(folder);
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
 //   instance.listen([] { /* raise the window */ return shown; });   // on the first, once launched
-// A holder that is quitting says no to every request: the later launch waits for the lock to be
-// let go, and then has the folder.
+// A holder that is quitting says so to every request: the later launch waits for the lock to be
+// let go, however long the holder's quit takes, and then has the folder.
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
 // a killed or crashed holder never keeps a launch out. The file itself stays, empty: nothing is
 // written into it, and a link or anything but a regular file there is never opened as it. The
@@ -36,14 +36,22 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // While the lock is held, asks its holder to come forward until it does or kLockMilliseconds
-    // have passed; a holder that quits meanwhile leaves the folder to this process.
+    // have passed; a holder that quits meanwhile leaves the folder to this process. A holder that
+    // says it is quitting is waited for as long as it keeps saying so (its saves may be slow), and
+    // kLockMilliseconds more once it falls silent.
     [[nodiscard]] Claim claim();
 
     // After claim() returned First: answers later launches on a thread of its own. Each runs
     // `forward` on the main thread, which says whether the process came forward (a window is
     // shown); the launch is answered only then. Once the application quits (a quit event reached
-    // it) nothing comes forward any more.
+    // it, or quitting() was called) nothing comes forward any more: launches are told that this
+    // process is quitting.
     void listen(std::function<bool()> forward);
+
+    // From now on, later launches are told that this process is quitting. A quit through the run
+    // loop says so by itself; a quit path that bypasses it (Qt ending the process when its display
+    // goes) calls this before it waits for its saves.
+    static void quitting();
 
     // The process that holds the folder, 0 when unknown.
     [[nodiscard]] qint64 holder() const;
@@ -55,6 +63,8 @@ public:
     static constexpr int kLockMilliseconds = 10000;
     // How long the holder's listening thread waits for its main thread to come forward.
     static constexpr int kForwardMilliseconds = 3000;
+    // How often a launch asks a holder that said it is quitting whether it still is.
+    static constexpr int kQuittingAskMilliseconds = 1000;
 
 private:
     enum class Lock { Taken, Held, Failed };

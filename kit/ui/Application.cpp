@@ -5,10 +5,12 @@
 #include "kit/core/Log.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/QuitSignals.h"
+#include "kit/core/SingleInstance.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QThread>
 #include <QTranslator>
@@ -50,11 +52,16 @@ Application::Application()
 
 void Application::willTerminate()
 {
+    // A later launch on the data root waits for this process to go, however long that takes.
+    SingleInstance::quitting();
     NotificationCenter::defaultCenter().post(willTerminateNotification);
     // Saves run on the global queue; the process must not go (nor a later launch start on the
-    // data root) before they are written.
-    if (!AtomicFile::waitForAllReserved(kTerminateSaveWaitMs))
-        qCWarning(lcKit) << "quitting with a save still pending after" << kTerminateSaveWaitMs << "ms";
+    // data root) before they are written. A slow disk (a network home, a USB stick) only delays it.
+    QElapsedTimer waited;
+    waited.start();
+    AtomicFile::waitForAllReserved(-1);
+    if (waited.elapsed() > kTerminateSaveWarningMs)
+        qCWarning(lcKit) << "quitting: the saves took" << waited.elapsed() << "ms to be written (a slow disk)";
 }
 
 int Application::run()

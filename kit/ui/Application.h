@@ -23,10 +23,12 @@ class Application final : public QObject {
 public:
     // Posted on the main thread once the run loop has been asked to end (the last window closed,
     // a quit by any path): observers end what is under way and save it. The saves asked for by
-    // the time the observers return are on the disk before the run loop returns.
+    // the time the observers return are on the disk before the run loop returns, however long the
+    // disk takes: a quit that ended sooner would cut off a write, and the file would keep what it
+    // held before (without the question just sent, say).
     static inline const QString willTerminateNotification = QStringLiteral("ApplicationWillTerminateNotification");
-    // How long a quit waits for those saves at most.
-    static constexpr int kTerminateSaveWaitMs = 5000;
+    // A quit whose saves took longer than this says so in the log.
+    static constexpr int kTerminateSaveWarningMs = 5000;
 
     [[nodiscard]] static Application& shared();
 

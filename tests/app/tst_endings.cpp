@@ -1,7 +1,8 @@
 // Every way a process ends while an answer is under way keeps the question: the application's
 // screens run in a child process (this executable, with TALQO_ENDING_CHILD), a question is typed
 // and partly answered, and the child is ended by a real signal or by the loss of its display.
-// A launch of the real executable just after a window closed on a long conversation opens a window.
+// A launch of the real executable just after a window closed on a long conversation opens a window,
+// and so does one made while a quit waits on a slow disk.
 #include "chat/QVMavroViewController.h"
 #include "model/QVChatArchive.h"
 #include "model/QVSaveReadChatTool.h"
@@ -27,6 +28,7 @@
 #include "kit/ui/Window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -35,6 +37,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -53,6 +56,8 @@ constexpr int kLongAnswerRepeats = 70;
 constexpr int kProcessMs = waits::bound(60000);
 // A child gives up on each step before its parent gives up on it, and says where it stood.
 constexpr int kChildWaitMs = waits::bound(40000);
+// The slow disk: every fsync of the child takes this long (a save syncs its file and its folder).
+constexpr int kSlowSyncMs = 4000;
 
 // ---- the child: the application's screens, asked a question --------------------------------------
 
@@ -62,9 +67,10 @@ void say(const char* line)
     std::fflush(stdout);
 }
 
-// The AI chat ("chat", "close") or the translator ("translator") as the window's root, a question
-// typed and sent, and "shown" said once part of its answer is. "close" also holds the data root as
-// a launch does and then closes its window. Then the application's run loop, until it ends.
+// The AI chat ("chat", "close", "hold") or the translator ("translator") as the window's root, a
+// question typed and sent, and "shown" said once part of its answer is. "close" and "hold" also hold
+// the data root as a launch does; "close" then closes its window. Then the application's run loop,
+// until it ends.
 int child(int argc, char** argv)
 {
     const QString mode = qEnvironmentVariable(kChildVariable);
@@ -77,9 +83,11 @@ int child(int argc, char** argv)
     pointServicesAt(server);
     kit::View::setAnimationsEnabled(false);
     networkAvailable = true;
-    kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+    // Written only when the root does not hold it yet: on a slow disk that takes seconds.
+    if (kit::Keychain::passwordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID")) != QStringLiteral("user-1"))
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
     std::optional<kit::SingleInstance> instance;
-    if (mode == QLatin1String("close")) {
+    if (mode == QLatin1String("close") || mode == QLatin1String("hold")) {
         instance.emplace(kit::Paths::homeDirectory());
         if (instance->claim() != kit::SingleInstance::Claim::First)
             return 11;
@@ -133,6 +141,8 @@ int child(int argc, char** argv)
         instance->listen([&window] { return window.isVisible(); });
         if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kChildWaitMs))
             return 16;
+    }
+    if (mode == QLatin1String("close")) {
         say("closing");
         QTimer::singleShot(0, &window, [&window] { window.windowHandle()->close(); });
     } else {
@@ -195,11 +205,19 @@ QProcessEnvironment environmentFor(const QString& root, const QString& display)
     return env;
 }
 
-// Starts the child and waits until it says `line`.
-bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line)
+// Starts the child and waits until it says `line`; on a slow disk with `slowSync`.
+bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line,
+                bool slowSync = false)
 {
     QProcessEnvironment env = environmentFor(root, display);
     env.insert(QLatin1String(kChildVariable), mode);
+    if (slowSync) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
+        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(kSlowSyncMs));
+        // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    }
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QCoreApplication::applicationFilePath(), {});
@@ -214,6 +232,32 @@ bool startChild(QProcess& process, const QString& mode, const QString& root, con
     if (!out.contains(line + '\n'))
         qWarning().noquote() << "child" << mode << "exit" << process.exitCode() << process.readAllStandardError().right(3000);
     return out.contains(line + '\n');
+}
+
+// A display server of the child's own where the row takes it away ("display"), else none.
+std::unique_ptr<VirtualDisplay> displayFor(const QString& ending)
+{
+    return ending == QLatin1String("display") ? std::make_unique<VirtualDisplay>(true) : nullptr;
+}
+
+// Ends the child as the row says: its display server killed, or a real signal.
+void endChild(QProcess& process, const QString& ending, VirtualDisplay* display)
+{
+    if (display)
+        display->crash();
+    else
+        ::kill(pid_t(process.processId()), ending == QLatin1String("SIGTERM") ? SIGTERM
+                                            : ending == QLatin1String("SIGINT") ? SIGINT
+                                            : ending == QLatin1String("SIGHUP") ? SIGHUP
+                                                                                : SIGKILL);
+}
+
+// Whether the child that ended exited with `code`; else what it did, with the end of its log.
+QString exitOtherThan(const QProcess& process, int code, const QByteArray& log)
+{
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == code)
+        return {};
+    return QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log));
 }
 
 } // namespace
@@ -243,12 +287,9 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
-        std::optional<VirtualDisplay> display;
-        if (ending == QLatin1String("display")) {
-            display.emplace(true);
-            if (display->name().isEmpty())
-                QSKIP("no Xvfb to take away");
-        }
+        const auto display = displayFor(ending);
+        if (display && display->name().isEmpty())
+            QSKIP("no Xvfb to take away");
         QProcess process;
         QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
         const bool translator = mode == QLatin1String("translator");
@@ -256,21 +297,13 @@ private slots:
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
         QTRY_COMPARE_WITH_TIMEOUT(storedRows(root.path(), translator), sent, kChildWaitMs);
 
-        if (display)
-            display->crash();
-        else
-            ::kill(pid_t(process.processId()), ending == QLatin1String("SIGTERM") ? SIGTERM
-                                                : ending == QLatin1String("SIGINT") ? SIGINT
-                                                : ending == QLatin1String("SIGHUP") ? SIGHUP
-                                                                                    : SIGKILL);
+        endChild(process, ending, display.get());
         QVERIFY(process.waitForFinished(kProcessMs));
         const QByteArray log = process.readAllStandardError().right(3000);
-        if (exitCode < 0) {
+        if (exitCode < 0)
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-        } else {
-            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == exitCode,
-                     qPrintable(QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log))));
-        }
+        else
+            QVERIFY2(exitOtherThan(process, exitCode, log).isEmpty(), qPrintable(exitOtherThan(process, exitCode, log)));
 
         const QStringList rows = storedRows(root.path(), translator);
         QCOMPARE(rows.size(), kEarlier.size() + 2);
@@ -323,6 +356,65 @@ private slots:
         QVERIFY(rows.mid(0, kLongConversation) == earlier);
         QCOMPARE(rows.at(kLongConversation), "q:" + kQuestion);
         QVERIFY2(rows.last().startsWith(QLatin1String("a!:")) && rows.last().size() > 3, qPrintable(rows.last()));
+    }
+
+    // On a slow disk a quit waits for every save asked for before it, however long the disk takes
+    // (it logs how long, past 5 s), and keeps the question and what was shown of its answer. A
+    // launch a second after the signal is told that the running one is quitting, outwaits its own
+    // 10 s while the saves go on, and then opens a window of its own.
+    void quitOnASlowDiskKeepsTheQuestion_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM") << 0;
+        QTest::newRow("display lost") << QStringLiteral("display") << 1;
+    }
+    void quitOnASlowDiskKeepsTheQuestion()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, exitCode);
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier);
+        onRoot(root.path(), [] {
+            kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        });
+        const auto display = displayFor(ending);
+        if (display && display->name().isEmpty())
+            QSKIP("no Xvfb to take away");
+        QProcess process;
+        QVERIFY(startChild(process, QStringLiteral("hold"), root.path(), display ? display->name() : QString(), "shown", true));
+
+        QElapsedTimer quitting;
+        quitting.start();
+        endChild(process, ending, display.get());
+        QThread::msleep(1000); // the row's delay, not a wait for anything
+        const QString shot = root.path() + QStringLiteral("/shot.png");
+        QProcess launch;
+        launch.setProcessEnvironment(environmentFor(root.path(), QString()));
+        launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
+
+        QVERIFY(process.waitForFinished(kProcessMs));
+        const qint64 quitMs = quitting.elapsed();
+        const QByteArray log = process.readAllStandardError().right(3000);
+        QVERIFY2(exitOtherThan(process, exitCode, log).isEmpty(), qPrintable(exitOtherThan(process, exitCode, log)));
+        // The stop's save alone syncs twice after the signal; nothing but the saves holds the quit.
+        QVERIFY2(quitMs >= 2 * kSlowSyncMs && quitMs < 4 * kSlowSyncMs + kProcessMs / 2,
+                 qPrintable(QStringLiteral("quit in %1 ms: %2").arg(quitMs).arg(QString::fromLocal8Bit(log))));
+        QVERIFY2(log.contains("quitting: the saves took"), log.constData());
+        qInfo("quit on the slow disk in %lld ms", quitMs);
+
+        QVERIFY(launch.waitForFinished(kProcessMs));
+        const QByteArray launchLog = launch.readAllStandardError().right(3000);
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.constData());
+        QVERIFY2(launchLog.contains("is quitting: waiting for it to go"), launchLog.constData());
+        QVERIFY2(QFile::exists(shot), launchLog.constData());
+
+        const QStringList rows = storedRows(root.path(), false);
+        QCOMPARE(rows.size(), kEarlier.size() + 2);
+        QCOMPARE(rows.mid(0, kEarlier.size() + 1), kEarlier + QStringList{"q:" + kQuestion});
+        const QString kept = rows.last().mid(3);
+        QVERIFY2(rows.last().startsWith(QLatin1String("a!:")) && kept.size() >= 3 && kLongAnswer.startsWith(kept),
+                 qPrintable(rows.last()));
     }
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 constexpr QByteArrayView kRequest = "forward\n";
 constexpr QByteArrayView kAnswer = "ok\n";
+constexpr QByteArrayView kQuitting = "quitting\n";
 // A client that sends nothing, or something else, is dropped after this long.
 constexpr int kClientMilliseconds = 2000;
 
@@ -37,7 +38,7 @@ std::optional<uid_t> peerUser(qintptr descriptor)
 
 class LocalSocketChannel final : public kit::LocalChannel {
 public:
-    bool listen(const QString& path, std::function<bool()> asked) override
+    bool listen(const QString& path, std::function<Reply()> asked) override
     {
         // Only a socket left by a process gone: a file of another kind at the path is no one's socket.
         struct stat status {};
@@ -65,8 +66,12 @@ public:
                     if (client->bytesAvailable() < kRequest.size())
                         return;
                     // "ok" only once the process has come forward: a launch told so opens nothing.
-                    if (client->read(kRequest.size()) == kRequest && asked()) {
-                        client->write(kAnswer.data(), kAnswer.size());
+                    const Reply reply = client->read(kRequest.size()) == kRequest ? asked() : Reply::None;
+                    const QByteArrayView answer = reply == Reply::Answered ? kAnswer
+                                                  : reply == Reply::Quitting ? kQuitting
+                                                                             : QByteArrayView();
+                    if (!answer.isEmpty()) {
+                        client->write(answer.data(), answer.size());
                         client->flush();
                     }
                     client->disconnectFromServer();
@@ -92,10 +97,12 @@ public:
         socket.write(kRequest.data(), kRequest.size());
         if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
             return Reply::None;
-        while (socket.bytesAvailable() < kAnswer.size())
+        // One line, read as far as the longest answer; the server hangs up after it.
+        while (!socket.canReadLine() && socket.bytesAvailable() < kQuitting.size())
             if (!socket.waitForReadyRead(int(deadline.remainingTime())))
-                return Reply::None;
-        return socket.read(kAnswer.size()) == kAnswer ? Reply::Answered : Reply::None;
+                break;
+        const QByteArray line = socket.readLine(kQuitting.size() + 1);
+        return line == kAnswer ? Reply::Answered : line == kQuitting ? Reply::Quitting : Reply::None;
     }
 
 private:
