@@ -34,7 +34,14 @@ class TestTranslatorVoice : public QObject, private Fixture {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(startAll()); }
-    void cleanupTestCase() { stopAll(); }
+    void cleanupTestCase()
+    {
+        // A real engine's probe that outlasted its row is still inside Qt: the process does not end
+        // under it unless the speech server hangs outright.
+        if (engineProbe.valid())
+            engineProbe.wait_for(std::chrono::milliseconds(waits::bound(60000)));
+        stopAll();
+    }
     void init()
     {
         freshCase();
@@ -195,13 +202,8 @@ private slots:
         const auto engine = kit::SpeechSynthesisBackend::current();
         // Asked off the main thread, as a synthesiser asks: a speech server that hangs (one can,
         // on a machine without sound) skips this instead of holding the run.
-        struct Voices {
-            QString engineName;
-            bool english = false;
-            bool chinese = false;
-        };
         auto asking = std::make_shared<std::promise<Voices>>();
-        std::future<Voices> answer = asking->get_future();
+        engineProbe = asking->get_future();
         std::thread([engine, asking] {
             Voices voices{engine->engineName()};
             if (!voices.engineName.isEmpty()) {
@@ -210,10 +212,11 @@ private slots:
             }
             asking->set_value(voices);
         }).detach();
-        // As long as the application waits on one call into its engine before giving up on it.
-        if (answer.wait_for(kit::SpeechSynthesizer::kEngineCallTimeout) != std::future_status::ready)
+        // As long as the application waits on one call into its engine before giving up on it, in
+        // this build.
+        if (engineProbe.wait_for(kit::SpeechSynthesizer::kEngineCallTimeout * waits::kSlowdown) != std::future_status::ready)
             QSKIP("the speech server does not answer");
-        const Voices voices = answer.get();
+        const Voices voices = engineProbe.get();
         if (voices.engineName.isEmpty())
             QSKIP("no speech engine loads on this machine (speech-dispatcher or flite)");
         qInfo() << "speech engine:" << voices.engineName;
@@ -253,6 +256,14 @@ private slots:
     }
 
 private:
+    // What the machine's own engine said, asked on a thread of the test's own.
+    struct Voices {
+        QString engineName;
+        bool english = false;
+        bool chinese = false;
+    };
+    std::future<Voices> engineProbe;
+
     void openWithLocales()
     {
         // Stored answers keep the locale they were answered in.
