@@ -167,12 +167,14 @@ void onRoot(const QString& root, Work work)
     qputenv("TALQO_HOME", previous);
 }
 
-// The data root as a person left it: the interface language, and `rows` in the AI chat.
+// The data root as a person left it: the interface language, the user's identifier, and `rows` in
+// the AI chat.
 void prepareRoot(const QString& root, const QStringList& rows)
 {
     onRoot(root, [&rows] {
         kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
         kit::UserDefaults::standardUserDefaults().synchronize();
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         QVSaveReadChatTool::saveModels(chatrecords::make(rows));
         QVSaveReadLanguageTool::saveModels(chatrecords::make(kEarlier));
     });
@@ -266,35 +268,43 @@ class EndingsTest : public QObject {
     Q_OBJECT
 private slots:
     // What each ending keeps: the question always; what was shown of the answer, marked stopped,
-    // whenever the process gets to run its quit path.
+    // whenever the process gets to run its quit path. On a slow disk the question is on it before
+    // any of its answer shows: a kill then keeps it.
     void endingKeepsTheQuestion_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("ending");
         QTest::addColumn<int>("exitCode"); // -1: killed
-        QTest::newRow("SIGTERM") << QStringLiteral("chat") << QStringLiteral("SIGTERM") << 0;
-        QTest::newRow("SIGINT") << QStringLiteral("chat") << QStringLiteral("SIGINT") << 0;
-        QTest::newRow("SIGHUP") << QStringLiteral("chat") << QStringLiteral("SIGHUP") << 0;
-        QTest::newRow("SIGKILL") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1;
+        QTest::addColumn<bool>("slowSync");
+        QTest::newRow("SIGTERM") << QStringLiteral("chat") << QStringLiteral("SIGTERM") << 0 << false;
+        QTest::newRow("SIGINT") << QStringLiteral("chat") << QStringLiteral("SIGINT") << 0 << false;
+        QTest::newRow("SIGHUP") << QStringLiteral("chat") << QStringLiteral("SIGHUP") << 0 << false;
+        QTest::newRow("SIGKILL") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1 << false;
         // Qt's X11 connection ends the process with exit(1) when the server goes.
-        QTest::newRow("display lost") << QStringLiteral("chat") << QStringLiteral("display") << 1;
-        QTest::newRow("translator, SIGTERM") << QStringLiteral("translator") << QStringLiteral("SIGTERM") << 0;
+        QTest::newRow("display lost") << QStringLiteral("chat") << QStringLiteral("display") << 1 << false;
+        QTest::newRow("translator, SIGTERM") << QStringLiteral("translator") << QStringLiteral("SIGTERM") << 0 << false;
+        QTest::newRow("SIGKILL on a slow disk") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1 << true;
+        QTest::newRow("translator, SIGKILL on a slow disk") << QStringLiteral("translator") << QStringLiteral("SIGKILL") << -1 << true;
     }
     void endingKeepsTheQuestion()
     {
         QFETCH(QString, mode);
         QFETCH(QString, ending);
         QFETCH(int, exitCode);
+        QFETCH(bool, slowSync);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
         const auto display = displayFor(ending);
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");
         QProcess process;
-        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
+        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown", slowSync));
         const bool translator = mode == QLatin1String("translator");
-        // On disk while the answer is under way (its save runs beside the answer, as fast as the disk).
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
+        // On a slow disk, on it already, the moment the answer shows.
+        if (slowSync)
+            QCOMPARE(storedRows(root.path(), translator), sent);
+        // Else on it while the answer is under way, as fast as the disk.
         QTRY_COMPARE_WITH_TIMEOUT(storedRows(root.path(), translator), sent, kChildWaitMs);
 
         endChild(process, ending, display.get());
@@ -375,9 +385,6 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
-        onRoot(root.path(), [] {
-            kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
-        });
         const auto display = displayFor(ending);
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");

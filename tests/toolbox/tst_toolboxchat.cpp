@@ -290,7 +290,10 @@ private slots:
         server.setReply(kChatPath, answer(QStringLiteral("a long answer that is still being typed")));
         open();
         ask(QStringLiteral("bye"));
-        if (!duringToken)
+        // The token request goes once the question is on the disk.
+        if (duringToken)
+            QTRY_COMPARE(server.requests(kTokenPath).size(), 1);
+        else
             QTRY_VERIFY(!chat->wordsAddText.isEmpty());
         QPointer<QVToolboxChatViewController> gone(chat);
         back();
