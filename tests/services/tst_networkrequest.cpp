@@ -4,8 +4,10 @@
 #include "support/Compressed.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
+#include "support/PeakMemory.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/StallWatch.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -15,7 +17,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(devserver::Reply)
-Q_DECLARE_METATYPE(RawReplyServer::Scheme)
 Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
@@ -41,12 +42,12 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
     };
 }
 
-// Sends `request` through the application's client and waits for its reply.
-std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = 5000)
+// Sends a request through the application's client and waits for its reply.
+std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = 5000, const QByteArray& method = "POST")
 {
     kit::HttpRequest request;
     request.url = QUrl(url);
-    request.method = "POST";
+    request.method = method;
     auto reply = std::make_shared<std::optional<kit::HttpReply>>();
     kit::HttpClient::shared().send(request, [reply](const kit::HttpReply& got) { *reply = got; });
     [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waitMs); }();
@@ -269,25 +270,42 @@ private slots:
     }
 
     // Through a forward proxy a request is answered as directly, over http and https (through a
-    // CONNECT tunnel); a proxy's refusal is the reply, with the proxy's status and reason.
+    // CONNECT tunnel, whose opening answer says nothing of the reply, whatever length it names);
+    // a proxy's refusal is the reply, with the proxy's status and its reason as text.
     void throughAProxy_data()
     {
         QTest::addColumn<RawReplyServer::Scheme>("scheme");
         QTest::addColumn<ProxyKind>("proxy");
+        QTest::addColumn<QByteArray>("proxyAnswer"); // empty: the proxy's own
+        QTest::addColumn<QString>("said");            // of a refusal
         for (const auto& [scheme, name] : {std::pair{RawReplyServer::Scheme::Http, "http"}, std::pair{RawReplyServer::Scheme::Https, "https"}}) {
-            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None;
-            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open;
-            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing;
+            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None << QByteArray() << QString();
+            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open << QByteArray() << QString();
+            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing << QByteArray()
+                                                              << QStringLiteral("407 Proxy Authentication Required");
+            QTest::addRow("%s, proxy refuses with control characters", name)
+                << scheme << ProxyKind::Refusing
+                << QByteArray("HTTP/1.1 407 Go\x1b[2J\x07" "away\xe2\x80\xa8now\x7f\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                << QStringLiteral(": 407 Go [2J away now");
+        }
+        for (const char* length : {"99999999999", "none"}) {
+            QTest::addRow("https, tunnel opened with a length of %s", length)
+                << RawReplyServer::Scheme::Https << ProxyKind::Open
+                << "HTTP/1.1 200 Connection established\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n" << QString();
         }
     }
     void throughAProxy()
     {
         QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(ProxyKind, proxy);
+        QFETCH(QByteArray, proxyAnswer);
+        QFETCH(QString, said);
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"ok\":1}",
                            QByteArray(), scheme);
         QVERIFY(raw.start());
         ConnectProxy forward(proxy == ProxyKind::Refusing);
+        if (!proxyAnswer.isEmpty())
+            (proxy == ProxyKind::Refusing ? forward.refusal : forward.tunnelOpened) = proxyAnswer;
         QVERIFY(forward.start());
         std::optional<ProxyEnvironment> environment;
         if (proxy != ProxyKind::None)
@@ -299,7 +317,8 @@ private slots:
         QVERIFY2(reply->response, qPrintable(reply->errorString));
         if (proxy == ProxyKind::Refusing) {
             QCOMPARE(reply->response->statusCode, 407);
-            QVERIFY2(reply->errorString.contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(reply->errorString));
+            QVERIFY2(reply->errorString.startsWith(QStringLiteral("the proxy refused to connect to")), qPrintable(reply->errorString));
+            QVERIFY2(reply->errorString.endsWith(said), qPrintable(reply->errorString));
             QCOMPARE(raw.answered(), 0);
         } else {
             QCOMPARE(reply->response->statusCode, 200);
@@ -343,6 +362,20 @@ private slots:
         }
         QTest::newRow("gzip within br, whole") << ok + "Content-Encoding: gzip, br\r\n\r\n" + compressed(compressed(body, "gzip"), "br")
                                                << body << "";
+        // Members or frames one after another are read in order, as zcat does; anything else
+        // after a stream's end damages the body, in every coding.
+        const auto two = [&](const QByteArray& coding, const QByteArray& second) {
+            return ok + "Content-Encoding: " + coding + "\r\n\r\n" + compressed("part one, ", coding) + second;
+        };
+        QTest::newRow("gzip of two members") << two("gzip", compressed("part two", "gzip")) << QByteArray("part one, part two") << "";
+        QTest::newRow("zstd of two frames") << two("zstd", compressed("part two", "zstd")) << QByteArray("part one, part two") << "";
+        QTest::newRow("gzip, then half a member, closed") << two("gzip", compressed("part two", "gzip").left(12)) << QByteArray()
+                                                          << "compressed body ended";
+        QTest::newRow("gzip, then bytes that are no member") << two("gzip", "part two") << QByteArray() << "damaged";
+        QTest::newRow("zstd, then bytes that are no frame") << two("zstd", "part two") << QByteArray() << "damaged";
+        QTest::newRow("deflate, then more") << two("deflate", compressed("part two", "deflate")) << QByteArray()
+                                            << "goes on after its end";
+        QTest::newRow("br, then more") << two("br", "\n") << QByteArray() << "goes on after its end";
         QTest::newRow("unknown coding") << ok + "Content-Encoding: pack200\r\n\r\n" + body << QByteArray() << "unknown encoding";
     }
     void cutReplies()
@@ -359,6 +392,95 @@ private slots:
         QCOMPARE(got->data.value_or(QByteArray()), delivered);
         QVERIFY2(got->errorString.contains(reason), qPrintable(got->errorString));
         QCOMPARE(got->errorString.isEmpty(), !delivered.isNull());
+    }
+
+    // A compressed reply that would decode to a gigabyte or so (each coding, chains, five zstd
+    // stages, a stream going on after its end, padding that decodes to nothing) fails at the
+    // request's bound, every stage's output counted, or sooner with its reason; the connection is
+    // dropped, the process's memory stays bounded and the event loop keeps turning meanwhile;
+    // over http and https alike.
+    void compressionBombs_data() { addCompressionBombRows(::compressionBombs(QStringLiteral("larger than"))); }
+    void compressionBombs()
+    {
+        QFETCH(RawReplyServer::Scheme, scheme);
+        QFETCH(QByteArray, codings);
+        QFETCH(QByteArray, packed);
+        QFETCH(QString, reason);
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + codings + "\r\n\r\n" + packed,
+                           QByteArray(), scheme);
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
+        const PeakMemory peak;
+        const StallWatch stalls;
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), 20000);
+        QVERIFY(reply);
+        QVERIFY(!reply->response);
+        QVERIFY2(reply->errorString.contains(reason), qPrintable(reply->errorString));
+        qInfo("FIGURE peak %lld MiB stall %lld ms", peak.grownBytes() >> 20, stalls.longestMs());
+        QVERIFY2(peak.grownBytes() < kMaxDecodingPeakBytes, qPrintable(QString::number(peak.grownBytes() >> 20) + " MiB"));
+        QVERIFY2(stalls.longestMs() < kMaxDecodingStallMs, qPrintable(QString::number(stalls.longestMs()) + " ms"));
+        QTRY_COMPARE(raw.hungUp(), 1);
+    }
+
+    // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
+    // control character or line separator a space, at most 200 characters. A server's own 407
+    // (no proxy in the way) is its reply, not a proxy's refusal.
+    void reasonPhrases_data()
+    {
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("control characters") << QByteArray("HTTP/1.1 500 Bad\x1b[2Jthing\x07\x7f" "\xc2\x85" "end")
+                                            << QStringLiteral("server replied: Bad [2Jthing   end");
+        QTest::newRow("line separators") << QByteArray("HTTP/1.1 500 one\xe2\x80\xa8two\xe2\x80\xa9three")
+                                         << QStringLiteral("server replied: one two three");
+        QTest::newRow("UTF-8") << QByteArray("HTTP/1.1 500 Внутренняя ошибка 服务器错误")
+                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误");
+        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème");
+        QTest::newRow("Latin-1 with C1 controls") << QByteArray("HTTP/1.1 500 a\x85" "b\x9b" "c")
+                                                  << QStringLiteral("server replied: a b c");
+        QTest::newRow("15,000 characters") << "HTTP/1.1 500 " + QByteArray(15000, 'x')
+                                           << "server replied: " + QString(199, u'x') + QChar(0x2026);
+        QTest::newRow("300 emoji") << "HTTP/1.1 500 " + QStringLiteral("😀").repeated(300).toUtf8()
+                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026);
+        QTest::newRow("a server's own 407") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
+                                            << QStringLiteral("server replied: Proxy Authentication Required");
+    }
+    void reasonPhrases()
+    {
+        QFETCH(QByteArray, statusLine);
+        QFETCH(QString, said);
+        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray());
+        QVERIFY(raw.start());
+        const QString url = raw.url(QStringLiteral("/chat"));
+        const std::optional<kit::HttpReply> reply = exchange(url);
+        QVERIFY(reply);
+        QVERIFY(reply->response);
+        QCOMPARE(reply->response->statusCode, statusLine.mid(9, 3).toInt());
+        QCOMPARE(reply->errorString, QStringLiteral("Error transferring %1 - %2").arg(url, said));
+        QVERIFY(std::none_of(reply->errorString.cbegin(), reply->errorString.cend(),
+                             [](QChar c) { return kit::isControlOrSeparator(c.unicode()); }));
+    }
+
+    // A reply to HEAD has no body, whatever its headers say of one: it is whole at once.
+    void headRequests_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("a compressed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5000\r\n\r\n");
+        QTest::newRow("a length past the bound") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
+        QTest::newRow("chunks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nTransfer-Encoding: chunked\r\n\r\n");
+    }
+    void headRequests()
+    {
+        QFETCH(QByteArray, head);
+        RawReplyServer raw(head, QByteArray()); // held open: a body would never come
+        QVERIFY(raw.start());
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), 5000, "HEAD");
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->response->statusCode, 200);
+        QCOMPARE(reply->data.value_or(QByteArray("missing")), QByteArray());
+        QVERIFY2(reply->errorString.isEmpty(), qPrintable(reply->errorString));
     }
 
     // A reply that trickles in (a byte, or an interim reply, at a time, each well within the
