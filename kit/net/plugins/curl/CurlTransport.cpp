@@ -36,6 +36,8 @@ constexpr char kUserAgent[] = "Mozilla/5.0";
 // What a compressed body's stages may make in one turn of the event loop (a few milliseconds of
 // work) before the rest waits for the next turn; an event stream's parser sees each turn's part.
 constexpr qint64 kDecodeSliceBytes = 256 * 1024;
+// A body larger than this stops growing piece by piece (see takeBody()).
+constexpr qsizetype kMovableBodyBytes = 1024 * 1024;
 // A reason phrase as it reaches a text: far beyond any real one.
 constexpr qsizetype kMaxReasonLength = 200;
 
@@ -878,6 +880,11 @@ bool Transfer::takeBody(QByteArrayView bytes)
 {
     if (maxBodyBytes && bodyBytes + bytes.size() > *maxBodyBytes)
         return fail(Fault::OverBound);
+    // A body growing large takes room for its whole bound at once (memory is used only as it is
+    // written): it is never moved again, so no turn copies all that came before.
+    const qsizetype grown = body.size() + bytes.size();
+    if (maxBodyBytes && grown > body.capacity() && grown > kMovableBodyBytes)
+        body.reserve(qsizetype(*maxBodyBytes));
     bodyBytes += bytes.size();
     body.append(bytes.data(), bytes.size());
     newBytes = true;
