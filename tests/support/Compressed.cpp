@@ -112,7 +112,7 @@ QByteArray brotliFlood(const QByteArray& head, const QByteArray& unit, qint64 ti
 {
     BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
     BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
-    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, 24);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, BROTLI_DEFAULT_WINDOW);
     const auto encode = [state](const QByteArray& input, BrotliEncoderOperation operation) {
         QByteArray out;
         uint8_t buffer[64 * 1024];
