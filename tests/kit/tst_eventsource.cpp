@@ -3,12 +3,11 @@
 #include "kit/net/HttpClient.h"
 #include "kit/net/NetworkBackend.h"
 #include "support/Compressed.h"
+#include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
-#include "support/PeakMemory.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
-#include "support/StallWatch.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -442,19 +441,12 @@ private slots:
     }
     void compressionBombs()
     {
-        QFETCH(RawReplyServer::Scheme, scheme);
-        QFETCH(QByteArray, codings);
-        QFETCH(QByteArray, packed);
         QFETCH(QString, reason);
-        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + codings + "\r\n\r\n" + packed,
-                           QByteArray(), scheme);
-        raw.closeWhenSent = true;
-        QVERIFY(raw.start());
-        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
-        const PeakMemory peak;
-        const StallWatch stalls;
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("text/event-stream");
+        QVERIFY(raw);
+        const DecodingCost cost;
         Counter counter;
-        kit::EventSource::Config config(&counter, QUrl(raw.url(QStringLiteral("/sse"))));
+        kit::EventSource::Config config(&counter, QUrl(raw->url(QStringLiteral("/sse"))));
         auto said = std::make_shared<QString>(); // written on the stream's thread before the call it precedes
         config.connectionErrorHandler = [said](const kit::EventSourceError& error) {
             *said = error.message;
@@ -473,10 +465,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 20000);
             QVERIFY2(said->contains(reason), qPrintable(*said));
         }
-        QTRY_COMPARE(raw.hungUp(), 1);
-        qInfo("FIGURE peak %lld MiB stall %lld ms", peak.grownBytes() >> 20, stalls.longestMs());
-        QVERIFY2(peak.grownBytes() < kMaxDecodingPeakBytes, qPrintable(QString::number(peak.grownBytes() >> 20) + " MiB"));
-        QVERIFY2(stalls.longestMs() < kMaxDecodingStallMs, qPrintable(QString::number(stalls.longestMs()) + " ms"));
+        QTRY_COMPARE(raw->hungUp(), 1);
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
     // With a name server that never answers: a stream stopped and deleted while its name is

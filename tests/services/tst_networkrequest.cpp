@@ -2,12 +2,11 @@
 
 #include "kit/net/HttpClient.h"
 #include "support/Compressed.h"
+#include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
-#include "support/PeakMemory.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
-#include "support/StallWatch.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -402,25 +401,17 @@ private slots:
     void compressionBombs_data() { addCompressionBombRows(::compressionBombs(QStringLiteral("larger than"))); }
     void compressionBombs()
     {
-        QFETCH(RawReplyServer::Scheme, scheme);
-        QFETCH(QByteArray, codings);
-        QFETCH(QByteArray, packed);
         QFETCH(QString, reason);
-        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + codings + "\r\n\r\n" + packed,
-                           QByteArray(), scheme);
-        raw.closeWhenSent = true;
-        QVERIFY(raw.start());
-        const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
-        const PeakMemory peak;
-        const StallWatch stalls;
-        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), 20000);
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
+        QVERIFY(raw);
+        const DecodingCost cost;
+        const std::optional<kit::HttpReply> reply = exchange(raw->url(QStringLiteral("/chat")), 20000);
         QVERIFY(reply);
         QVERIFY(!reply->response);
         QVERIFY2(reply->errorString.contains(reason), qPrintable(reply->errorString));
-        qInfo("FIGURE peak %lld MiB stall %lld ms", peak.grownBytes() >> 20, stalls.longestMs());
-        QVERIFY2(peak.grownBytes() < kMaxDecodingPeakBytes, qPrintable(QString::number(peak.grownBytes() >> 20) + " MiB"));
-        QVERIFY2(stalls.longestMs() < kMaxDecodingStallMs, qPrintable(QString::number(stalls.longestMs()) + " ms"));
-        QTRY_COMPARE(raw.hungUp(), 1);
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        QTRY_COMPARE(raw->hungUp(), 1);
     }
 
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
