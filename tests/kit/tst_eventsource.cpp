@@ -57,13 +57,28 @@ private:
     std::atomic<bool> onMainThread{false};
 };
 
-// Counts a stream's events and errors, keeping nothing of them.
+// Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
+// went between two events (the decoding and parsing of one turn, and any wait it caused).
 class Counter final : public kit::EventHandler {
 public:
-    void onMessage(const QString&, const kit::MessageEvent&) override { ++messages; }
-    void onError(const kit::EventSourceError&) override { ++errors; }
+    void onOpened() override { sinceLast.start(); }
+    void onMessage(const QString&, const kit::MessageEvent&) override
+    {
+        ++messages;
+        longestGapMs = std::max(longestGapMs.load(), sinceLast.restart());
+    }
+    void onError(const kit::EventSourceError&) override
+    {
+        quietBeforeErrorMs = sinceLast.isValid() ? sinceLast.elapsed() : -1;
+        ++errors;
+    }
     std::atomic<qint64> messages{0};
     std::atomic<int> errors{0};
+    std::atomic<qint64> longestGapMs{0};
+    std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
+
+private:
+    QElapsedTimer sinceLast; // on the stream's thread only
 };
 
 QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts)
@@ -425,8 +440,8 @@ private slots:
     // stages, a stream going on after its end, padding that decodes to nothing): a line or an
     // event without end fails at the parser's bounds, or sooner with its reason, and the
     // connection is dropped; events without end go on until their owner deletes the stream, which
-    // is gone at once. Meanwhile the process's memory stays bounded and the event loop turns;
-    // over http and https alike.
+    // is gone at once. Meanwhile the process's memory stays bounded and the event loops turn (the
+    // test's, and the stream's between two events); over http and https alike.
     void compressionBombs_data()
     {
         // A reason left empty: events without end, deleted by their owner.
@@ -459,13 +474,63 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             source.reset();
+            qInfo("deleted in %lld ms, at most %lld ms between two events", clock.elapsed(), counter.longestGapMs.load());
             QVERIFY2(clock.elapsed() < kMaxDecodingStallMs, qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
             QCOMPARE(counter.errors.load(), 0);
+            QVERIFY2(counter.longestGapMs.load() < kMaxDecodingStallMs,
+                     qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 20000);
             QVERIFY2(said->contains(reason), qPrintable(*said));
         }
         QTRY_COMPARE(raw->hungUp(), 1);
+        qInfo("%s", qPrintable(cost.figures()));
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
+    // A bomb of events (256 MiB of them, undone over a second or more), then silence with the
+    // connection held open: every event is delivered, undoing being data that moves, and the idle
+    // time-out then fails the stream on time; over http and https alike.
+    void idleTimeOutAfterABomb_data()
+    {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
+        QTest::addColumn<QByteArray>("codings");
+        for (const auto& [scheme, suffix] :
+             {std::pair{RawReplyServer::Scheme::Http, ""}, std::pair{RawReplyServer::Scheme::Https, ", https"}}) {
+            for (const char* codings : {"gzip", "gzip, zstd, gzip"})
+                QTest::addRow("%s%s", codings, suffix) << scheme << QByteArray(codings);
+        }
+    }
+    void idleTimeOutAfterABomb()
+    {
+        QFETCH(RawReplyServer::Scheme, scheme);
+        QFETCH(QByteArray, codings);
+        constexpr qint64 kMebibytes = 256;
+        constexpr int kIdleMs = 300;
+        const QByteArray event = "data: " + QByteArray(1016, 'x') + "\n\n"; // a KiB
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + codings + "\r\n\r\n"
+                               + compressedFlood({}, event, kMebibytes, codings),
+                           QByteArray(), scheme);
+        QVERIFY(raw.start());
+        const DecodingCost cost;
+        Counter counter;
+        kit::EventSource::Config config(&counter, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.idleTimeout = std::chrono::milliseconds(kIdleMs);
+        auto said = std::make_shared<QString>();
+        config.connectionErrorHandler = [said](const kit::EventSourceError& error) {
+            *said = error.message;
+            return kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 60000);
+        qInfo("%lld ms from the last event to the error", counter.quietBeforeErrorMs.load());
+        QCOMPARE(counter.messages.load(), kMebibytes * 1024);
+        QVERIFY2(said->contains(QStringLiteral("no data moved for %1 ms").arg(kIdleMs)), qPrintable(*said));
+        QVERIFY2(counter.quietBeforeErrorMs.load() >= kIdleMs / 2 && counter.quietBeforeErrorMs.load() < kIdleMs + 2000,
+                 qPrintable(QString::number(counter.quietBeforeErrorMs.load())));
+        QTRY_COMPARE(raw.hungUp(), 1);
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }

@@ -286,6 +286,11 @@ private slots:
                 << scheme << ProxyKind::Refusing
                 << QByteArray("HTTP/1.1 407 Go\x1b[2J\x07" "away\xe2\x80\xa8now\x7f\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
                 << QStringLiteral(": 407 Go [2J away now");
+            const QString longReason = QStringLiteral("Zugang verweigert – ").repeated(20);
+            QTest::addRow("%s, proxy refuses with a long UTF-8 reason", name)
+                << scheme << ProxyKind::Refusing
+                << "HTTP/1.1 407 " + longReason.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                << ": 407 " + longReason.left(199) + QChar(0x2026);
         }
         for (const char* length : {"99999999999", "none"}) {
             QTest::addRow("https, tunnel opened with a length of %s", length)
@@ -409,6 +414,7 @@ private slots:
         QVERIFY(reply);
         QVERIFY(!reply->response);
         QVERIFY2(reply->errorString.contains(reason), qPrintable(reply->errorString));
+        qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
         QTRY_COMPARE(raw->hungUp(), 1);

@@ -80,3 +80,8 @@ QString DecodingCost::overBounds() const
         over.append(QStringLiteral("the event loop stalled %1 ms").arg(stalls.longestMs()));
     return over.join(QStringLiteral(", "));
 }
+
+QString DecodingCost::figures() const
+{
+    return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms").arg(peak.grownBytes() >> 20).arg(stalls.longestMs());
+}

@@ -41,6 +41,8 @@ public:
     DecodingCost();
     // Empty when within both bounds, else what went over.
     [[nodiscard]] QString overBounds() const;
+    // Both figures so far, for the test's log.
+    [[nodiscard]] QString figures() const;
 
 private:
     HostileFiles::MemoryCeiling ceiling;

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -36,8 +37,10 @@ constexpr char kUserAgent[] = "Mozilla/5.0";
 // What a compressed body's stages may make in one turn of the event loop (a few milliseconds of
 // work) before the rest waits for the next turn; an event stream's parser sees each turn's part.
 constexpr qint64 kDecodeSliceBytes = 256 * 1024;
-// A body larger than this stops growing piece by piece (see takeBody()).
+// A body larger than this stops growing piece by piece (see takeBody()), and takes room for at
+// most the larger one at once: a caller's bound may be far beyond what is worth holding ready.
 constexpr qsizetype kMovableBodyBytes = 1024 * 1024;
+constexpr qint64 kMaxReservedBodyBytes = 64 * 1024 * 1024;
 // A reason phrase as it reaches a text: far beyond any real one.
 constexpr qsizetype kMaxReasonLength = 200;
 
@@ -883,8 +886,8 @@ bool Transfer::takeBody(QByteArrayView bytes)
     // A body growing large takes room for its whole bound at once (memory is used only as it is
     // written): it is never moved again, so no turn copies all that came before.
     const qsizetype grown = body.size() + bytes.size();
-    if (maxBodyBytes && grown > body.capacity() && grown > kMovableBodyBytes)
-        body.reserve(qsizetype(*maxBodyBytes));
+    if (maxBodyBytes && grown > body.capacity() && grown > kMovableBodyBytes && grown < kMaxReservedBodyBytes)
+        body.reserve(qsizetype(std::min(*maxBodyBytes, kMaxReservedBodyBytes)));
     bodyBytes += bytes.size();
     body.append(bytes.data(), bytes.size());
     newBytes = true;
