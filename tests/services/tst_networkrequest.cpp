@@ -367,7 +367,7 @@ private slots:
         QTest::newRow("gzip within br, whole") << ok + "Content-Encoding: gzip, br\r\n\r\n" + compressed(compressed(body, "gzip"), "br")
                                                << body << "";
         // Members or frames one after another are read in order, as zcat does; anything else
-        // after a stream's end damages the body, in every coding.
+        // after a stream's end fails the body, in every coding alike.
         const auto two = [&](const QByteArray& coding, const QByteArray& second) {
             return ok + "Content-Encoding: " + coding + "\r\n\r\n" + compressed("part one, ", coding) + second;
         };
@@ -375,8 +375,9 @@ private slots:
         QTest::newRow("zstd of two frames") << two("zstd", compressed("part two", "zstd")) << QByteArray("part one, part two") << "";
         QTest::newRow("gzip, then half a member, closed") << two("gzip", compressed("part two", "gzip").left(12)) << QByteArray()
                                                           << "compressed body ended";
-        QTest::newRow("gzip, then bytes that are no member") << two("gzip", "part two") << QByteArray() << "damaged";
-        QTest::newRow("zstd, then bytes that are no frame") << two("zstd", "part two") << QByteArray() << "damaged";
+        QTest::newRow("gzip, then bytes that are no member") << two("gzip", "part two") << QByteArray() << "goes on after its end";
+        QTest::newRow("gzip, then a zero byte") << two("gzip", QByteArray(1, '\0')) << QByteArray() << "goes on after its end";
+        QTest::newRow("zstd, then bytes that are no frame") << two("zstd", "part two") << QByteArray() << "goes on after its end";
         QTest::newRow("deflate, then more") << two("deflate", compressed("part two", "deflate")) << QByteArray()
                                             << "goes on after its end";
         QTest::newRow("br, then more") << two("br", "\n") << QByteArray() << "goes on after its end";

@@ -89,11 +89,14 @@ public:
             started = true;
         }
         if (ended && size > 0) {
-            if (!gzip) {
+            // Only another member may follow (its text comes next, as zcat reads it); what does not
+            // start as one (31, 139) is no part of the body.
+            if (!gzip || quint8(in[0]) != 0x1f || (size > 1 && quint8(in[1]) != 0x8b)) {
                 done.damage = kAfterEnd;
                 return done;
             }
-            // Another member follows: its text comes next, as zcat reads it.
+            if (size < 2)
+                return done; // the rest of its magic comes next
             inflateReset(&stream);
             ended = false;
         }
@@ -181,9 +184,13 @@ public:
         done.read = from.pos;
         done.made = into.pos;
         if (ZSTD_isError(result)) {
-            done.damage = ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge
-                ? "the reply's compressed body needs a window over 8 MiB"
-                : kDamaged;
+            const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
+            if (code == ZSTD_error_frameParameter_windowTooLarge)
+                done.damage = "the reply's compressed body needs a window over 8 MiB";
+            else if (code == ZSTD_error_prefix_unknown && ended)
+                done.damage = kAfterEnd; // not another frame
+            else
+                done.damage = kDamaged;
             return done;
         }
         // 0: a frame ended and all of it is out; a call that moved nothing tells nothing new.

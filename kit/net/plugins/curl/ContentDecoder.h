@@ -22,7 +22,7 @@
 //
 // A body is whole when every stage's stream has ended. What follows the end of a stage's stream
 // must be another gzip member or zstd frame (read in order, as zcat does); anything else there,
-// in every coding, damages the body.
+// in every coding, fails the body as going on after its end.
 class ContentDecoder final {
 public:
     // Takes one decoded piece; false stops decoding.
