@@ -58,10 +58,19 @@ private:
 };
 
 // Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
-// went between two events (the decoding and parsing of one turn, and any wait it caused).
+// went between two events (the decoding and parsing of one turn, and any wait it caused) and
+// without turning its event loop (a timer on that thread, read as the thread ends).
 class Counter final : public kit::EventHandler {
 public:
-    void onOpened() override { sinceLast.start(); }
+    void onOpened() override
+    {
+        sinceLast.start();
+        auto* watch = new StallWatch;
+        QObject::connect(QThread::currentThread(), &QThread::finished, [this, watch] {
+            longestStallMs = watch->longestMs();
+            delete watch;
+        });
+    }
     void onMessage(const QString&, const kit::MessageEvent&) override
     {
         ++messages;
@@ -76,6 +85,7 @@ public:
     std::atomic<int> errors{0};
     std::atomic<qint64> longestGapMs{0};
     std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
+    std::atomic<qint64> longestStallMs{-1};     // once the stream's thread has ended
 
 private:
     QElapsedTimer sinceLast; // on the stream's thread only
@@ -441,7 +451,8 @@ private slots:
     // event without end fails at the parser's bounds, or sooner with its reason, and the
     // connection is dropped; events without end go on until their owner deletes the stream, which
     // is gone at once. Meanwhile the process's memory stays bounded and the event loops turn (the
-    // test's, and the stream's between two events); over http and https alike.
+    // test's, and the stream's: a timer on its thread, and between two events); over http and
+    // https alike.
     void compressionBombs_data()
     {
         // A reason left empty: events without end, deleted by their owner.
@@ -482,9 +493,12 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 20000);
             QVERIFY2(said->contains(reason), qPrintable(*said));
+            source.reset();
         }
         QTRY_COMPARE(raw->hungUp(), 1);
-        qInfo("%s", qPrintable(cost.figures()));
+        qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
+        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < kMaxDecodingStallMs,
+                 qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }

@@ -421,6 +421,57 @@ private slots:
         QTRY_COMPARE(raw->hungUp(), 1);
     }
 
+    // A request's deadline acts while a bomb is still being undone: its bound is a gigabyte here,
+    // and each turn of the event loop also does 2 ms of other work (a busy window), so at most
+    // 128 MiB a second is undone and the deadline comes first. It fails on time, the connection is
+    // dropped, and memory stays bounded; over http and https alike.
+    void deadlineDuringABomb_data()
+    {
+        QList<CompressionBomb> bombs = ::compressionBombs(QString());
+        bombs.removeIf([](const CompressionBomb& bomb) { return bomb.name != "gzip" && bomb.name != "gzip, zstd, gzip"; });
+        addCompressionBombRows(bombs);
+    }
+    void deadlineDuringABomb()
+    {
+        constexpr int kDeadlineMs = 300;
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
+        QVERIFY(raw);
+        QTimer busy;
+        busy.setInterval(0);
+        QObject::connect(&busy, &QTimer::timeout, &busy, [] {
+            QElapsedTimer work;
+            work.start();
+            while (work.elapsed() < 2) {
+            }
+        });
+        const DecodingCost cost;
+        kit::HttpRequest request;
+        request.url = QUrl(raw->url(QStringLiteral("/chat")));
+        request.method = "POST";
+        request.maxReplyBytes = qint64(1) << 30;
+        request.deadline = std::chrono::milliseconds(kDeadlineMs);
+        auto reply = std::make_shared<std::optional<kit::HttpReply>>();
+        auto tookMs = std::make_shared<qint64>(0);
+        QElapsedTimer clock;
+        clock.start();
+        busy.start();
+        kit::HttpClient::shared().send(request, [reply, tookMs, clock](const kit::HttpReply& got) {
+            *tookMs = clock.elapsed();
+            *reply = got;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), 20000);
+        busy.stop();
+        qInfo("failed after %lld ms", *tookMs);
+        QVERIFY(!(*reply)->response);
+        QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
+                 qPrintable((*reply)->errorString));
+        QVERIFY2(*tookMs < kDeadlineMs + kMaxDecodingStallMs, qPrintable(QString::number(*tookMs)));
+        QTRY_COMPARE(raw->hungUp(), 1);
+        qInfo("%s", qPrintable(cost.figures()));
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
     // control character or line separator a space, at most 200 characters. A server's own 407
     // (no proxy in the way) is its reply, not a proxy's refusal.
