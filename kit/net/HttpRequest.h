@@ -31,17 +31,22 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
+// Header bytes as text: UTF-8 when they are, else Latin-1 (as a server that does not read UTF-8
+// takes them).
+[[nodiscard]] inline QString headerText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString read = decoder(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : read;
+}
+
 // A header whose name or value holds CR or LF would end its line early and start another header
 // (or the body); so would any other control character for some servers (one reading the bytes as
-// Latin-1 breaks lines at 0x85). Such a request is never sent. Text that is not UTF-8 is judged
-// as Latin-1, as such a server reads it.
+// Latin-1 breaks lines at 0x85). Such a request is never sent.
 [[nodiscard]] inline bool holdsControlCharacter(const HttpHeaders& headers)
 {
-    const auto breaks = [](const QByteArray& text) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString read = decoder(text);
-        if (decoder.hasError())
-            read = QString::fromLatin1(text);
+    const auto breaks = [](const QByteArray& bytes) {
+        const QString read = headerText(bytes);
         return std::any_of(read.cbegin(), read.cend(), [](QChar c) { return isControlOrSeparator(c.unicode()); });
     };
     for (const auto& [key, val] : headers) {

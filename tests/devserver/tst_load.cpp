@@ -2,6 +2,7 @@
 // that trickle, and restarts over a damaged store. Bounded in requests and time; it ends by itself.
 #include "Wire.h"
 
+#include "support/PeakMemory.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QTemporaryDir>
@@ -93,26 +94,6 @@ std::vector<int> sendBodies(int port, size_t limit)
     return statuses;
 }
 
-// A line of this process's status in KiB: VmRSS now, VmHWM the peak since resetPeakMemory().
-qint64 memoryKiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void expectDistinct(const std::vector<qint64>& ids, size_t count)
 {
     QCOMPARE(ids.size(), count);
@@ -147,8 +128,7 @@ private slots:
         DevServer server(settings);
         QVERIFY(server.start());
         server.setReply(QStringLiteral("/echo"), {200, "{}"});
-        resetPeakMemory();
-        const qint64 before = memoryKiB("VmRSS");
+        const PeakMemory peak;
 
         wire::Trickles trickles;
         std::vector<std::thread> slow;
@@ -168,7 +148,7 @@ private slots:
         for (std::thread& thread : slow)
             thread.join();
 
-        const qint64 grownMiB = (memoryKiB("VmHWM") - before) / 1024;
+        const qint64 grownMiB = peak.grownBytes() >> 20;
         const qint64 sentMiB = qint64(kSenders * kBodiesEach / 2 * kOversizedBody >> 20);
         qInfo("memory grew %lld MiB for %lld MiB of refused bodies", grownMiB, sentMiB);
         QVERIFY2(!kMemoryIsTheServers || grownMiB < sentMiB / 3, qPrintable(QStringLiteral("grew %1 MiB for %2 MiB sent").arg(grownMiB).arg(sentMiB)));

@@ -3,6 +3,7 @@
 #include "kit/net/HttpClient.h"
 #include "kit/net/NetworkBackend.h"
 #include "support/Compressed.h"
+#include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
@@ -18,7 +19,6 @@
 #include <mutex>
 
 Q_DECLARE_METATYPE(devserver::Reply)
-Q_DECLARE_METATYPE(RawReplyServer::Scheme)
 Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
@@ -56,6 +56,40 @@ private:
     mutable std::mutex mutex;
     QStringList list;
     std::atomic<bool> onMainThread{false};
+};
+
+// Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
+// went between two events (the decoding and parsing of one turn, and any wait it caused) and
+// without turning its event loop (a timer on that thread, read as the thread ends).
+class Counter final : public kit::EventHandler {
+public:
+    void onOpened() override
+    {
+        sinceLast.start();
+        auto* watch = new StallWatch;
+        QObject::connect(QThread::currentThread(), &QThread::finished, [this, watch] {
+            longestStallMs = watch->longestMs();
+            delete watch;
+        });
+    }
+    void onMessage(const QString&, const kit::MessageEvent&) override
+    {
+        ++messages;
+        longestGapMs = std::max(longestGapMs.load(), sinceLast.restart());
+    }
+    void onError(const kit::EventSourceError&) override
+    {
+        quietBeforeErrorMs = sinceLast.isValid() ? sinceLast.elapsed() : -1;
+        ++errors;
+    }
+    std::atomic<qint64> messages{0};
+    std::atomic<int> errors{0};
+    std::atomic<qint64> longestGapMs{0};
+    std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
+    std::atomic<qint64> longestStallMs{-1};     // once the stream's thread has ended
+
+private:
+    QElapsedTimer sinceLast; // on the stream's thread only
 };
 
 QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts)
@@ -317,11 +351,17 @@ private slots:
         QTest::addColumn<RawReplyServer::Scheme>("scheme");
         QTest::addColumn<ProxyKind>("proxy");
         QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QByteArray>("tunnelOpened"); // empty: the proxy's own
         const QStringList streamed{"opened", "message|a|", "message|b|", "closed"};
         for (const auto& [scheme, name] : {std::pair{RawReplyServer::Scheme::Http, "http"}, std::pair{RawReplyServer::Scheme::Https, "https"}}) {
-            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None << streamed;
-            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open << streamed;
-            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing << QStringList{"error|407"};
+            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None << streamed << QByteArray();
+            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open << streamed << QByteArray();
+            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing << QStringList{"error|407"} << QByteArray();
+        }
+        for (const char* length : {"99999999999", "none"}) {
+            QTest::addRow("https, tunnel opened with a length of %s", length)
+                << RawReplyServer::Scheme::Https << ProxyKind::Open << streamed
+                << "HTTP/1.1 200 Connection established\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n";
         }
     }
     void throughAProxy()
@@ -329,12 +369,15 @@ private slots:
         QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(ProxyKind, proxy);
         QFETCH(QStringList, calls);
+        QFETCH(QByteArray, tunnelOpened);
         const QByteArray events("data: a\n\ndata: b\n\n");
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
                                + QByteArray::number(events.size(), 16) + "\r\n" + events + "\r\n0\r\n\r\n",
                            QByteArray(), scheme);
         QVERIFY(raw.start());
         ConnectProxy forward(proxy == ProxyKind::Refusing);
+        if (!tunnelOpened.isEmpty())
+            forward.tunnelOpened = tunnelOpened;
         QVERIFY(forward.start());
         // Put back only once the stream's thread is gone (the source goes first): the environment
         // is not to change while another thread may read it.
@@ -357,27 +400,37 @@ private slots:
     }
 
     // A compressed stream is whole only when its compressed stream ended: one cut by a clean
-    // close is a connection error before the close, whatever it held.
+    // close is a connection error before the close, whatever it held. A gzip stream whose events
+    // are members of their own (a server that writes a member per flush) is read whole.
     void compressedStreams_data()
     {
         QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<bool>("memberPerEvent");
         QTest::addColumn<bool>("cut");
         for (const QByteArray& coding : kContentCodings) {
-            QTest::addRow("%s, whole", coding.constData()) << coding << false;
-            QTest::addRow("%s, cut", coding.constData()) << coding << true;
+            QTest::addRow("%s, whole", coding.constData()) << coding << false << false;
+            QTest::addRow("%s, cut", coding.constData()) << coding << false << true;
         }
+        QTest::newRow("gzip, a member per event") << QByteArray("gzip") << true << false;
+        QTest::newRow("gzip, a member per event, cut") << QByteArray("gzip") << true << true;
     }
     void compressedStreams()
     {
         QFETCH(QByteArray, coding);
+        QFETCH(bool, memberPerEvent);
         QFETCH(bool, cut);
         constexpr int kEvents = 2000;
         QByteArray events;
-        for (int i = 0; i < kEvents; ++i)
-            events += "data: " + QByteArray::number(i) + "\n\n";
-        QByteArray packed = compressed(events, coding);
+        QByteArray members;
+        for (int i = 0; i < kEvents; ++i) {
+            const QByteArray event = "data: " + QByteArray::number(i) + "\n\n";
+            events += event;
+            if (memberPerEvent)
+                members += compressed(event, coding);
+        }
+        QByteArray packed = memberPerEvent ? members : compressed(events, coding);
         if (cut)
-            packed.chop(packed.size() / 2);
+            packed.chop(memberPerEvent ? 5 : packed.size() / 2);
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + coding + "\r\n\r\n"
                                + packed,
                            QByteArray());
@@ -392,6 +445,109 @@ private slots:
         const QStringList calls = recorder.calls();
         QCOMPARE(calls.value(calls.size() - 2), cut ? QStringLiteral("error|0") : QStringLiteral("message|%1|").arg(kEvents - 1));
         QCOMPARE(calls.count(QStringLiteral("error|0")), cut ? 1 : 0);
+    }
+
+    // Compressed streams that would decode to a gigabyte or so (each coding, chains, five zstd
+    // stages, a stream going on after its end, padding that decodes to nothing): a line or an
+    // event without end fails at the parser's bounds, or sooner with its reason, and the
+    // connection is dropped; events without end go on until their owner deletes the stream, which
+    // is gone at once. Meanwhile the process's memory stays bounded and the event loops turn (the
+    // test's, and the stream's: a timer on its thread, and between two events); over http and
+    // https alike.
+    void compressionBombs_data()
+    {
+        // A reason left empty: events without end, deleted by their owner.
+        const QString overBound = QStringLiteral("went over its bound");
+        QList<CompressionBomb> bombs = ::compressionBombs(overBound);
+        for (const QByteArray& codings : {QByteArray("gzip"), QByteArray("gzip, zstd, gzip")}) {
+            bombs.append({"data lines without a blank line, " + codings, codings,
+                          compressedFlood({}, "data: " + QByteArray(1000, 'x') + "\n", 256, codings), overBound});
+            bombs.append({"events without end, " + codings, codings, compressedFlood({}, "data: x\n\n", 1024, codings), QString()});
+        }
+        addCompressionBombRows(bombs);
+    }
+    void compressionBombs()
+    {
+        QFETCH(QString, reason);
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("text/event-stream");
+        QVERIFY(raw);
+        const DecodingCost cost;
+        Counter counter;
+        kit::EventSource::Config config(&counter, QUrl(raw->url(QStringLiteral("/sse"))));
+        auto said = std::make_shared<QString>(); // written on the stream's thread before the call it precedes
+        config.connectionErrorHandler = [said](const kit::EventSourceError& error) {
+            *said = error.message;
+            return kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        auto source = std::make_unique<kit::EventSource>(config);
+        source->start();
+        if (reason.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 10000, waits::bound(20000));
+            QElapsedTimer clock;
+            clock.start();
+            source.reset();
+            qInfo("deleted in %lld ms, at most %lld ms between two events", clock.elapsed(), counter.longestGapMs.load());
+            QVERIFY2(clock.elapsed() < kMaxDecodingStallMs, qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
+            QCOMPARE(counter.errors.load(), 0);
+            QVERIFY2(counter.longestGapMs.load() < kMaxDecodingStallMs,
+                     qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
+            QVERIFY2(said->contains(reason), qPrintable(*said));
+            source.reset();
+        }
+        QTRY_COMPARE(raw->hungUp(), 1);
+        qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
+        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < kMaxDecodingStallMs,
+                 qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
+    // A bomb of events (256 MiB of them, undone over a second or more), then silence with the
+    // connection held open: every event is delivered, undoing being data that moves, and the idle
+    // time-out then fails the stream on time; over http and https alike.
+    void idleTimeOutAfterABomb_data()
+    {
+        QTest::addColumn<RawReplyServer::Scheme>("scheme");
+        QTest::addColumn<QByteArray>("codings");
+        for (const auto& [scheme, suffix] :
+             {std::pair{RawReplyServer::Scheme::Http, ""}, std::pair{RawReplyServer::Scheme::Https, ", https"}}) {
+            for (const char* codings : {"gzip", "gzip, zstd, gzip"})
+                QTest::addRow("%s%s", codings, suffix) << scheme << QByteArray(codings);
+        }
+    }
+    void idleTimeOutAfterABomb()
+    {
+        QFETCH(RawReplyServer::Scheme, scheme);
+        QFETCH(QByteArray, codings);
+        constexpr qint64 kMebibytes = 256;
+        constexpr int kIdleMs = 300;
+        const QByteArray event = "data: " + QByteArray(1016, 'x') + "\n\n"; // a KiB
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + codings + "\r\n\r\n"
+                               + compressedFlood({}, event, kMebibytes, codings),
+                           QByteArray(), scheme);
+        QVERIFY(raw.start());
+        const DecodingCost cost;
+        Counter counter;
+        kit::EventSource::Config config(&counter, QUrl(raw.url(QStringLiteral("/sse"))));
+        config.idleTimeout = std::chrono::milliseconds(kIdleMs);
+        auto said = std::make_shared<QString>();
+        config.connectionErrorHandler = [said](const kit::EventSourceError& error) {
+            *said = error.message;
+            return kit::EventSource::ConnectionErrorAction::Proceed;
+        };
+        kit::EventSource source(config);
+        source.start();
+        QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(60000));
+        qInfo("%lld ms from the last event to the error", counter.quietBeforeErrorMs.load());
+        QCOMPARE(counter.messages.load(), kMebibytes * 1024);
+        QVERIFY2(said->contains(QStringLiteral("no data moved for %1 ms").arg(kIdleMs)), qPrintable(*said));
+        QVERIFY2(counter.quietBeforeErrorMs.load() >= kIdleMs / 2 && counter.quietBeforeErrorMs.load() < kIdleMs + 2000,
+                 qPrintable(QString::number(counter.quietBeforeErrorMs.load())));
+        QTRY_COMPARE(raw.hungUp(), 1);
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
     // With a name server that never answers: a stream stopped and deleted while its name is

@@ -2,6 +2,7 @@
 
 #include "kit/net/HttpClient.h"
 #include "support/Compressed.h"
+#include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
@@ -16,7 +17,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(devserver::Reply)
-Q_DECLARE_METATYPE(RawReplyServer::Scheme)
 Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
@@ -42,12 +42,12 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
     };
 }
 
-// Sends `request` through the application's client and waits for its reply.
-std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = waits::bound(5000))
+// Sends a request through the application's client and waits for its reply.
+std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = waits::bound(5000), const QByteArray& method = "POST")
 {
     kit::HttpRequest request;
     request.url = QUrl(url);
-    request.method = "POST";
+    request.method = method;
     auto reply = std::make_shared<std::optional<kit::HttpReply>>();
     kit::HttpClient::shared().send(request, [reply](const kit::HttpReply& got) { *reply = got; });
     [&] { QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waitMs); }();
@@ -270,25 +270,47 @@ private slots:
     }
 
     // Through a forward proxy a request is answered as directly, over http and https (through a
-    // CONNECT tunnel); a proxy's refusal is the reply, with the proxy's status and reason.
+    // CONNECT tunnel, whose opening answer says nothing of the reply, whatever length it names);
+    // a proxy's refusal is the reply, with the proxy's status and its reason as text.
     void throughAProxy_data()
     {
         QTest::addColumn<RawReplyServer::Scheme>("scheme");
         QTest::addColumn<ProxyKind>("proxy");
+        QTest::addColumn<QByteArray>("proxyAnswer"); // empty: the proxy's own
+        QTest::addColumn<QString>("said");            // of a refusal
         for (const auto& [scheme, name] : {std::pair{RawReplyServer::Scheme::Http, "http"}, std::pair{RawReplyServer::Scheme::Https, "https"}}) {
-            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None;
-            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open;
-            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing;
+            QTest::addRow("%s, direct", name) << scheme << ProxyKind::None << QByteArray() << QString();
+            QTest::addRow("%s, through a proxy", name) << scheme << ProxyKind::Open << QByteArray() << QString();
+            QTest::addRow("%s, proxy refuses with 407", name) << scheme << ProxyKind::Refusing << QByteArray()
+                                                              << QStringLiteral("407 Proxy Authentication Required");
+            QTest::addRow("%s, proxy refuses with control characters", name)
+                << scheme << ProxyKind::Refusing
+                << QByteArray("HTTP/1.1 407 Go\x1b[2J\x07" "away\xe2\x80\xa8now\x7f\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                << QStringLiteral(": 407 Go [2J away now");
+            const QString longReason = QStringLiteral("Zugang verweigert – ").repeated(20);
+            QTest::addRow("%s, proxy refuses with a long UTF-8 reason", name)
+                << scheme << ProxyKind::Refusing
+                << "HTTP/1.1 407 " + longReason.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                << ": 407 " + longReason.left(199) + QChar(0x2026);
+        }
+        for (const char* length : {"99999999999", "none"}) {
+            QTest::addRow("https, tunnel opened with a length of %s", length)
+                << RawReplyServer::Scheme::Https << ProxyKind::Open
+                << "HTTP/1.1 200 Connection established\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n" << QString();
         }
     }
     void throughAProxy()
     {
         QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(ProxyKind, proxy);
+        QFETCH(QByteArray, proxyAnswer);
+        QFETCH(QString, said);
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"ok\":1}",
                            QByteArray(), scheme);
         QVERIFY(raw.start());
         ConnectProxy forward(proxy == ProxyKind::Refusing);
+        if (!proxyAnswer.isEmpty())
+            (proxy == ProxyKind::Refusing ? forward.refusal : forward.tunnelOpened) = proxyAnswer;
         QVERIFY(forward.start());
         std::optional<ProxyEnvironment> environment;
         if (proxy != ProxyKind::None)
@@ -300,7 +322,8 @@ private slots:
         QVERIFY2(reply->response, qPrintable(reply->errorString));
         if (proxy == ProxyKind::Refusing) {
             QCOMPARE(reply->response->statusCode, 407);
-            QVERIFY2(reply->errorString.contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(reply->errorString));
+            QVERIFY2(reply->errorString.startsWith(QStringLiteral("the proxy refused to connect to")), qPrintable(reply->errorString));
+            QVERIFY2(reply->errorString.endsWith(said), qPrintable(reply->errorString));
             QCOMPARE(raw.answered(), 0);
         } else {
             QCOMPARE(reply->response->statusCode, 200);
@@ -344,6 +367,21 @@ private slots:
         }
         QTest::newRow("gzip within br, whole") << ok + "Content-Encoding: gzip, br\r\n\r\n" + compressed(compressed(body, "gzip"), "br")
                                                << body << "";
+        // Members or frames one after another are read in order, as zcat does; anything else
+        // after a stream's end fails the body, in every coding alike.
+        const auto two = [&](const QByteArray& coding, const QByteArray& second) {
+            return ok + "Content-Encoding: " + coding + "\r\n\r\n" + compressed("part one, ", coding) + second;
+        };
+        QTest::newRow("gzip of two members") << two("gzip", compressed("part two", "gzip")) << QByteArray("part one, part two") << "";
+        QTest::newRow("zstd of two frames") << two("zstd", compressed("part two", "zstd")) << QByteArray("part one, part two") << "";
+        QTest::newRow("gzip, then half a member, closed") << two("gzip", compressed("part two", "gzip").left(12)) << QByteArray()
+                                                          << "compressed body ended";
+        QTest::newRow("gzip, then bytes that are no member") << two("gzip", "part two") << QByteArray() << "goes on after its end";
+        QTest::newRow("gzip, then a zero byte") << two("gzip", QByteArray(1, '\0')) << QByteArray() << "goes on after its end";
+        QTest::newRow("zstd, then bytes that are no frame") << two("zstd", "part two") << QByteArray() << "goes on after its end";
+        QTest::newRow("deflate, then more") << two("deflate", compressed("part two", "deflate")) << QByteArray()
+                                            << "goes on after its end";
+        QTest::newRow("br, then more") << two("br", "\n") << QByteArray() << "goes on after its end";
         QTest::newRow("unknown coding") << ok + "Content-Encoding: pack200\r\n\r\n" + body << QByteArray() << "unknown encoding";
     }
     void cutReplies()
@@ -360,6 +398,139 @@ private slots:
         QCOMPARE(got->data.value_or(QByteArray()), delivered);
         QVERIFY2(got->errorString.contains(reason), qPrintable(got->errorString));
         QCOMPARE(got->errorString.isEmpty(), !delivered.isNull());
+    }
+
+    // A compressed reply that would decode to a gigabyte or so (each coding, chains, five zstd
+    // stages, a stream going on after its end, padding that decodes to nothing) fails at the
+    // request's bound, every stage's output counted, or sooner with its reason; the connection is
+    // dropped, the process's memory stays bounded and the event loop keeps turning meanwhile;
+    // over http and https alike.
+    void compressionBombs_data() { addCompressionBombRows(::compressionBombs(QStringLiteral("larger than"))); }
+    void compressionBombs()
+    {
+        QFETCH(QString, reason);
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
+        QVERIFY(raw);
+        const DecodingCost cost;
+        const std::optional<kit::HttpReply> reply = exchange(raw->url(QStringLiteral("/chat")), waits::bound(20000));
+        QVERIFY(reply);
+        QVERIFY(!reply->response);
+        QVERIFY2(reply->errorString.contains(reason), qPrintable(reply->errorString));
+        qInfo("%s", qPrintable(cost.figures()));
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+        QTRY_COMPARE(raw->hungUp(), 1);
+    }
+
+    // A request's deadline acts while a bomb is still being undone: its bound is a gigabyte here,
+    // and each turn of the event loop also does 2 ms of other work (a busy window), so at most
+    // 128 MiB a second is undone and the deadline comes first. It fails on time, the connection is
+    // dropped, and memory stays bounded; over http and https alike.
+    void deadlineDuringABomb_data()
+    {
+        QList<CompressionBomb> bombs = ::compressionBombs(QString());
+        bombs.removeIf([](const CompressionBomb& bomb) { return bomb.name != "gzip" && bomb.name != "gzip, zstd, gzip"; });
+        addCompressionBombRows(bombs);
+    }
+    void deadlineDuringABomb()
+    {
+        constexpr int kDeadlineMs = 300;
+        const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
+        QVERIFY(raw);
+        QTimer busy;
+        busy.setInterval(0);
+        QObject::connect(&busy, &QTimer::timeout, &busy, [] {
+            QElapsedTimer work;
+            work.start();
+            while (work.elapsed() < 2) {
+            }
+        });
+        const DecodingCost cost;
+        kit::HttpRequest request;
+        request.url = QUrl(raw->url(QStringLiteral("/chat")));
+        request.method = "POST";
+        request.maxReplyBytes = qint64(1) << 30;
+        request.deadline = std::chrono::milliseconds(kDeadlineMs);
+        auto reply = std::make_shared<std::optional<kit::HttpReply>>();
+        auto tookMs = std::make_shared<qint64>(0);
+        QElapsedTimer clock;
+        clock.start();
+        busy.start();
+        kit::HttpClient::shared().send(request, [reply, tookMs, clock](const kit::HttpReply& got) {
+            *tookMs = clock.elapsed();
+            *reply = got;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waits::bound(20000));
+        busy.stop();
+        qInfo("failed after %lld ms", *tookMs);
+        QVERIFY(!(*reply)->response);
+        QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
+                 qPrintable((*reply)->errorString));
+        QVERIFY2(*tookMs < kDeadlineMs + kMaxDecodingStallMs, qPrintable(QString::number(*tookMs)));
+        QTRY_COMPARE(raw->hungUp(), 1);
+        qInfo("%s", qPrintable(cost.figures()));
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
+    // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
+    // control character or line separator a space, at most 200 characters. A server's own 407
+    // (no proxy in the way) is its reply, not a proxy's refusal.
+    void reasonPhrases_data()
+    {
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("control characters") << QByteArray("HTTP/1.1 500 Bad\x1b[2Jthing\x07\x7f" "\xc2\x85" "end")
+                                            << QStringLiteral("server replied: Bad [2Jthing   end");
+        QTest::newRow("line separators") << QByteArray("HTTP/1.1 500 one\xe2\x80\xa8two\xe2\x80\xa9three")
+                                         << QStringLiteral("server replied: one two three");
+        QTest::newRow("UTF-8") << QByteArray("HTTP/1.1 500 Внутренняя ошибка 服务器错误")
+                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误");
+        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème");
+        QTest::newRow("Latin-1 with C1 controls") << QByteArray("HTTP/1.1 500 a\x85" "b\x9b" "c")
+                                                  << QStringLiteral("server replied: a b c");
+        QTest::newRow("15,000 characters") << "HTTP/1.1 500 " + QByteArray(15000, 'x')
+                                           << "server replied: " + QString(199, u'x') + QChar(0x2026);
+        QTest::newRow("300 emoji") << "HTTP/1.1 500 " + QStringLiteral("😀").repeated(300).toUtf8()
+                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026);
+        QTest::newRow("a server's own 407") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
+                                            << QStringLiteral("server replied: Proxy Authentication Required");
+    }
+    void reasonPhrases()
+    {
+        QFETCH(QByteArray, statusLine);
+        QFETCH(QString, said);
+        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray());
+        QVERIFY(raw.start());
+        const QString url = raw.url(QStringLiteral("/chat"));
+        const std::optional<kit::HttpReply> reply = exchange(url);
+        QVERIFY(reply);
+        QVERIFY(reply->response);
+        QCOMPARE(reply->response->statusCode, statusLine.mid(9, 3).toInt());
+        QCOMPARE(reply->errorString, QStringLiteral("Error transferring %1 - %2").arg(url, said));
+        QVERIFY(std::none_of(reply->errorString.cbegin(), reply->errorString.cend(),
+                             [](QChar c) { return kit::isControlOrSeparator(c.unicode()); }));
+    }
+
+    // A reply to HEAD has no body, whatever its headers say of one: it is whole at once.
+    void headRequests_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("a compressed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5000\r\n\r\n");
+        QTest::newRow("a length past the bound") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
+        QTest::newRow("chunks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nTransfer-Encoding: chunked\r\n\r\n");
+    }
+    void headRequests()
+    {
+        QFETCH(QByteArray, head);
+        RawReplyServer raw(head, QByteArray()); // held open: a body would never come
+        QVERIFY(raw.start());
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), waits::bound(5000), "HEAD");
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->response->statusCode, 200);
+        QCOMPARE(reply->data.value_or(QByteArray("missing")), QByteArray());
+        QVERIFY2(reply->errorString.isEmpty(), qPrintable(reply->errorString));
     }
 
     // A reply that trickles in (a byte, or an interim reply, at a time, each well within the

@@ -6,3 +6,15 @@
 QByteArray compressed(const QByteArray& data, const QByteArray& coding);
 // The codings compressed() makes.
 inline const QList<QByteArray> kContentCodings{"gzip", "deflate", "br", "zstd"};
+
+// `head`, then `pattern` over and over for about `mebibytes` MiB, in the codings of a
+// Content-Encoding value ("gzip, zstd, gzip": the first applied first). The first coding is one
+// compressed mebibyte repeated, so that a gigabyte takes a few kilobytes and milliseconds to make
+// (zstd: a frame per mebibyte); the others compress the result whole.
+QByteArray compressedFlood(const QByteArray& head, const QByteArray& pattern, qint64 mebibytes, const QByteArray& codings);
+
+// A zstd frame of `bytes` zero bytes (a multiple of 128 KiB) in run-length blocks, whose header
+// claims a window of 2^windowLog bytes and no content size: four bytes per 128 KiB.
+QByteArray zstdZeros(qint64 bytes, int windowLog);
+// `data` as one zstd frame whose header claims a window of 2^windowLog bytes.
+QByteArray zstdWithWindow(const QByteArray& data, int windowLog);

@@ -122,9 +122,6 @@ void ConnectProxy::serve(int client)
     }
     ++requestCount;
     if (refusing) {
-        const QByteArray refusal("HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                 "Proxy-Authenticate: Basic realm=\"tests\"\r\nContent-Length: 0\r\n"
-                                 "Connection: close\r\n\r\n");
         sendAll(client, refusal.constData(), refusal.size());
         return;
     }
@@ -141,8 +138,7 @@ void ConnectProxy::serve(int client)
     }
     bool relayed = false;
     if (requestLine[0] == "CONNECT") {
-        const QByteArray open("HTTP/1.1 200 Connection established\r\n\r\n");
-        relayed = sendAll(client, open.constData(), open.size());
+        relayed = sendAll(client, tunnelOpened.constData(), tunnelOpened.size());
         // Whatever followed the CONNECT's head belongs to the tunnel.
         const QByteArray rest = head.mid(head.indexOf("\r\n\r\n") + 4);
         relayed = relayed && sendAll(server, rest.constData(), rest.size());

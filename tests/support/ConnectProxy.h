@@ -13,7 +13,8 @@ enum class ProxyKind { None, Open, Refusing };
 // A forward proxy on loopback, on threads of its own: a CONNECT to 127.0.0.1 opens a tunnel (what
 // an https request through a proxy uses), a request naming an absolute http URL on 127.0.0.1 is
 // passed on in origin form and the two ends relayed. A refusing proxy answers every request with
-// 407 and closes. While a ProxyEnvironment lives, this process's requests go through it.
+// `refusal` (a 407) and closes. While a ProxyEnvironment lives, this process's requests go through
+// it.
 class ConnectProxy final {
 public:
     explicit ConnectProxy(bool refusing = false);
@@ -25,6 +26,11 @@ public:
     [[nodiscard]] QByteArray url() const;
     // Requests it took: tunnels opened or requests passed on (or refused).
     [[nodiscard]] int requests() const { return requestCount.load(); }
+
+    // Set before start(): a refusing proxy's answer, and the answer that opens a tunnel.
+    QByteArray refusal = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"tests\"\r\n"
+                         "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    QByteArray tunnelOpened = "HTTP/1.1 200 Connection established\r\n\r\n";
 
 private:
     void acceptLoop();

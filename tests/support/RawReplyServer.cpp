@@ -14,7 +14,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -225,6 +227,12 @@ void RawReplyServer::acceptLoop()
             continue;
         std::lock_guard lock(workersMutex);
         workers.emplace_back([this, fd] {
+            // OpenSSL writes with write(): to a client that has hung up, that must fail rather
+            // than raise SIGPIPE in the whole process.
+            sigset_t brokenPipe;
+            sigemptyset(&brokenPipe);
+            sigaddset(&brokenPipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
             serve(fd);
             ::close(fd);
         });

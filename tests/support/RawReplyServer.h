@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 #include <atomic>
@@ -57,3 +58,5 @@ private:
     std::vector<std::thread> workers;
     std::thread acceptor;
 };
+
+Q_DECLARE_METATYPE(RawReplyServer::Scheme)

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -33,6 +34,15 @@ constexpr qint64 kMaxHeaderBytes = 256 * 1024;
 constexpr long kMaxRedirects = 50;
 constexpr char kAcceptEncoding[] = "zstd, br, gzip, deflate";
 constexpr char kUserAgent[] = "Mozilla/5.0";
+// What a compressed body's stages may make in one turn of the event loop (a few milliseconds of
+// work) before the rest waits for the next turn; an event stream's parser sees each turn's part.
+constexpr qint64 kDecodeSliceBytes = 256 * 1024;
+// A body larger than this stops growing piece by piece (see takeBody()), and takes room for at
+// most the larger one at once: a caller's bound may be far beyond what is worth holding ready.
+constexpr qsizetype kMovableBodyBytes = 1024 * 1024;
+constexpr qint64 kMaxReservedBodyBytes = 64 * 1024 * 1024;
+// A reason phrase as it reaches a text: far beyond any real one.
+constexpr qsizetype kMaxReasonLength = 200;
 
 // A plain decimal number of bytes that fits; anything else is no length (curl would quietly read
 // "12abc" as 12, and a length past its range as none and read until the server stops).
@@ -111,6 +121,35 @@ std::pair<QByteArray, QByteArray> splitHeader(const QByteArray& line)
 
 bool sameName(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// A status line's code and reason ("HTTP/1.1 407 Proxy Authentication Required").
+std::pair<int, QByteArray> splitStatusLine(const QByteArray& line)
+{
+    const qsizetype first = line.indexOf(' ');
+    if (first < 0)
+        return {0, {}};
+    const qsizetype second = line.indexOf(' ', first + 1);
+    const int code = line.mid(first + 1, second < 0 ? -1 : second - first - 1).toInt();
+    return {code, second < 0 ? QByteArray() : line.mid(second + 1)};
+}
+
+// A reason phrase (a proxy's or a server's) fit for a message or a log: UTF-8 when it is, else
+// Latin-1; each control character or line separator a space; cut to kMaxReasonLength.
+QString readableReason(const QByteArray& reason)
+{
+    QString text = kit::headerText(reason);
+    for (QChar& c : text) {
+        if (kit::isControlOrSeparator(c.unicode()))
+            c = QLatin1Char(' ');
+    }
+    text = text.trimmed();
+    if (text.size() <= kMaxReasonLength)
+        return text;
+    qsizetype keep = kMaxReasonLength - 1;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep; // never half a character
+    return text.left(keep) + QChar(0x2026);
+}
+
 class Transfer;
 
 // One owner's transfers on the owner's thread.
@@ -122,10 +161,17 @@ public:
 
     void add(Transfer* transfer);
     void remove(Transfer* transfer);
+    // Ends a transfer's connection; it stays among the transfers whose news is told.
+    void drop(Transfer* transfer);
     // Inside one of curl's calls: a transfer ended then is removed once the outermost returns.
     // (No notice is told inside curl's calls, so only our own callbacks run there.)
     [[nodiscard]] bool busy() const { return depth > 0; }
     void discardLater(Transfer* transfer);
+    // Counts the turns of the event loop in which curl or a transfer's decoding ran.
+    [[nodiscard]] quint64 turn() const { return turns; }
+    void nextTurn() { ++turns; }
+    // Lets curl hand on what it held back for a transfer that paused its body.
+    void unpause(Transfer* transfer);
 
 private:
     struct Watch {
@@ -137,6 +183,8 @@ private:
     static int onTimer(CURLM*, long timeoutMs, void* driver);
     void watch(curl_socket_t socket, int what);
     void act(curl_socket_t socket, int events);
+    // After curl's outermost call: what ended goes, what waited starts, and news is told.
+    void settle();
 
     CURLM* const multi;
     QTimer timer;
@@ -145,6 +193,7 @@ private:
     std::vector<Transfer*> discarded; // ended inside curl's call, removed and deleted after it
     std::vector<Transfer*> waiting;   // started inside curl's call, added after it
     int depth = 0;                    // curl's calls on this driver's stack
+    quint64 turns = 0;
 };
 
 // One request's transfer: what curl's callbacks reach. What arrives is kept and told to its
@@ -173,6 +222,10 @@ public:
     // The transfer is over (curl's result), or its driver went first.
     void transferDone(CURLcode code);
     void driverGone();
+    // A turn of the event loop for a compressed body's backlog: a slice of it is undone; true when
+    // it is all undone and curl holds more of the body back (the transfer paused it).
+    bool decodeTurn();
+    void unpauseFailed() { stop(fault == Fault::None ? Fault::Dropped : fault); }
     // Tells what happened since the last call; false once the exchange is gone (a notice may
     // destroy it).
     bool tellNews();
@@ -180,16 +233,31 @@ public:
 private:
     enum class Fault {
         None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, OverBound, InsecureRedirect,
-        TimedOut, Dropped
+        TimedOut, PastDeadline, Dropped
     };
+    // Where the last request went, as its request line tells (RFC 9112, 3.2).
+    enum class Sent { ToServer, ToProxy, ConnectToProxy };
 
     static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
     static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
+    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer);
     bool takeHeader(const QByteArray& line);
+    // A header of the reply being read that says something of its body or where it leads.
+    bool checkHeader(const QByteArray& name, const QByteArray& value);
     bool takeBody(QByteArrayView bytes);
+    size_t takeCompressed(QByteArrayView bytes);
+    // What this turn may still make of a compressed body.
+    qint64 sliceRoom();
+    // Undoes a slice of the compressed body within this turn's share; false when that failed it.
+    bool undoSlice();
+    void decodeLater();
+    // What transferDone() does once nothing of the body waits to be undone.
+    void conclude(CURLcode code);
+    // Ends the transfer here, outside curl's calls, with its connection.
+    void stop(Fault why);
     // The tunnel's own reply through an https proxy, or the final one: its headers are whole.
-    void headersEnded(long code);
+    void headersEnded();
     // Refuses the reply: nothing of its body is kept, and curl ends the transfer.
     bool fail(Fault why);
     void moved() { lastMoved = Clock::now(); }
@@ -203,9 +271,12 @@ private:
     const std::optional<qint64> maxBodyBytes;
     const std::chrono::milliseconds idleTimeout;
     const std::optional<std::chrono::milliseconds> deadline;
+    const bool headOnly;
     Notices notices;
     QPointer<QTimer> idleTimer;
-    Clock::time_point lastMoved = Clock::now();
+    QPointer<QTimer> decodeTimer;
+    const Clock::time_point startedAt = Clock::now();
+    Clock::time_point lastMoved = startedAt;
     curl_off_t lastUploaded = 0;
     char curlError[CURL_ERROR_SIZE] = {};
 
@@ -215,13 +286,21 @@ private:
     HttpHeaders finalHeaders;
     QByteArray blockReason;      // of the reply being read
     HttpHeaders blockHeaders;
+    int blockCode = 0;
+    Sent sent = Sent::ToServer;
+    bool tunnelReply = false;    // the reply being read is a proxy's answer to CONNECT
     bool redirecting = false;    // the reply being read is a redirect curl follows
     bool blockEnded = false;     // the reply being read reached its blank line
-    bool proxyRefused = false;   // the reply is a proxy's refusal to open a tunnel
+    bool proxyRefused = false;   // the reply is a proxy's refusal
     qint64 headerBytes = 0;
     std::unique_ptr<ContentDecoder> decoder;
     bool decoderChosen = false;
     QString encodingError;
+    // A compressed body's turn: its share of decoding is counted per turn of the driver.
+    quint64 sliceTurn = 0;
+    qint64 sliceLeft = 0;
+    bool curlPaused = false;                // curl holds body bytes back until the backlog is undone
+    std::optional<CURLcode> curlEndedEarly; // curl is done; the backlog is still being undone
     QByteArray body;
     qint64 bodyBytes = 0;
     bool badLength = false;
@@ -311,6 +390,8 @@ void Driver::remove(Transfer* transfer)
     curl_multi_remove_handle(multi, transfer->handle());
 }
 
+void Driver::drop(Transfer* transfer) { curl_multi_remove_handle(multi, transfer->handle()); }
+
 void Driver::discardLater(Transfer* transfer)
 {
     if (const auto waits = std::find(waiting.begin(), waiting.end(), transfer); waits != waiting.end()) {
@@ -377,12 +458,32 @@ void Driver::watch(curl_socket_t socket, int what)
 
 void Driver::act(curl_socket_t socket, int events)
 {
-    const QPointer<Driver> self(this);
+    if (depth == 0)
+        nextTurn();
     int running = 0;
     ++depth;
     curl_multi_socket_action(multi, socket, events, &running);
     if (--depth > 0)
         return; // the outer call finishes the work
+    settle();
+}
+
+void Driver::unpause(Transfer* transfer)
+{
+    // What curl held back is handed on inside this call; the rest of the body follows at the
+    // next turn (curl asks for a time-out of zero).
+    ++depth;
+    const CURLcode handedOn = curl_easy_pause(transfer->handle(), CURLPAUSE_CONT);
+    --depth;
+    // Refused by the transfer itself (curl leaves the transfer running then): it ends here.
+    if (handedOn != CURLE_OK)
+        transfer->unpauseFailed();
+    settle();
+}
+
+void Driver::settle()
+{
+    const QPointer<Driver> self(this);
     for (Transfer* transfer : std::exchange(discarded, {})) {
         curl_multi_remove_handle(multi, transfer->handle());
         delete transfer;
@@ -419,6 +520,7 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     , maxBodyBytes(request.maxReplyBytes)
     , idleTimeout(idleTimeout)
     , deadline(request.deadline)
+    , headOnly(request.method == "HEAD")
     , notices(std::move(notices))
     , address(request.url)
 {
@@ -450,6 +552,10 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    // Only to read each request line as sent: whether it went to a proxy (nothing is logged).
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     // Certificates are checked against the system's store (curl's default); a test's own server
     // is trusted by naming its certificate here, never by checking less.
     const QByteArray authorities = qgetenv("TALQO_CA_BUNDLE");
@@ -457,6 +563,9 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
         curl_easy_setopt(easy, CURLOPT_CAINFO, authorities.constData());
     if (request.method == "GET" && !request.body) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (headOnly) {
+        // Its reply has no body, whatever its headers say of one.
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         // The body goes out whole with its length: never chunked, and a POST without one says
         // "Content-Length: 0".
@@ -469,15 +578,30 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     idleTimer->setSingleShot(true);
     QObject::connect(idleTimer, &QTimer::timeout, idleTimer, [this] { checkIdle(); });
     idleTimer->start(idleTimeout);
+    decodeTimer = new QTimer(driver);
+    decodeTimer->setSingleShot(true);
+    decodeTimer->setInterval(0);
+    QObject::connect(decodeTimer, &QTimer::timeout, decodeTimer, [this] {
+        const QPointer<Driver> current = this->driver;
+        if (!current)
+            return;
+        current->nextTurn();
+        if (decodeTurn())
+            current->unpause(this); // told with the others once curl's call is over
+        else
+            (void)tellNews();
+    });
     driver->add(this);
 }
 
 Transfer::~Transfer()
 {
     *alive = false;
-    if (idleTimer) {
-        idleTimer->stop();
-        idleTimer->deleteLater();
+    for (QTimer* timer : {idleTimer.data(), decodeTimer.data()}) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
     }
     curl_easy_cleanup(easy);
     curl_slist_free_all(requestHeaders);
@@ -489,6 +613,8 @@ void Transfer::abandon()
     notices = {};
     if (idleTimer)
         idleTimer->stop();
+    if (decodeTimer)
+        decodeTimer->stop();
     if (driver && driver->busy()) {
         driver->discardLater(this); // curl is still inside this transfer's callbacks
         return;
@@ -521,12 +647,14 @@ QString Transfer::errorString() const
         return QStringLiteral("a redirect from https to another scheme was refused");
     case Fault::TimedOut:
         return QStringLiteral("no data moved for %1 ms").arg(idleTimeout.count());
+    case Fault::PastDeadline:
+        return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
     case Fault::Dropped:
         return QStringLiteral("the request was dropped");
     }
     if (proxyRefused) {
         return QStringLiteral("the proxy refused to connect to %1: %2 %3")
-            .arg(address.toString(), QString::number(status.value_or(0)), QString::fromLatin1(reason));
+            .arg(address.toString(), QString::number(status.value_or(0)), readableReason(reason));
     }
     if (!ended)
         return {};
@@ -540,7 +668,7 @@ QString Transfer::errorString() const
     }
     if (status && *status >= 400) {
         return QStringLiteral("Error transferring %1 - server replied: %2")
-            .arg(address.toString(), reason.isEmpty() ? QString::number(*status) : QString::fromLatin1(reason));
+            .arg(address.toString(), reason.isEmpty() ? QString::number(*status) : readableReason(reason));
     }
     return {};
 }
@@ -549,6 +677,15 @@ void Transfer::transferDone(CURLcode outcome)
 {
     if (ended)
         return;
+    if (outcome == CURLE_OK && fault == Fault::None && decoder && decoder->pending()) {
+        curlEndedEarly = outcome; // told once the rest is undone, turn by turn
+        return;
+    }
+    conclude(outcome);
+}
+
+void Transfer::conclude(CURLcode outcome)
+{
     // A proxy's refusal is the reply, whatever curl makes of the tunnel it did not get.
     result = proxyRefused ? CURLE_OK : outcome;
     char* effective = nullptr;
@@ -593,6 +730,16 @@ void Transfer::finish()
     newEnd = true;
     if (idleTimer)
         idleTimer->stop();
+    if (decodeTimer)
+        decodeTimer->stop();
+}
+
+void Transfer::stop(Fault why)
+{
+    fault = why;
+    if (driver)
+        driver->drop(this);
+    finish();
 }
 
 bool Transfer::tellNews()
@@ -621,10 +768,7 @@ void Transfer::checkIdle()
         idleTimer->start(idleTimeout - quiet);
         return;
     }
-    fault = Fault::TimedOut;
-    if (driver)
-        driver->remove(this);
-    finish();
+    stop(Fault::TimedOut);
     (void)tellNews();
 }
 
@@ -656,16 +800,15 @@ bool Transfer::takeHeader(const QByteArray& raw)
     if (raw.startsWith("HTTP/")) {
         // A new reply (after an interim one, a redirect or a proxy's tunnel): its own headers start.
         blockHeaders.clear();
-        blockReason = line.split(' ').mid(2).join(' ');
+        std::tie(blockCode, blockReason) = splitStatusLine(line);
+        tunnelReply = sent == Sent::ConnectToProxy;
         redirecting = false;
         blockEnded = false;
         return true;
     }
-    long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (line.isEmpty()) {
         blockEnded = true;
-        headersEnded(code);
+        headersEnded();
         return true;
     }
     if ((raw.startsWith(' ') || raw.startsWith('\t')) && !blockHeaders.isEmpty()) {
@@ -673,6 +816,25 @@ bool Transfer::takeHeader(const QByteArray& raw)
         return true;
     }
     const auto [name, value] = splitHeader(line);
+    // A proxy's answer to CONNECT tells nothing of the reply: a 2xx has no body (RFC 9110, 9.3.6)
+    // and another is refused with its body unread.
+    if (!tunnelReply && !checkHeader(name, value))
+        return false;
+    // As Qt had them: repeated headers joined in one.
+    for (auto& [known, joined] : blockHeaders) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0) {
+            if (!sameName(name, "Content-Length")) // the same length again: a different one failed
+                joined += (sameName(name, "Set-Cookie") ? "\n" : ", ") + value;
+            return true;
+        }
+    }
+    blockHeaders.append({name, value});
+    return true;
+}
+
+bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
+{
+    const int code = blockCode;
     if (sameName(name, "Content-Length")) {
         const std::optional<qint64> declared = byteCount(value);
         if (!declared) {
@@ -684,12 +846,10 @@ bool Transfer::takeHeader(const QByteArray& raw)
             badLength = true;
             return fail(Fault::TwoLengths);
         }
-        if (!earlier.isNull())
-            return true; // the same length again
-        if (maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400))
+        // A redirect's body is not the reply's; a reply to HEAD has none.
+        if (earlier.isNull() && maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400) && !headOnly)
             return fail(Fault::OverBound);
-    }
-    if (sameName(name, "Location") && code >= 300 && code < 400 && !value.isEmpty()) {
+    } else if (sameName(name, "Location") && code >= 300 && code < 400 && !value.isEmpty()) {
         char* current = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
         const QUrl from(QString::fromUtf8(current ? current : ""));
@@ -698,33 +858,22 @@ bool Transfer::takeHeader(const QByteArray& raw)
             return fail(Fault::InsecureRedirect);
         redirecting = true;
     }
-    // As Qt had them: repeated headers joined in one.
-    for (auto& [known, joined] : blockHeaders) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0) {
-            joined += (sameName(name, "Set-Cookie") ? "\n" : ", ") + value;
-            return true;
-        }
-    }
-    blockHeaders.append({name, value});
     return true;
 }
 
-void Transfer::headersEnded(long code)
+void Transfer::headersEnded()
 {
-    if (code == 0) {
-        // No reply of the service yet: these were a proxy's answer to the tunnel's CONNECT.
-        long proxyCode = 0;
-        curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxyCode);
-        if (proxyCode < 300)
+    const int code = blockCode;
+    if (tunnelReply) {
+        if (code >= 200 && code < 300)
             return; // the tunnel is open: the service's reply follows
         proxyRefused = true;
-        code = proxyCode;
     } else if ((code >= 100 && code < 200) || redirecting) {
         return;
-    } else if (code == 407) {
-        proxyRefused = true; // a proxy's own answer to a plain http request
+    } else if (code == 407 && sent == Sent::ToProxy) {
+        proxyRefused = true; // a proxy's own answer to a plain http request; a server's is its reply
     }
-    status = int(code);
+    status = code;
     reason = blockReason;
     finalHeaders = blockHeaders;
     newHeaders = true;
@@ -734,6 +883,11 @@ bool Transfer::takeBody(QByteArrayView bytes)
 {
     if (maxBodyBytes && bodyBytes + bytes.size() > *maxBodyBytes)
         return fail(Fault::OverBound);
+    // A body growing large takes room for its whole bound at once (memory is used only as it is
+    // written): it is never moved again, so no turn copies all that came before.
+    const qsizetype grown = body.size() + bytes.size();
+    if (maxBodyBytes && grown > body.capacity() && grown > kMovableBodyBytes && grown < kMaxReservedBodyBytes)
+        body.reserve(qsizetype(std::min(*maxBodyBytes, kMaxReservedBodyBytes)));
     bodyBytes += bytes.size();
     body.append(bytes.data(), bytes.size());
     newBytes = true;
@@ -748,9 +902,10 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
         return 0;
     self->moved();
     // The final reply's codings, once its headers are whole (curl reads past a redirect's body).
+    // Every stage's output counts against the body's bound.
     if (self->status && !std::exchange(self->decoderChosen, true)) {
         self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
-                                                   &self->encodingError);
+                                                   self->maxBodyBytes, &self->encodingError);
         if (!self->encodingError.isEmpty()) {
             self->fail(Fault::BadEncoding);
             return 0;
@@ -759,16 +914,111 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
     const QByteArrayView piece(data, qsizetype(bytes));
     if (!self->decoder)
         return self->takeBody(piece) ? bytes : 0;
-    switch (self->decoder->decode(piece, [self](QByteArrayView decoded) { return self->takeBody(decoded); })) {
-    case ContentDecoder::Outcome::Ok:
-        return bytes;
-    case ContentDecoder::Outcome::Corrupt:
-        self->encodingError = QStringLiteral("the reply's compressed body is damaged");
-        self->fail(Fault::BadEncoding);
-        return 0;
-    case ContentDecoder::Outcome::Stopped:
-        break;
+    return self->takeCompressed(piece);
+}
+
+size_t Transfer::takeCompressed(QByteArrayView bytes)
+{
+    // Taken only once what came before is undone and while this turn has room: otherwise curl
+    // keeps them, reads nothing more meanwhile, and hands them on again once unpaused.
+    if (decoder->pending() || sliceRoom() <= 0) {
+        curlPaused = true;
+        decodeLater();
+        return CURL_WRITEFUNC_PAUSE;
     }
+    decoder->feed(bytes);
+    if (!undoSlice())
+        return 0;
+    if (decoder->pending())
+        decodeLater();
+    return size_t(bytes.size());
+}
+
+qint64 Transfer::sliceRoom()
+{
+    if (driver && sliceTurn != driver->turn()) {
+        sliceTurn = driver->turn();
+        sliceLeft = kDecodeSliceBytes;
+    }
+    return sliceLeft;
+}
+
+bool Transfer::undoSlice()
+{
+    const qint64 before = decoder->made();
+    const ContentDecoder::Outcome outcome
+        = decoder->undo(sliceRoom(), [this](QByteArrayView decoded) { return takeBody(decoded); });
+    const qint64 made = decoder->made() - before;
+    sliceLeft -= made;
+    if (made > 0)
+        moved();
+    switch (outcome) {
+    case ContentDecoder::Outcome::Done:
+    case ContentDecoder::Outcome::More:
+        return true;
+    case ContentDecoder::Outcome::Damaged:
+        encodingError = decoder->damage();
+        return fail(Fault::BadEncoding);
+    case ContentDecoder::Outcome::OverBound:
+        return fail(Fault::OverBound);
+    case ContentDecoder::Outcome::Stopped:
+        break; // the body's own bound, already told
+    }
+    return false;
+}
+
+void Transfer::decodeLater()
+{
+    if (decodeTimer && !decodeTimer->isActive())
+        decodeTimer->start();
+}
+
+bool Transfer::decodeTurn()
+{
+    if (ended || abandoned || !decoder)
+        return false;
+    // curl holds the transfer to its deadline only while it runs: the backlog is held here.
+    if (deadline && Clock::now() - startedAt >= *deadline) {
+        fail(Fault::PastDeadline);
+        stop(Fault::PastDeadline);
+        return false;
+    }
+    if (decoder->pending()) {
+        if (!undoSlice()) {
+            stop(fault);
+            return false;
+        }
+        if (decoder->pending()) {
+            decodeLater();
+            return false;
+        }
+    }
+    if (curlEndedEarly) {
+        conclude(*curlEndedEarly);
+        return false;
+    }
+    return std::exchange(curlPaused, false);
+}
+
+int Transfer::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer)
+{
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    // A request's head as sent: its request line says where it went. A proxy is sent the absolute
+    // form of the target, or CONNECT; a server the path alone, directly or through a tunnel.
+    const QByteArray head = QByteArray::fromRawData(data, qsizetype(size));
+    const QByteArray line = head.left(head.indexOf("\r\n"));
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0 || !line.mid(line.lastIndexOf(' ') + 1).startsWith("HTTP/"))
+        return 0; // not the start of a request
+    const QByteArray target = line.mid(space + 1);
+    auto* self = static_cast<Transfer*>(transfer);
+    if (line.left(space) == "CONNECT")
+        self->sent = Sent::ConnectToProxy;
+    else if (target.startsWith("http://") || target.startsWith("https://"))
+        self->sent = Sent::ToProxy;
+    else
+        self->sent = Sent::ToServer;
     return 0;
 }
 
