@@ -114,7 +114,8 @@ private slots:
         process.setProcessEnvironment(env);
         process.start(talqo, {QStringLiteral("--snapshot"), blocker.fileName() + QStringLiteral("/shot.png")});
         QVERIFY(process.waitForFinished(waits::bound(60000)));
-        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1,
+                 process.readAllStandardError().right(4000).constData());
     }
 };
 
