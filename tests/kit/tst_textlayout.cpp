@@ -1,4 +1,4 @@
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
 

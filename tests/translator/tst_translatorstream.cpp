@@ -5,7 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/Touch.h"
 
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Label.h"
 
 #include <QJsonObject>

@@ -31,12 +31,6 @@ public:
     [[nodiscard]] static Cluster measure(const QFont& font, const QString& fontKey, const QString& cluster);
     // Whether a regional indicator (half of a flag) starts at `at`.
     [[nodiscard]] static bool regionalIndicatorAt(QStringView text, qsizetype at);
-    // Where a run of more than two regional indicators that starts at `at` ends, when the face pairs
-    // it otherwise than two by two from its start, as clusters do; -1 when it does not. The face pairs
-    // a run where it has flags ("U", Japan, Japan, France): such a run is left to Qt, which shapes it
-    // whole. A run the face pairs from its start (flags side by side) keeps the clusters' fast path.
-    [[nodiscard]] static qsizetype flagRunEnd(const QFont& font, const QString& fontKey, QStringView text,
-                                              qsizetype at);
     // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
     [[nodiscard]] static bool mayBeEmoji(QChar c)
     {

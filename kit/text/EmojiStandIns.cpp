@@ -1,8 +1,8 @@
-#include "kit/ui/EmojiStandIns.h"
+#include "kit/text/EmojiStandIns.h"
 
-#include "kit/ui/EmojiClusters.h"
-#include "kit/ui/EmojiSpacerFace.h"
-#include "kit/ui/LineBreaker.h"
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/EmojiSpacerFace.h"
+#include "kit/text/LineBreaker.h"
 
 #include <QHash>
 #include <QTextBoundaryFinder>
@@ -86,12 +86,6 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
             EmojiClusters::regionalIndicatorAt(piece, end)) {
             const qsizetype next = graphemes.toNextBoundary();
             end = next > 0 ? next : end;
-        }
-        // Left to Qt, which pairs its letters as the face does.
-        if (const qsizetype run = EmojiClusters::flagRunEnd(font, fontKey, piece, start); run > end) {
-            graphemes.setPosition(end = run);
-            ++colourEmoji;
-            continue;
         }
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, piece.mid(start, end - start).toString());

@@ -1,12 +1,14 @@
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 
 #include "kit/core/Locale.h"
-#include "kit/ui/EmojiPictures.h"
-#include "kit/ui/FontWarmUp.h"
-#include "kit/ui/LineBreaker.h"
+#include "kit/text/EmojiPictures.h"
+#include "kit/text/FontWarmUp.h"
+#include "kit/text/LineBreaker.h"
+#include "kit/text/WholeParagraphs.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -40,28 +42,27 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
     }
 }
 
-// A line whose runs read at different levels, as Qt is given it to draw on its own: each run
-// embedded at its level (two above it, so that the paragraph's own level is embedded too) with its
-// direction forced, so that numbers, punctuation and spaces read as in the whole paragraph. The
-// line keeps its order, so that each character keeps its neighbours' script and face.
-QString atTheirLevels(const QString& text, const std::vector<ParagraphDirections::Run>& runs, int paragraphLevel)
+// `line` (`length` characters of it, its separator left out) laid out as the last line of
+// `layout`, after the characters before it in its paragraph (LineBreaker::contextBefore).
+void layOutWithContext(QTextLayout& layout, const QFont& font, const QString& text, const LaidLine& line,
+                       qsizetype length)
 {
-    constexpr QChar kLeftToRightEmbedding(0x202A);
-    constexpr QChar kRightToLeftEmbedding(0x202B);
-    constexpr QChar kPopDirectionalFormatting(0x202C);
-    constexpr QChar kLeftToRightOverride(0x202D);
-    constexpr QChar kRightToLeftOverride(0x202E);
-    QString line;
-    for (const ParagraphDirections::Run& run : runs) {
-        const int level = run.level + 2;
-        // Each embedding goes one level up: to the next odd level from an even one, and so on.
-        for (int at = paragraphLevel + 1; at < level; ++at)
-            line += at % 2 ? kRightToLeftEmbedding : kLeftToRightEmbedding;
-        line += level % 2 ? kRightToLeftOverride : kLeftToRightOverride;
-        line += QStringView(text).mid(run.start, run.length);
-        line += QString(level - paragraphLevel, kPopDirectionalFormatting);
+    for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start);; context = 0) {
+        layout.setText(text.mid(line.start - context, length + context));
+        layout.setFont(font);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+            layout.endLayout();
+            continue;
+        }
+        layout.createLine().setLineWidth(Font::kUnlimited);
+        layout.endLayout();
+        return;
     }
-    return line;
 }
 } // namespace
 
@@ -144,6 +145,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
+    painter.setLayoutDirection(Qt::LeftToRight); // lines broken in pieces read left to right
     const double h = lineHeight();
     const double y = (alignment & Qt::AlignTop) ? area.y : area.y + (area.height - laid.height) / 2;
     // Only the lines the painter can show are looked at: a long text's others cost nothing.
@@ -157,52 +159,55 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         first = lineOf(visible.top() - h);
         end = std::min(laid.count, lineOf(visible.bottom()) + 1);
     }
-    const bool leading = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
-    ParagraphDirections& directions = laid.broken->directions;
+    const std::vector<LaidLine>& lines = laid.broken->lines;
     for (std::size_t i = first; i < end; ++i) {
-        const LaidLine& line = laid.broken->lines[i];
-        const double top = y + double(i) * h;
-        const double baseline = top + line.ascent;
-        const bool elided = laid.cut && i + 1 == laid.count;
-        QString piece = elided ? elidedRest(metrics, s, line, area.width) : s.mid(line.start, line.length);
+        const LaidLine& line = lines[i];
+        const QPointF origin(area.x, y + double(i) * h + baseline());
+        if (laid.cut && i + 1 == laid.count) {
+            // The rest of the text on one line, elided, as Qt lays out and draws it.
+            WholeParagraphs::drawOneLine(painter, font, elidedRest(metrics, s, line, area.width), area.width,
+                                         alignment, origin);
+            continue;
+        }
+        if (line.whole) {
+            // Its line of the whole paragraph, as Qt breaks, orders, aligns and draws it.
+            const auto firstOfParagraph = std::partition_point(lines.begin(), lines.begin() + qsizetype(i) + 1,
+                                                               [&](const LaidLine& l) { return l.start < line.paragraph; });
+            WholeParagraphs::drawLine(painter, font, key,
+                                      QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph),
+                                      int(&line - &*firstOfParagraph), area.width, alignment, origin);
+            continue;
+        }
+        // A line of a paragraph broken in pieces: left to right, and drawn on its own as the
+        // paragraph draws it.
+        QStringView piece = QStringView(s).mid(line.start, line.length);
         while (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
-        // Each paragraph reads in its own direction, and a right-to-left one's lines align on the
-        // right, as a text input aligns them.
-        const bool rightToLeft = directions.rightToLeftAt(s, line.start);
-        // The spaces a line wraps after hang past its end, which is its left end here.
-        while (rightToLeft && !piece.isEmpty() && piece.back().isSpace())
-            piece.chop(1);
-        // The line's runs as the whole paragraph orders them.
-        bool lineRightToLeft = rightToLeft;
-        if (!elided) {
-            const std::vector<ParagraphDirections::Run> runs = directions.runsOf(s, line.start, piece.size());
-            if (runs.size() == 1)
-                lineRightToLeft = runs.front().level % 2 != 0;
-            else if (runs.size() > 1)
-                piece = atTheirLevels(s, runs, rightToLeft ? 1 : 0);
-        }
-        painter.setLayoutDirection(lineRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        const bool right = (alignment & Qt::AlignRight) || (leading && rightToLeft);
-        const bool left = leading && !right;
-        if (left && !elided && !lineRightToLeft &&
-            EmojiPictures::drawEmojiLine(painter, font, key, piece, {area.x, baseline}, color))
+        const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
+        if (left && EmojiPictures::drawEmojiLine(painter, font, key, piece, origin, color))
             continue;
         const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-            elided ? nullptr : EmojiPictures::standInLine(painter, font, key, piece, lineRightToLeft);
-        // A left-aligned line needs no advance: shaping it once more costs as much as drawing it.
+            EmojiPictures::standInLine(painter, font, key, piece);
+        // Else the line as Qt lays it out after the characters before it in the paragraph.
+        QTextLayout withContext;
+        if (!standIns)
+            layOutWithContext(withContext, font, s, line, piece.size());
         double w = 0;
         if (!left)
-            w = std::min(standIns ? standIns->line.horizontalAdvance() : metrics.horizontalAdvance(piece), area.width);
+            w = std::min(standIns ? standIns->line.horizontalAdvance()
+                                  : withContext.lineAt(withContext.lineCount() - 1).horizontalAdvance(),
+                         area.width);
         double x = area.x;
         if (alignment & Qt::AlignHCenter)
             x += (area.width - w) / 2;
-        else if (right)
+        else if (alignment & Qt::AlignRight)
             x += area.width - w;
-        if (standIns)
-            EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, {x, baseline}, color);
-        else
-            painter.drawText(QPointF(x, baseline), piece);
+        if (standIns) {
+            EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, {x, origin.y()}, color);
+        } else {
+            const QTextLine shown = withContext.lineAt(withContext.lineCount() - 1);
+            shown.draw(&painter, QPointF(x - shown.x(), origin.y() - shown.y() - shown.ascent()));
+        }
     }
     painter.restore();
 }

@@ -1,7 +1,7 @@
-#include "kit/ui/EmojiPictures.h"
+#include "kit/text/EmojiPictures.h"
 
-#include "kit/ui/EmojiClusters.h"
-#include "kit/ui/Font.h"
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/Font.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -112,8 +112,6 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
     qint64 x = qRound64(device.x() * kSubpixel);
     qsizetype start = 0;
     for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
-        if (EmojiClusters::flagRunEnd(font, fontKey, line, start) > 0)
-            return false; // left to Qt, which pairs its letters as the face does
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, line.mid(start, end - start).toString());
         if (!cluster.colourEmoji)
@@ -126,8 +124,7 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
 }
 
 std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter, const QFont& font,
-                                                        const QString& fontKey, QStringView piece,
-                                                        bool rightToLeft) {
+                                                        const QString& fontKey, QStringView piece) {
     if (!paintsClusters(painter))
         return nullptr;
     std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, piece);
@@ -140,7 +137,7 @@ std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter,
     laid->layout.setFormats(laid->standIns.formats);
     QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(Qt::LeftToRight);
     laid->layout.setTextOption(option);
     laid->layout.beginLayout();
     laid->line = laid->layout.createLine();

@@ -1,0 +1,624 @@
+#include "kit/text/LineBreaker.h"
+
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/EmojiStandIns.h"
+#include "kit/text/ParagraphPath.h"
+#include "kit/text/WholeParagraphs.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace kit {
+
+using LaidLine = LineBreaker::LaidLine;
+using BrokenText = LineBreaker::BrokenText;
+using LaidText = LineBreaker::LaidText;
+
+namespace {
+thread_local Font::BreakStats breakStats;
+
+// A paragraph broken in pieces is given to Qt's breaker a piece at a time. Qt's breaker, looking
+// for the end of a word, reads on to the end of what it was given, line after line: on a whole
+// text without spaces that is quadratic. A piece holds a few lines; its last line, which may end
+// only because the piece does, is broken again at the start of the next piece, so the breaks are
+// those of the whole paragraph.
+constexpr int kPieceLines = 4;
+constexpr double kNarrowestGlyph = 0.25; // of the size: "i", "l", a thin space
+constexpr qsizetype kShortestPiece = 128;
+constexpr qsizetype kLongestFirstPiece = 4096; // a piece with a single line in it is doubled
+
+qsizetype firstPieceLength(double width, double size)
+{
+    const double perLine = width / std::max(1.0, size * kNarrowestGlyph);
+    return qsizetype(std::clamp(perLine * kPieceLines, double(kShortestPiece), double(kLongestFirstPiece)));
+}
+
+// The widest of the first `count` lines of `entry`.
+double widestOf(BrokenText& entry, std::size_t count)
+{
+    if (count < entry.widestOf) {
+        double widest = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            widest = std::max(widest, entry.lines[i].width);
+        return widest;
+    }
+    for (; entry.widestOf < count; ++entry.widestOf)
+        entry.widest = std::max(entry.widest, entry.lines[entry.widestOf].width);
+    return entry.widest;
+}
+
+// Lines Qt need not be given again. Qt shapes each paragraph on its own (a microsecond or two
+// however short), and measures a colour emoji by decoding its picture, every time (some 75 us a
+// glyph): a megabyte of short lines or of emoji costs ten to a hundred times prose. So a short
+// paragraph seen before takes the lines it had then (its lines depend on its text alone), and a
+// line of colour emoji is filled from each cluster's advance, measured once.
+constexpr qsizetype kShortParagraph = 64;    // characters, its closing separator included
+constexpr int kKnownParagraphs = 4096;       // per font and width; forgotten all at once when full
+constexpr qsizetype kEmojiWindow = 1024;     // characters looked at, at most, for one line of emoji
+constexpr int kKnownLinesAtOnce = 64;
+
+struct KnownLines {
+    QString fontKey;
+    double width = 0;
+    QHash<QString, std::vector<LaidLine>> paragraphs; // lines relative to the paragraph's start
+};
+
+KnownLines& knownLines(const QString& fontKey, double width)
+{
+    thread_local KnownLines known;
+    if (known.fontKey != fontKey || known.width != width)
+        known = {fontKey, width, {}};
+    return known;
+}
+
+// The line of colour emoji that starts at `from` of `paragraph`, as Qt breaks it: as many clusters
+// as fit, at least one, each followed by a break opportunity. None when a cluster on it is
+// anything else or the line does not end within the first `length` characters.
+enum class Emoji { Line, NotALine, LookFurther };
+Emoji emojiLineAt(const QFont& font, const QString& fontKey, QStringView paragraph, qsizetype from,
+                  qsizetype length, double width, LaidLine& line)
+{
+    length = std::min(length, paragraph.size() - from);
+    const bool toTheEnd = from + length == paragraph.size();
+    const QStringView window = paragraph.mid(from, length);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, window.data(), window.size());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, window.data(), window.size());
+    const qint64 limit = qRound64(std::clamp(width, 0.0, double(std::numeric_limits<int>::max() / 64)) * 64);
+    qint64 used = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+        if (end == window.size() && !toTheEnd)
+            return Emoji::LookFurther; // the cluster may go on past the window
+        const EmojiClusters::Cluster cluster =
+            EmojiClusters::measure(font, fontKey, window.mid(start, end - start).toString());
+        if (!cluster.colourEmoji)
+            return Emoji::NotALine;
+        if (start > 0 && used + cluster.advance > limit)
+            break;
+        breaks.setPosition(end);
+        if (end < window.size() && !breaks.isAtBoundary())
+            return Emoji::NotALine;
+        used += cluster.advance;
+    }
+    line.start = from;
+    line.length = start > 0 ? start : window.size();
+    line.width = used / 64.0;
+    return Emoji::Line;
+}
+
+// Where a piece that would end at `end` ends: never inside a cluster. The first part of a cluster
+// may be wider than the whole (a sequence drawn as one picture is drawn as several when cut), and
+// then moved the line before the piece's last one to the next line, where the whole text keeps it.
+qsizetype pieceEnd(QStringView paragraph, qsizetype from, qsizetype end)
+{
+    if (end >= paragraph.size())
+        return paragraph.size();
+    constexpr qsizetype kLookBack = 64;
+    constexpr qsizetype kLookAhead = 32;
+    qsizetype start = std::max(from, end - kLookBack);
+    if (start > from && paragraph.at(start).isLowSurrogate())
+        --start;
+    // Regional indicators pair from the start of their run.
+    while (start - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, start - 2))
+        start -= 2;
+    const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
+    graphemes.setPosition(end - start);
+    if (graphemes.isAtBoundary())
+        return end;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    if (before > 0 && start + before > from)
+        return start + before;
+    graphemes.setPosition(end - start);
+    const qsizetype after = graphemes.toNextBoundary();
+    return after > 0 ? start + after : stop;
+}
+
+void countGiven(qsizetype characters)
+{
+    breakStats.characters += characters;
+    breakStats.longestPiece = std::max(breakStats.longestPiece, characters);
+}
+
+// After the paragraph that ended at `entry.next`: a text that ends in a separator ends in an
+// empty line, as Qt's layout of it does.
+void afterParagraph(BrokenText& entry)
+{
+    const QString& text = entry.text;
+    if (entry.next == text.size() && text.endsWith(QChar::LineSeparator)) {
+        entry.lines.push_back({text.size(), 0, 0, text.size(), text.size(), true});
+        entry.paragraph = entry.paragraphEnd = text.size();
+        entry.pieces = false;
+    }
+    entry.done = entry.next == text.size();
+}
+
+// Ends the paragraph the lines reached the end of: its last line takes its separator. A short
+// paragraph's lines are kept for the next time it is seen.
+void endParagraph(BrokenText& entry)
+{
+    const QString& text = entry.text;
+    const qsizetype end = entry.paragraphEnd;
+    const bool closed = end < text.size();
+    if (closed && !entry.lines.empty())
+        entry.lines.back().length += 1;
+    entry.next = closed ? end + 1 : text.size();
+    if (closed && end + 1 - entry.paragraph <= kShortParagraph) {
+        KnownLines& known = knownLines(entry.fontKey, entry.width);
+        if (known.paragraphs.size() >= kKnownParagraphs)
+            known.paragraphs.clear();
+        std::vector<LaidLine> relative;
+        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it) {
+            LaidLine line = *it;
+            line.start -= entry.paragraph;
+            line.paragraph = 0;
+            line.paragraphEnd -= entry.paragraph;
+            relative.insert(relative.begin(), line);
+        }
+        known.paragraphs.insert(text.mid(entry.paragraph, end + 1 - entry.paragraph), std::move(relative));
+    }
+    afterParagraph(entry);
+}
+
+// Lines of colour emoji at the start of what is left of the paragraph; false when the first is not one.
+bool takeEmojiLines(const QFont& font, BrokenText& entry)
+{
+    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
+    int taken = 0;
+    while (taken < kKnownLinesAtOnce && entry.next < paragraph.size()) {
+        const qsizetype from = entry.next;
+        LaidLine line{0, 0, 0, entry.paragraph, entry.paragraphEnd, false};
+        Emoji found = EmojiClusters::mayBeEmoji(paragraph.at(from)) ? Emoji::LookFurther : Emoji::NotALine;
+        for (qsizetype length = kEmojiWindow / 8; found == Emoji::LookFurther; length *= 2) {
+            found = emojiLineAt(font, entry.fontKey, paragraph, from, length, entry.width, line);
+            if (found == Emoji::LookFurther && (length >= kEmojiWindow || from + length >= paragraph.size()))
+                found = Emoji::NotALine;
+        }
+        if (found != Emoji::Line)
+            break;
+        entry.lines.push_back(line);
+        entry.next = line.start + line.length;
+        ++taken;
+    }
+    if (taken > 0 && entry.next == paragraph.size())
+        endParagraph(entry);
+    return taken > 0;
+}
+
+} // namespace
+
+qsizetype LineBreaker::contextBefore(QStringView text, qsizetype paragraph, qsizetype from)
+{
+    constexpr qsizetype kContext = 32;
+    qsizetype start = from;
+    while (start > paragraph && from - start < kContext && !EmojiClusters::mayBeEmoji(text.at(start - 1)))
+        --start;
+    return from - start;
+}
+
+bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
+{
+    QTextLine line = layout.createLine();
+    qsizetype columns = length;
+    for (int tries = 0; tries < 8 && columns > 0; ++tries) {
+        line.setNumColumns(int(columns));
+        if (line.textLength() == length)
+            return true;
+        columns += length - line.textLength();
+    }
+    return false;
+}
+
+namespace {
+
+// The lines Qt breaks `piece` into at `width`, with `context` characters before it as given
+// (contextBefore). Positions are the piece's.
+std::vector<LaidLine> piecesLines(const QFont& font, const QString& fontKey, QStringView withContext,
+                                  qsizetype context, double width)
+{
+    const std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, withContext);
+    QTextLayout layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font);
+    if (standIns)
+        layout.setFormats(standIns->formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    std::vector<LaidLine> found;
+    if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+        layout.endLayout();
+        return piecesLines(font, fontKey, withContext.mid(context), 0, width);
+    }
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(0.0, width));
+        qsizetype start = line.textStart();
+        qsizetype lineEnd = start + line.textLength();
+        if (standIns) {
+            start = standIns->inPiece(start);
+            lineEnd = standIns->inPiece(lineEnd);
+        }
+        found.push_back({start - context, lineEnd - start,
+                         LineBreaker::lineWidth(withContext.mid(start, lineEnd - start), line.naturalTextWidth(), width),
+                         0, 0, false});
+    }
+    layout.endLayout();
+    return found;
+}
+
+// Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
+// cannot change.
+void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    if (takeEmojiLines(font, entry))
+        return;
+    const QString& text = entry.text;
+    const QStringView paragraph = QStringView(text).left(entry.paragraphEnd);
+    const qsizetype from = entry.next;
+    const qsizetype context = LineBreaker::contextBefore(paragraph, entry.paragraph, from);
+    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    for (;;) {
+        const qsizetype end = pieceEnd(paragraph, from, from + length);
+        const bool last = end == paragraph.size();
+        countGiven(end - from);
+        std::vector<LaidLine> found =
+            piecesLines(font, entry.fontKey, paragraph.mid(from - context, end - from + context), context, entry.width);
+        if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
+            found.push_back({0, end - from, 0, 0, 0, false});
+        if (last || found.size() >= 2) {
+            if (!last)
+                found.pop_back();
+            for (LaidLine& line : found) {
+                line.start += from;
+                line.paragraph = entry.paragraph;
+                line.paragraphEnd = entry.paragraphEnd;
+            }
+            entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+            entry.next = found.back().start + found.back().length;
+            if (last)
+                endParagraph(entry);
+            return;
+        }
+        length *= 2;
+    }
+}
+
+// Begins the paragraph that starts at `entry.next`: takes its lines when it is short and known,
+// gives it to Qt whole, or sets it to be broken in pieces.
+void beginParagraph(const QFont& font, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    const qsizetype from = entry.next;
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, from);
+    entry.paragraph = from;
+    entry.paragraphEnd = separator >= 0 ? separator : text.size();
+    entry.pieces = false;
+    if (separator >= 0 && separator < from + kShortParagraph) {
+        const KnownLines& known = knownLines(entry.fontKey, entry.width);
+        const auto found = known.paragraphs.constFind(text.mid(from, separator + 1 - from));
+        if (found != known.paragraphs.constEnd()) {
+            for (LaidLine line : *found) {
+                line.start += from;
+                line.paragraph += from;
+                line.paragraphEnd += from;
+                entry.lines.push_back(line);
+            }
+            entry.next = separator + 1;
+            afterParagraph(entry);
+            return;
+        }
+    }
+    const QStringView paragraph = QStringView(text).mid(from, entry.paragraphEnd - from);
+    entry.pieces = ParagraphPath::inPieces(paragraph);
+    if (entry.pieces)
+        return;
+    countGiven(paragraph.size());
+    WholeParagraphs::breakLines(font, paragraph, entry.width, [&](qsizetype start, qsizetype length, double width) {
+        entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd, true});
+    });
+    endParagraph(entry);
+}
+
+// Breaks the next lines of `entry`.
+void breakNext(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    if (entry.next == 0 || text.at(entry.next - 1) == QChar::LineSeparator)
+        beginParagraph(font, entry);
+    if (entry.pieces && !entry.done && entry.next < entry.paragraphEnd)
+        breakPiece(font, kitFont, entry);
+    else if (entry.pieces && !entry.done && entry.next == entry.paragraphEnd)
+        endParagraph(entry); // an empty paragraph is never broken in pieces; kept for safety
+}
+
+// The last texts broken on this thread, by font and width. A text that grows at its end (a
+// streamed answer) keeps the lines before its last paragraph (before its last two lines where
+// that paragraph is broken in pieces and stays so) and breaks only the rest again, so its cost
+// follows the added text, not the whole; the same text again costs nothing.
+constexpr std::size_t kBrokenTexts = 6;
+constexpr qsizetype kShortText = 256;
+
+std::vector<BrokenText>& brokenTexts()
+{
+    thread_local std::vector<BrokenText> cache;
+    return cache;
+}
+
+// Texts broken ahead on a worker thread (Font::breakAhead), until the thread that shows them takes them.
+constexpr std::size_t kHandedOver = 2;
+std::mutex handedOverLock;
+std::vector<BrokenText> handedOver;
+
+bool grownFrom(const BrokenText& entry, const QString& text)
+{
+    return text.size() > kShortText && text.startsWith(entry.text) && (!entry.done || entry.lines.size() > 2);
+}
+
+// `entry` continued for `text`, which begins with its text: the lines of the paragraph that was
+// open at its end are broken again.
+void grow(BrokenText& entry, const QString& text)
+{
+    const qsizetype old = entry.text.size();
+    entry.text = text;
+    entry.widestOf = 0;
+    entry.widest = 0;
+    entry.done = false;
+    if (entry.paragraphEnd != old)
+        return; // the open paragraph was not begun
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, old);
+    const qsizetype end = separator >= 0 ? separator : text.size();
+    const bool stillPieces = entry.pieces && entry.paragraph < old
+                             && ParagraphPath::isPlain(QStringView(text).mid(old, end - old));
+    int dropped = 0;
+    while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
+        entry.lines.pop_back();
+        ++dropped;
+    }
+    const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
+    if (stillPieces && inParagraph) {
+        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it)
+            it->paragraphEnd = end;
+        entry.next = entry.lines.back().start + entry.lines.back().length;
+        entry.paragraphEnd = end;
+    } else {
+        entry.next = entry.paragraph;
+        entry.paragraphEnd = -1;
+        entry.pieces = false;
+    }
+}
+
+// The text broken ahead at this width, whole or as far as `text` has grown since.
+std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text, double width)
+{
+    std::lock_guard lock(handedOverLock);
+    for (auto it = handedOver.begin(); it != handedOver.end(); ++it) {
+        if (it->fontKey == key && it->width == width && (it->text == text || grownFrom(*it, text))) {
+            BrokenText taken = std::move(*it);
+            handedOver.erase(it);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+// Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
+// a copy made once and never changed, so any thread may read it; a thread that takes one works on
+// a copy of its own.
+struct KeptTexts {
+    std::mutex lock;
+    QMultiHash<qsizetype, const BrokenText*> byLength;
+};
+
+KeptTexts& keptTexts()
+{
+    // Never destroyed: a row may let its lines go after static destruction has begun.
+    static auto* kept = new KeptTexts;
+    return *kept;
+}
+
+// A copy of the kept lines of `text` at `width`, continued at that width; none when none are kept.
+// Lines kept at a larger width serve when every one fits this one: up to the last of them the
+// breaks are the same. Qt holds widths in 1/64 units, so a width that rounds to the widest line's
+// still fits it.
+std::optional<BrokenText> keptCopy(const QString& key, const QString& text, double width)
+{
+    if (text.size() <= kShortText)
+        return std::nullopt;
+    KeptTexts& kept = keptTexts();
+    std::lock_guard lock(kept.lock);
+    for (auto it = kept.byLength.constFind(text.size()); it != kept.byLength.constEnd() && it.key() == text.size(); ++it) {
+        const BrokenText& entry = **it; // its widest line was found when it was kept
+        if (entry.fontKey != key || entry.width < width
+            || (entry.width > width && qRound64(entry.widest * 64) > qRound64(width * 64))
+            || !(entry.text.isSharedWith(text) || entry.text == text))
+            continue;
+        BrokenText copy = entry;
+        copy.text = text;
+        copy.width = width; // any line still to break is broken at this one
+        return copy;
+    }
+    return std::nullopt;
+}
+
+BrokenText& brokenText(const QString& key, const QString& text, double width)
+{
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText* same = nullptr;
+    BrokenText* grown = nullptr;
+    for (BrokenText& entry : cache) {
+        if (entry.fontKey != key)
+            continue;
+        // Broken at a larger width with every line fitting this one: the same breaks. Qt holds
+        // widths in 1/64 units, so a width that rounds to the widest line's still fits it.
+        if (entry.done && entry.width > width && entry.text == text
+            && qRound64(widestOf(entry, entry.lines.size()) * 64) <= qRound64(width * 64))
+            return entry;
+        if (entry.width != width)
+            continue;
+        if (entry.text == text)
+            same = &entry;
+        else if (grownFrom(entry, text))
+            grown = &entry;
+    }
+    if (same && same->done)
+        return *same;
+    std::optional<BrokenText> ahead = takeHandedOver(key, text, width);
+    if (!ahead && !same)
+        ahead = keptCopy(key, text, width);
+    if (ahead) {
+        BrokenText* slot = same ? same : grown;
+        if (!slot) {
+            if (cache.size() >= kBrokenTexts)
+                cache.erase(cache.begin());
+            slot = &cache.emplace_back();
+        }
+        *slot = std::move(*ahead);
+        if (slot->text == text)
+            return *slot;
+        grown = slot;
+    } else if (same) {
+        return *same;
+    }
+    if (grown) {
+        grow(*grown, text);
+        return *grown;
+    }
+    if (cache.size() >= kBrokenTexts)
+        cache.erase(cache.begin());
+    BrokenText& fresh = cache.emplace_back();
+    fresh.fontKey = key;
+    fresh.width = width;
+    fresh.text = text;
+    return fresh;
+}
+
+// Line `index` of the text, breaking only as far as it; none past the last line.
+const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry, std::size_t index)
+{
+    while (entry.lines.size() <= index && !entry.done)
+        breakNext(font, kitFont, entry);
+    return index < entry.lines.size() ? &entry.lines[index] : nullptr;
+}
+
+} // namespace
+
+double LineBreaker::lineWidth(QStringView line, double natural, double limit)
+{
+    if (natural <= limit)
+        return natural;
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
+        --end;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
+    const qsizetype first = graphemes.toNextBoundary();
+    return first >= 0 && first < end ? std::max(0.0, limit) : natural;
+}
+
+QString LineBreaker::normalised(const QString& text)
+{
+    thread_local QString lastText;
+    thread_local QString lastNormalised;
+    if (text.isSharedWith(lastText) && text.size() == lastText.size())
+        return lastNormalised;
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lastText = text;
+    lastNormalised = s;
+    return s;
+}
+
+Font::BreakStats& LineBreaker::statsOfThisThread() { return breakStats; }
+
+std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_ptr<const void> previous)
+{
+    BrokenText* entry = laid.broken;
+    if (!entry || entry->text.size() <= kShortText)
+        return nullptr;
+    widestOf(*entry, entry->lines.size());
+    const auto* before = static_cast<const BrokenText*>(previous.get());
+    if (before && before->fontKey == entry->fontKey && before->width == entry->width
+        && before->lines.size() == entry->lines.size() && before->done == entry->done
+        && (before->text.isSharedWith(entry->text) || before->text == entry->text))
+        return previous;
+    previous.reset();
+    const auto forget = [](const BrokenText* kept) {
+        {
+            KeptTexts& texts = keptTexts();
+            std::lock_guard lock(texts.lock);
+            texts.byLength.remove(kept->text.size(), kept);
+        }
+        delete kept;
+    };
+    std::shared_ptr<const BrokenText> kept(new BrokenText(*entry), forget);
+    KeptTexts& texts = keptTexts();
+    std::lock_guard lock(texts.lock);
+    texts.byLength.insert(kept->text.size(), kept.get());
+    return kept;
+}
+
+void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double width)
+{
+    const QFont font = kitFont.toQt();
+    BrokenText& entry = brokenText(font.key(), normalised(text), std::max(0.0, width));
+    while (!entry.done)
+        breakNext(font, kitFont, entry);
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText broken = std::move(entry);
+    broken.width = std::max(0.0, width); // it may have been broken at a larger one, to the same lines
+    cache.erase(cache.begin() + (&entry - cache.data()));
+    std::lock_guard lock(handedOverLock);
+    if (handedOver.size() >= kHandedOver)
+        handedOver.erase(handedOver.begin());
+    handedOver.push_back(std::move(broken));
+}
+
+LaidText LineBreaker::layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
+{
+    LaidText result;
+    if (text.isEmpty())
+        return result;
+    const QFont font = kitFont.toQt();
+    const double h = kitFont.lineHeight();
+    BrokenText& entry = brokenText(font.key(), text, std::max(0.0, limit.width));
+    // At least one line; as many more as maxLines and the height let in.
+    double fitting = std::max(1.0, std::floor((limit.height + 0.001) / h));
+    if (maxLines > 0)
+        fitting = std::min(fitting, double(maxLines));
+    const auto shown = std::size_t(std::min(fitting, double(std::numeric_limits<qsizetype>::max())));
+    result.cut = lineAt(font, kitFont, entry, shown) != nullptr;
+    result.broken = &entry;
+    result.count = std::min(shown, entry.lines.size());
+    result.width = widestOf(entry, result.count);
+    result.height = double(result.count) * h;
+    return result;
+}
+
+} // namespace kit

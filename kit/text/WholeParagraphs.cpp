@@ -1,0 +1,185 @@
+#include "kit/text/WholeParagraphs.h"
+
+#include "kit/text/LineBreaker.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <memory>
+
+namespace kit {
+
+namespace {
+// A paragraph's lines as Qt breaks them: the direction from its first strong character.
+QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment)
+{
+    // Leading alignment is Qt's AlignLeft, which it turns to the right in a right-to-left
+    // paragraph; an explicit right or centre stays where it is.
+    Qt::Alignment qt = Qt::AlignLeft;
+    if (alignment & Qt::AlignHCenter)
+        qt = Qt::AlignHCenter;
+    else if (alignment & Qt::AlignRight)
+        qt = Qt::AlignRight | Qt::AlignAbsolute;
+    QTextOption option(qt);
+    option.setWrapMode(wrap == Qt::TextWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    return option;
+}
+
+double lineWidthLimit(double width) { return std::max(0.0, width); }
+
+// Paragraphs laid out for drawing on this thread, by font, width, alignment and text.
+constexpr qsizetype kDrawnCharacters = 1 << 20; // forgotten all at once past this many
+struct Drawn {
+    QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    qsizetype characters = 0;
+};
+
+QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, QStringView paragraph, double width,
+                               Qt::Alignment alignment)
+{
+    thread_local Drawn drawn;
+    QString key = fontKey;
+    key += QChar(0);
+    key += QString::number(width, 'g', 17);
+    key += QChar(0);
+    key += QString::number(int(alignment & Qt::AlignHorizontal_Mask));
+    key += QChar(0);
+    key += paragraph;
+    if (const auto found = drawn.layouts.constFind(key); found != drawn.layouts.constEnd())
+        return **found;
+    if (drawn.characters + paragraph.size() > kDrawnCharacters) {
+        drawn.layouts.clear();
+        drawn.characters = 0;
+    }
+    auto layout = std::make_shared<QTextLayout>(paragraph.toString(), font);
+    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment));
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+        line.setLineWidth(lineWidthLimit(width));
+    layout->endLayout();
+    drawn.characters += paragraph.size();
+    return **drawn.layouts.insert(key, std::move(layout));
+}
+
+void draw(QPainter& painter, const QTextLine& line, QPointF origin)
+{
+    line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
+}
+} // namespace
+
+namespace {
+struct Broken {
+    qsizetype start;
+    qsizetype length;
+    double natural;
+};
+
+// `layout`'s lines at `width`.
+std::vector<Broken> linesAt(QTextLayout& layout, double width)
+{
+    std::vector<Broken> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidthLimit(width));
+        lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+bool sameBreaks(const std::vector<Broken>& a, const std::vector<Broken>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Broken& x, const Broken& y) { return x.start == y.start && x.length == y.length; });
+}
+
+// Whether Qt may keep a line of `paragraph` only at more than its natural width: a line whose
+// runs read in both directions measures its words in another order than it places them.
+bool mayNeedMoreThanItsWidth(QStringView paragraph)
+{
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        char32_t c = paragraph.at(i).unicode();
+        if (c < 0x0590)
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < paragraph.size() && paragraph.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(paragraph.at(i), paragraph.at(++i));
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirS:
+        case QChar::DirB:
+            break;
+        default:
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, double width,
+                                 const std::function<void(qsizetype, qsizetype, double)>& take)
+{
+    if (paragraph.isEmpty()) {
+        take(0, 0, 0);
+        return;
+    }
+    QTextLayout layout(paragraph.toString(), font);
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft));
+    layout.setCacheEnabled(true);
+    const double limit = lineWidthLimit(width);
+    const std::vector<Broken> lines = linesAt(layout, limit);
+    std::vector<double> widths;
+    double widest = 0;
+    for (const Broken& line : lines) {
+        widths.push_back(LineBreaker::lineWidth(paragraph.mid(line.start, line.length), line.natural, limit));
+        widest = std::max(widest, widths.back());
+    }
+    // The paragraph is measured at the least width Qt breaks it the same at: its widest line's,
+    // or where a line needs more than its natural width, the least such width found by halving.
+    if (widest < limit && mayNeedMoreThanItsWidth(paragraph) && !sameBreaks(linesAt(layout, widest), lines)) {
+        qint64 fits = qint64(std::floor(limit * 64));
+        qint64 breaksOtherwise = qRound64(widest * 64);
+        while (fits - breaksOtherwise > 1) {
+            const qint64 middle = (fits + breaksOtherwise) / 2;
+            (sameBreaks(linesAt(layout, double(middle) / 64), lines) ? fits : breaksOtherwise) = middle;
+        }
+        const auto at = std::max_element(widths.begin(), widths.end());
+        *at = double(fits) / 64;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        take(lines[i].start, lines[i].length, widths[i]);
+}
+
+void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView paragraph,
+                               int index, double width, Qt::Alignment alignment, QPointF origin)
+{
+    if (paragraph.isEmpty())
+        return;
+    QTextLayout& layout = laidOutForDrawing(font, fontKey, paragraph, width, alignment);
+    if (index >= 0 && index < layout.lineCount())
+        draw(painter, layout.lineAt(index), origin);
+}
+
+void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
+                                  Qt::Alignment alignment, QPointF origin)
+{
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(text, font);
+    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(lineWidthLimit(width));
+    layout.endLayout();
+    draw(painter, line, origin);
+}
+
+} // namespace kit
