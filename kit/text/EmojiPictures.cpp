@@ -124,7 +124,8 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
 }
 
 std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter, const QFont& font,
-                                                        const QString& fontKey, QStringView piece) {
+                                                        const QString& fontKey, QStringView piece,
+                                                        Qt::Alignment alignment, double width) {
     if (!paintsClusters(painter))
         return nullptr;
     std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, piece);
@@ -135,13 +136,13 @@ std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter,
     laid->layout.setText(laid->standIns.text);
     laid->layout.setFont(laid->standIns.font);
     laid->layout.setFormats(laid->standIns.formats);
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTextOption option(alignment | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
     laid->layout.setTextOption(option);
     laid->layout.beginLayout();
     laid->line = laid->layout.createLine();
-    laid->line.setLineWidth(Font::kUnlimited);
+    laid->line.setLineWidth(width);
     laid->layout.endLayout();
     return laid;
 }

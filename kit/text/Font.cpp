@@ -29,14 +29,29 @@ using LaidLine = LineBreaker::LaidLine;
 constexpr qsizetype kElidedAtFirst = 128;
 
 // The last line of a cut text: the rest of the text from that line on, on one line, elided at
-// `width`. Only as much of the rest as can reach past the width is elided, however long it is.
+// `width`. Only as much of the rest as can reach past the width is elided, however long it is,
+// unless what follows holds explicit directional formatting, which Qt's eliding keeps. Its line
+// separators are spaces there, and so is U+009C, which Qt's eliding takes for the end of a text's
+// first variant.
 QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width)
 {
+    const auto formatting = [](QChar c) {
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    };
     qsizetype length = line.length + kElidedAtFirst;
     for (;;) {
-        QString rest = text.mid(line.start, length).replace(QChar::LineSeparator, QLatin1Char(' '));
         const bool whole = line.start + length >= text.size();
-        if (whole || metrics.horizontalAdvance(rest) > width)
+        QString rest = text.mid(line.start, length)
+                           .replace(QChar::LineSeparator, QLatin1Char(' '))
+                           .replace(QChar(0x9C), QLatin1Char(' '));
+        if (!whole && metrics.horizontalAdvance(rest) > width) {
+            const QStringView after = QStringView(text).mid(line.start + length);
+            if (std::none_of(after.begin(), after.end(), formatting))
+                return metrics.elidedText(rest, Qt::ElideRight, width);
+            length = text.size() - line.start;
+            continue;
+        }
+        if (whole)
             return metrics.elidedText(rest, Qt::ElideRight, width);
         length *= 2;
     }
@@ -45,12 +60,12 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
 // `line` (`length` characters of it, its separator left out) laid out as the last line of
 // `layout`, after the characters before it in its paragraph (LineBreaker::contextBefore).
 void layOutWithContext(QTextLayout& layout, const QFont& font, const QString& text, const LaidLine& line,
-                       qsizetype length)
+                       qsizetype length, Qt::Alignment alignment, double width)
 {
-    for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start);; context = 0) {
+    for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start);; --context) {
         layout.setText(text.mid(line.start - context, length + context));
         layout.setFont(font);
-        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        QTextOption option(alignment | Qt::AlignAbsolute);
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(Qt::LeftToRight);
         layout.setTextOption(option);
@@ -59,7 +74,7 @@ void layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
             layout.endLayout();
             continue;
         }
-        layout.createLine().setLineWidth(Font::kUnlimited);
+        layout.createLine().setLineWidth(width);
         layout.endLayout();
         return;
     }
@@ -180,34 +195,27 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         }
         // A line of a paragraph broken in pieces: left to right, and drawn on its own as the
         // paragraph draws it.
+        // Without its separator, and the spaces it ends in, which Qt leaves out of its width.
         QStringView piece = QStringView(s).mid(line.start, line.length);
-        while (piece.endsWith(QChar::LineSeparator))
+        while (piece.endsWith(QChar::LineSeparator) || piece.endsWith(QLatin1Char(' ')))
             piece.chop(1);
         const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
         if (left && EmojiPictures::drawEmojiLine(painter, font, key, piece, origin, color))
             continue;
-        const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-            EmojiPictures::standInLine(painter, font, key, piece);
+        // Aligned as Qt aligns the line in the paragraph.
+        const Qt::Alignment lineAlignment =
+            (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : (alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
+        const double width = std::max(0.0, area.width);
+        if (const std::unique_ptr<EmojiPictures::StandInLine> standIns =
+                EmojiPictures::standInLine(painter, font, key, piece, lineAlignment, width)) {
+            EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, origin, color);
+            continue;
+        }
         // Else the line as Qt lays it out after the characters before it in the paragraph.
         QTextLayout withContext;
-        if (!standIns)
-            layOutWithContext(withContext, font, s, line, piece.size());
-        double w = 0;
-        if (!left)
-            w = std::min(standIns ? standIns->line.horizontalAdvance()
-                                  : withContext.lineAt(withContext.lineCount() - 1).horizontalAdvance(),
-                         area.width);
-        double x = area.x;
-        if (alignment & Qt::AlignHCenter)
-            x += (area.width - w) / 2;
-        else if (alignment & Qt::AlignRight)
-            x += area.width - w;
-        if (standIns) {
-            EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, {x, origin.y()}, color);
-        } else {
-            const QTextLine shown = withContext.lineAt(withContext.lineCount() - 1);
-            shown.draw(&painter, QPointF(x - shown.x(), origin.y() - shown.y() - shown.ascent()));
-        }
+        layOutWithContext(withContext, font, s, line, piece.size(), lineAlignment, width);
+        const QTextLine shown = withContext.lineAt(withContext.lineCount() - 1);
+        shown.draw(&painter, QPointF(origin.x(), origin.y() - shown.y() - shown.ascent()));
     }
     painter.restore();
 }

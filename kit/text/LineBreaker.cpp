@@ -224,13 +224,20 @@ qsizetype LineBreaker::contextBefore(QStringView text, qsizetype paragraph, qsiz
 
 bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
 {
+    // Qt counts glyphs, which a ligature or a cluster makes fewer than the characters.
     QTextLine line = layout.createLine();
+    constexpr int kTries = 16;
     qsizetype columns = length;
-    for (int tries = 0; tries < 8 && columns > 0; ++tries) {
+    int direction = 0;
+    for (int tries = 0; tries < kTries && columns > 0; ++tries) {
         line.setNumColumns(int(columns));
         if (line.textLength() == length)
             return true;
-        columns += length - line.textLength();
+        const int step = line.textLength() < length ? 1 : -1;
+        if (direction != 0 && step != direction)
+            return false; // one column more or less steps over it: a glyph across that place
+        direction = step;
+        columns += step;
     }
     return false;
 }
@@ -254,8 +261,10 @@ std::vector<LaidLine> piecesLines(const QFont& font, const QString& fontKey, QSt
     layout.beginLayout();
     std::vector<LaidLine> found;
     if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+        // A glyph across where the piece starts: with less context, or none.
         layout.endLayout();
-        return piecesLines(font, fontKey, withContext.mid(context), 0, width);
+        const qsizetype less = context > 1 ? 1 : context;
+        return piecesLines(font, fontKey, withContext.mid(less), context - less, width);
     }
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(0.0, width));

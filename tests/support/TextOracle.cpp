@@ -333,7 +333,9 @@ QImage qtDrawn(const kit::Font& font, const QString& text, const kit::Rect& area
             if (cut && row + 1 == shown) {
                 // The rest of the text on one line, elided by Qt.
                 const qsizetype from = breaks.lines.at(row).start;
-                QString rest = s.mid(from).replace(QChar::LineSeparator, QLatin1Char(' '));
+                // Its line breaks as spaces, and U+009C too, which Qt's eliding takes for the end
+                // of a text's first variant.
+                QString rest = s.mid(from).replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QChar(0x9C), QLatin1Char(' '));
                 rest = QFontMetricsF(font.toQt()).elidedText(rest, Qt::ElideRight, area.width);
                 if (rest.isEmpty())
                     continue;
