@@ -57,16 +57,20 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
     }
 }
 
-// `line` (`length` characters of it, its separator left out) laid out as the last line of
-// `layout`, after the characters before it in its paragraph (LineBreaker::contextBefore).
-void layOutWithContext(QTextLayout& layout, const QFont& font, const QString& text, const LaidLine& line,
+// `line` (`length` characters of it, its separator and the spaces it ends in left out) laid out as
+// the second line of `layout`, after the characters before it in its paragraph
+// (LineBreaker::contextBefore), aligned in `width` as Qt aligns it; false when it is empty.
+bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& text, const LaidLine& line,
                        qsizetype length, Qt::Alignment alignment, double width)
 {
+    if (length <= 0)
+        return false;
     for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start);; --context) {
         layout.setText(text.mid(line.start - context, length + context));
         layout.setFont(font);
+        // The context's line is cut where the line starts, inside a word too.
         QTextOption option(alignment | Qt::AlignAbsolute);
-        option.setWrapMode(QTextOption::NoWrap);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LeftToRight);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -74,9 +78,11 @@ void layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
             layout.endLayout();
             continue;
         }
-        layout.createLine().setLineWidth(width);
+        QTextLine shown = layout.createLine();
+        if (shown.isValid())
+            shown.setNumColumns(int(length), width); // all of it, whatever its width
         layout.endLayout();
-        return;
+        return shown.isValid();
     }
 }
 } // namespace
@@ -213,9 +219,10 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         }
         // Else the line as Qt lays it out after the characters before it in the paragraph.
         QTextLayout withContext;
-        layOutWithContext(withContext, font, s, line, piece.size(), lineAlignment, width);
-        const QTextLine shown = withContext.lineAt(withContext.lineCount() - 1);
-        shown.draw(&painter, QPointF(origin.x(), origin.y() - shown.y() - shown.ascent()));
+        if (layOutWithContext(withContext, font, s, line, piece.size(), lineAlignment, width)) {
+            const QTextLine shown = withContext.lineAt(withContext.lineCount() - 1);
+            shown.draw(&painter, QPointF(origin.x(), origin.y() - shown.y() - shown.ascent()));
+        }
     }
     painter.restore();
 }

@@ -12,6 +12,7 @@
 #include "support/TempHome.h"
 #include "writing/QVCategoryHIstoryViewController.h"
 #include "writing/QVHIstoryDetailViewController.h"
+#include "writing/QVResultTextView.h"
 
 #include "kit/text/Font.h"
 #include "kit/ui/Button.h"
