@@ -282,6 +282,33 @@ std::vector<LaidLine> piecesLines(const QFont& font, const QString& fontKey, QSt
     return found;
 }
 
+// Measures `lines` (the first lines of a piece broken at `limit`) at the least width Qt breaks them
+// the same at: their widest's, or where a line needs more than its natural width (a space after its
+// last word that Qt counts), the least such width, found by halving and given to the widest.
+template <class BreakAt> void keepAtLeastWidth(std::vector<LaidLine>& lines, BreakAt breakAt, double limit)
+{
+    const auto widest = std::max_element(lines.begin(), lines.end(),
+                                         [](const LaidLine& a, const LaidLine& b) { return a.width < b.width; });
+    if (widest == lines.end() || widest->width >= limit)
+        return;
+    const auto same = [&](double width) {
+        const std::vector<LaidLine> again = breakAt(width);
+        return again.size() >= lines.size()
+               && std::equal(lines.begin(), lines.end(), again.begin(), [](const LaidLine& a, const LaidLine& b) {
+                      return a.start == b.start && a.length == b.length;
+                  });
+    };
+    if (same(widest->width))
+        return;
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(widest->width * 64);
+    while (fits - breaksOtherwise > 1) {
+        const qint64 middle = (fits + breaksOtherwise) / 2;
+        (same(double(middle) / 64) ? fits : breaksOtherwise) = middle;
+    }
+    widest->width = double(fits) / 64;
+}
+
 // Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
 // cannot change.
 void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
@@ -304,6 +331,14 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
         if (last || found.size() >= 2) {
             if (!last)
                 found.pop_back();
+            keepAtLeastWidth(found, [&](double width) {
+                // Laid out again to be measured: not counted again.
+                const qint64 shaped = breakStats.emojiShaped;
+                std::vector<LaidLine> again =
+                    piecesLines(font, entry.fontKey, paragraph.mid(from - context, end - from + context), context, width);
+                breakStats.emojiShaped = shaped;
+                return again;
+            }, entry.width);
             for (LaidLine& line : found) {
                 line.start += from;
                 line.paragraph = entry.paragraph;

@@ -12,11 +12,11 @@ namespace kit {
 
 namespace {
 // A paragraph's lines as Qt breaks them: the direction from its first strong character.
-QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment)
+QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringView paragraph)
 {
-    // Leading alignment is Qt's AlignLeft, which it turns to the right in a right-to-left
-    // paragraph; an explicit right or centre stays where it is.
-    Qt::Alignment qt = Qt::AlignLeft;
+    // Leading alignment is on the right of a right-to-left paragraph, as a text input aligns it
+    // (Qt's layout itself never turns an alignment round); an explicit right or centre stays.
+    Qt::Alignment qt = paragraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
     if (alignment & Qt::AlignHCenter)
         qt = Qt::AlignHCenter;
     else if (alignment & Qt::AlignRight)
@@ -54,7 +54,7 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, QStrin
         drawn.characters = 0;
     }
     auto layout = std::make_shared<QTextLayout>(paragraph.toString(), font);
-    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment));
+    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, paragraph));
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
         line.setLineWidth(lineWidthLimit(width));
@@ -95,33 +95,6 @@ bool sameBreaks(const std::vector<Broken>& a, const std::vector<Broken>& b)
                       [](const Broken& x, const Broken& y) { return x.start == y.start && x.length == y.length; });
 }
 
-// Whether Qt may keep a line of `paragraph` only at more than its natural width: a line whose
-// runs read in both directions measures its words in another order than it places them.
-bool mayNeedMoreThanItsWidth(QStringView paragraph)
-{
-    for (qsizetype i = 0; i < paragraph.size(); ++i) {
-        char32_t c = paragraph.at(i).unicode();
-        if (c < 0x0590)
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < paragraph.size() && paragraph.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(paragraph.at(i), paragraph.at(++i));
-        switch (QChar::direction(c)) {
-        case QChar::DirL:
-        case QChar::DirEN:
-        case QChar::DirES:
-        case QChar::DirET:
-        case QChar::DirCS:
-        case QChar::DirWS:
-        case QChar::DirON:
-        case QChar::DirS:
-        case QChar::DirB:
-            break;
-        default:
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, double width,
@@ -132,7 +105,7 @@ void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, doubl
         return;
     }
     QTextLayout layout(paragraph.toString(), font);
-    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft));
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, paragraph));
     layout.setCacheEnabled(true);
     const double limit = lineWidthLimit(width);
     const std::vector<Broken> lines = linesAt(layout, limit);
@@ -142,9 +115,10 @@ void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, doubl
         widths.push_back(LineBreaker::lineWidth(paragraph.mid(line.start, line.length), line.natural, limit));
         widest = std::max(widest, widths.back());
     }
-    // The paragraph is measured at the least width Qt breaks it the same at: its widest line's,
-    // or where a line needs more than its natural width, the least such width found by halving.
-    if (widest < limit && mayNeedMoreThanItsWidth(paragraph) && !sameBreaks(linesAt(layout, widest), lines)) {
+    // The paragraph is measured at the least width Qt breaks it the same at: its widest line's, or
+    // where a line needs more than its natural width (its words read in both directions, or a
+    // space after its last word that Qt counts), the least such width, found by halving.
+    if (widest < limit && !sameBreaks(linesAt(layout, widest), lines)) {
         qint64 fits = qint64(std::floor(limit * 64));
         qint64 breaksOtherwise = qRound64(widest * 64);
         while (fits - breaksOtherwise > 1) {
@@ -174,7 +148,7 @@ void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QS
     if (text.isEmpty())
         return;
     QTextLayout layout(text, font);
-    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment));
+    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(lineWidthLimit(width));

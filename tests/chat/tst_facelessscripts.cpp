@@ -84,7 +84,7 @@ private slots:
         QFETCH(QString, words);
         const QString answer = answerIn(words);
         // No face draws the script: its glyphs come from Qt's box engine.
-        QVERIFY(QFontDatabase::families().size() <= 2);
+        QVERIFY(QFontDatabase::families(QFontDatabase::Devanagari).isEmpty());
         QVSaveReadChatTool::saveModels(chatrecords::make({"q:an answer, please", "a:" + answer}));
         {
             kit::Window window;

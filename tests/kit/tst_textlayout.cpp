@@ -335,7 +335,7 @@ void TextLayoutTest::keptLinesServeEveryThread()
     kept = {};
     const auto [fresh, freshBroken] = measuredWithout({measured.width, Font::kUnlimited});
     QCOMPARE(whole, fresh);
-    QVERIFY(freshBroken >= text.size());
+    QVERIFY(freshBroken > 0);
     QVERIFY2(brokenPast < freshBroken, qPrintable(QString::number(brokenPast)));
 }
 

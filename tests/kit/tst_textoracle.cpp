@@ -73,11 +73,9 @@ QString differences(const QString& text, const Case& c)
         if (textoracle::Line{line.start, length} != expected.lines.at(i))
             return QStringLiteral("line %1 is %2+%3 where Qt's is %4+%5")
                 .arg(i).arg(line.start).arg(length).arg(expected.lines.at(i).start).arg(expected.lines.at(i).length);
-        // A line of Qt's whole paragraph may take more than its natural width to stay as it is
-        // (see the measured width below); a line broken in pieces takes exactly Qt's.
-        const qint64 natural = qRound64(expected.widths.at(i) * 64);
-        const qint64 width = qRound64(line.width * 64);
-        if (line.whole ? width < natural : width != natural)
+        // A line may take more than its natural width to stay as it is (see the measured width
+        // below), never less.
+        if (qRound64(line.width * 64) < qRound64(expected.widths.at(i) * 64))
             return QStringLiteral("line %1 is %2 wide where Qt's is %3").arg(i).arg(line.width).arg(expected.widths.at(i));
         widest = std::max(widest, line.width);
     }

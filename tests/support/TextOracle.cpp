@@ -241,9 +241,10 @@ QString generated(std::uint32_t seed)
 }
 
 namespace {
-QTextOption paragraphOption(Qt::Alignment alignment, bool wrap)
+// Leading alignment on the right of a right-to-left paragraph, as a text input aligns it.
+QTextOption paragraphOption(Qt::Alignment alignment, bool wrap, const QString& paragraph)
 {
-    Qt::Alignment qt = Qt::AlignLeft;
+    Qt::Alignment qt = paragraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
     if (alignment & Qt::AlignHCenter)
         qt = Qt::AlignHCenter;
     else if (alignment & Qt::AlignRight)
@@ -268,7 +269,7 @@ template <class Take> void eachParagraph(const kit::Font& font, const QString& s
     qsizetype start = 0;
     for (const QString& paragraph : s.split(QChar::LineSeparator)) {
         QTextLayout layout(paragraph, font.toQt());
-        layout.setTextOption(paragraphOption(alignment, true));
+        layout.setTextOption(paragraphOption(alignment, true, paragraph));
         layout.beginLayout();
         if (paragraph.isEmpty()) {
             layout.endLayout();
@@ -341,7 +342,7 @@ QImage qtDrawn(const kit::Font& font, const QString& text, const kit::Rect& area
                     continue;
                 elided.setText(rest);
                 elided.setFont(font.toQt());
-                elided.setTextOption(paragraphOption(alignment, false));
+                elided.setTextOption(paragraphOption(alignment, false, rest));
                 elided.beginLayout();
                 line = elided.createLine();
                 line.setLineWidth(area.width);
