@@ -65,8 +65,10 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
 {
     if (length <= 0)
         return false;
-    for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start);; --context) {
-        layout.setText(text.mid(line.start - context, length + context));
+    // `context` characters before the line and `after` after it (the one whose kerning with the
+    // line's last glyph counts in the paragraph); false when Qt would not cut the line there.
+    const auto attempt = [&](qsizetype context, qsizetype after) {
+        layout.setText(text.mid(line.start - context, length + context + after));
         layout.setFont(font);
         // The context's line is cut where the line starts, inside a word too.
         QTextOption option(alignment | Qt::AlignAbsolute);
@@ -76,14 +78,24 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
         layout.beginLayout();
         if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
             layout.endLayout();
-            continue;
+            return false;
         }
         QTextLine shown = layout.createLine();
-        if (shown.isValid())
-            shown.setNumColumns(int(length), width); // all of it, whatever its width
+        // Qt counts glyphs: as many as make the line's characters, aligned in `width`.
+        for (qsizetype columns = length; shown.isValid() && columns > 0; --columns) {
+            shown.setNumColumns(int(columns), width);
+            if (shown.textLength() <= length)
+                break;
+        }
         layout.endLayout();
-        return shown.isValid();
+        return shown.isValid() && shown.textLength() == length;
+    };
+    const qsizetype after = line.start + length < line.paragraphEnd ? 1 : 0;
+    for (qsizetype context = LineBreaker::contextBefore(text, line.paragraph, line.start); context >= 0; --context) {
+        if (attempt(context, after) || (after > 0 && attempt(context, 0)))
+            return true;
     }
+    return false;
 }
 } // namespace
 

@@ -328,9 +328,16 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
             piecesLines(font, entry.fontKey, paragraph.mid(from - context, end - from + context), context, entry.width);
         if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
             found.push_back({0, end - from, 0, 0, 0, false});
-        if (last || found.size() >= 2) {
-            if (!last)
+        // The piece's last line may end only because the piece does, and the glyph the line before
+        // it would take is measured without the one after it (kerning): the line before a last
+        // line of less than three characters is broken again too.
+        if (!last) {
+            const qsizetype lastLength = found.back().length;
+            found.pop_back();
+            if (lastLength < 3 && !found.empty())
                 found.pop_back();
+        }
+        if (!found.empty()) {
             keepAtLeastWidth(found, [&](double width) {
                 // Laid out again to be measured: not counted again.
                 const qint64 shaped = breakStats.emojiShaped;
