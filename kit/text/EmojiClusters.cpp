@@ -90,4 +90,9 @@ bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
+bool EmojiClusters::pairedAsClusters(const QFont& font, const QString& fontKey, QStringView run)
+{
+    return measure(font, fontKey, run.toString()).glyphs * 4 == run.size();
+}
+
 } // namespace kit

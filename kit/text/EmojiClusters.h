@@ -31,6 +31,10 @@ public:
     [[nodiscard]] static Cluster measure(const QFont& font, const QString& fontKey, const QString& cluster);
     // Whether a regional indicator (half of a flag) starts at `at`.
     [[nodiscard]] static bool regionalIndicatorAt(QStringView text, qsizetype at);
+    // Whether the face pairs the run of flag letters `run` two by two from its start, as grapheme
+    // clusters do (flags side by side), where it could pair them as it has flags ("U", Japan, Japan,
+    // France): one glyph per two letters when shaped whole.
+    [[nodiscard]] static bool pairedAsClusters(const QFont& font, const QString& fontKey, QStringView run);
     // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
     [[nodiscard]] static bool mayBeEmoji(QChar c)
     {

@@ -387,7 +387,7 @@ void beginParagraph(const QFont& font, BrokenText& entry)
         }
     }
     const QStringView paragraph = QStringView(text).mid(from, entry.paragraphEnd - from);
-    entry.pieces = ParagraphPath::inPieces(paragraph);
+    entry.pieces = ParagraphPath::inPieces(font, entry.fontKey, paragraph);
     if (entry.pieces)
         return;
     countGiven(paragraph.size());
@@ -434,7 +434,7 @@ bool grownFrom(const BrokenText& entry, const QString& text)
 
 // `entry` continued for `text`, which begins with its text: the lines of the paragraph that was
 // open at its end are broken again.
-void grow(BrokenText& entry, const QString& text)
+void grow(const QFont& font, BrokenText& entry, const QString& text)
 {
     const qsizetype old = entry.text.size();
     entry.text = text;
@@ -445,8 +445,10 @@ void grow(BrokenText& entry, const QString& text)
         return; // the open paragraph was not begun
     const qsizetype separator = text.indexOf(QChar::LineSeparator, old);
     const qsizetype end = separator >= 0 ? separator : text.size();
+    // A sequence or a run of flags may go on across where the text ended.
+    const qsizetype seam = std::max(entry.paragraph, old - 32);
     const bool stillPieces = entry.pieces && entry.paragraph < old
-                             && ParagraphPath::isPlain(QStringView(text).mid(old, end - old));
+                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam));
     int dropped = 0;
     while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
         entry.lines.pop_back();
@@ -518,7 +520,7 @@ std::optional<BrokenText> keptCopy(const QString& key, const QString& text, doub
     return std::nullopt;
 }
 
-BrokenText& brokenText(const QString& key, const QString& text, double width)
+BrokenText& brokenText(const QFont& font, const QString& key, const QString& text, double width)
 {
     std::vector<BrokenText>& cache = brokenTexts();
     BrokenText* same = nullptr;
@@ -558,7 +560,7 @@ BrokenText& brokenText(const QString& key, const QString& text, double width)
         return *same;
     }
     if (grown) {
-        grow(*grown, text);
+        grow(font, *grown, text);
         return *grown;
     }
     if (cache.size() >= kBrokenTexts)
@@ -638,7 +640,7 @@ std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_
 void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double width)
 {
     const QFont font = kitFont.toQt();
-    BrokenText& entry = brokenText(font.key(), normalised(text), std::max(0.0, width));
+    BrokenText& entry = brokenText(font, font.key(), normalised(text), std::max(0.0, width));
     while (!entry.done)
         breakNext(font, kitFont, entry);
     std::vector<BrokenText>& cache = brokenTexts();
@@ -658,7 +660,7 @@ LaidText LineBreaker::layOut(const Font& kitFont, const QString& text, Size limi
         return result;
     const QFont font = kitFont.toQt();
     const double h = kitFont.lineHeight();
-    BrokenText& entry = brokenText(font.key(), text, std::max(0.0, limit.width));
+    BrokenText& entry = brokenText(font, font.key(), text, std::max(0.0, limit.width));
     // At least one line; as many more as maxLines and the height let in.
     double fitting = std::max(1.0, std::floor((limit.height + 0.001) / h));
     if (maxLines > 0)

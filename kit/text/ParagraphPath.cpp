@@ -1,5 +1,7 @@
 #include "kit/text/ParagraphPath.h"
 
+#include "kit/text/EmojiClusters.h"
+
 #include <QChar>
 
 namespace kit {
@@ -42,26 +44,37 @@ char32_t codePointAt(QStringView text, qsizetype at)
 char32_t codePointBefore(QStringView text, qsizetype at) { return codePointAt(text, at - 1); }
 
 // Scans `paragraph`: false at the first character the pieces path does not take; `emoji` tells
-// whether a colour emoji may be among the rest.
-bool scan(QStringView paragraph, bool& emoji)
+// whether a colour emoji may be among the rest. A run of flag letters is taken when
+// `pairedAsClusters` says the face pairs it as grapheme clusters do, two by two from its start.
+template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pairedAsClusters)
 {
     emoji = false;
-    qsizetype flagLetters = 0; // in the run of regional indicators being read
+    qsizetype flagsFrom = -1; // where the run of regional indicators being read starts
+    const auto flagRunTaken = [&](qsizetype end) {
+        const qsizetype letters = (end - flagsFrom) / 2;
+        const bool taken = letters == 2 || (letters % 2 == 0 && pairedAsClusters(paragraph.mid(flagsFrom, end - flagsFrom)));
+        flagsFrom = -1;
+        return taken;
+    };
     for (qsizetype i = 0; i < paragraph.size();) {
-        const char32_t c = codePointAt(paragraph, i);
-        const qsizetype width = c > 0xFFFF ? 2 : 1;
-        if (c > 0xFFFF && (width == 1 || !paragraph.at(i).isHighSurrogate()))
-            return false; // a lone surrogate
+        const QChar unit = paragraph.at(i);
+        // A text cut while it streams in may end inside a pair or after a joiner.
+        const bool last = i + 1 == paragraph.size();
+        if (unit.isLowSurrogate() || (unit.isHighSurrogate() && !last && !paragraph.at(i + 1).isLowSurrogate()))
+            return false;
+        const char32_t c = unit.isHighSurrogate() && !last ? QChar::surrogateToUcs4(unit, paragraph.at(i + 1)) : unit.unicode();
         if (regionalIndicator(c)) {
-            ++flagLetters;
+            if (flagsFrom < 0)
+                flagsFrom = i;
+            emoji = true;
         } else {
-            // Flags in pairs only: Qt pairs longer runs as the face has flags.
-            if (flagLetters != 0 && flagLetters != 2)
+            if (flagsFrom >= 0 && !flagRunTaken(i))
                 return false;
-            flagLetters = 0;
-            if (c == kZeroWidthJoiner) {
+            if (unit.isHighSurrogate()) {
+                // the last unit: a pair cut in two
+            } else if (c == kZeroWidthJoiner) {
                 const char32_t before = codePointBefore(paragraph, i);
-                if (!(pictograph(before) || before == kEmojiPresentation) || !pictograph(codePointAt(paragraph, i + 1)))
+                if (!(pictograph(before) || before == kEmojiPresentation) || !(last || pictograph(codePointAt(paragraph, i + 1))))
                     return false;
             } else if (c == kEmojiPresentation) {
                 if (!pictograph(codePointBefore(paragraph, i)))
@@ -72,24 +85,23 @@ bool scan(QStringView paragraph, bool& emoji)
                 return false;
             }
         }
-        if (regionalIndicator(c))
-            emoji = true;
-        i += width;
+        i += c > 0xFFFF ? 2 : 1;
     }
-    return flagLetters == 0 || flagLetters == 2;
+    return flagsFrom < 0 || flagRunTaken(paragraph.size());
 }
 } // namespace
 
-bool ParagraphPath::isPlain(QStringView paragraph)
+bool ParagraphPath::isPlain(const QFont& font, const QString& fontKey, QStringView paragraph)
 {
     bool emoji = false;
-    return scan(paragraph, emoji);
+    return scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); });
 }
 
-bool ParagraphPath::inPieces(QStringView paragraph)
+bool ParagraphPath::inPieces(const QFont& font, const QString& fontKey, QStringView paragraph)
 {
     bool emoji = false;
-    return scan(paragraph, emoji) && (emoji || paragraph.size() > kLongParagraph);
+    return scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); })
+           && (emoji || paragraph.size() > kLongParagraph);
 }
 
 } // namespace kit

@@ -1,4 +1,6 @@
 #pragma once
+#include <QFont>
+#include <QString>
 #include <QStringView>
 
 namespace kit {
@@ -10,16 +12,19 @@ namespace kit {
 // every character is of a kind the differential test (tests/kit/tst_textlayout) shows laid out and
 // drawn in pieces exactly as in the whole paragraph: left-to-right letters, digits and
 // punctuation of Latin and CJK text, and colour emoji sequences. Anything else (other scripts,
-// right-to-left text, marks, format and control characters, flags not in pairs) goes to Qt whole.
+// right-to-left text, marks, format and control characters, flag letters the face pairs otherwise)
+// goes to Qt whole.
 class ParagraphPath final {
 public:
     static constexpr qsizetype kLongParagraph = 1024;
 
-    // Whether every character of `paragraph` is of a kind the pieces path lays out as Qt does.
-    [[nodiscard]] static bool isPlain(QStringView paragraph);
+    // Whether every character of `paragraph` is of a kind the pieces path lays out as Qt does in
+    // `font` (whose key is `fontKey`): runs of flag letters count when its face pairs them as flags
+    // side by side.
+    [[nodiscard]] static bool isPlain(const QFont& font, const QString& fontKey, QStringView paragraph);
     // Whether `paragraph` (without its separator) is laid out in pieces: plain, and long or with
     // colour emoji in it.
-    [[nodiscard]] static bool inPieces(QStringView paragraph);
+    [[nodiscard]] static bool inPieces(const QFont& font, const QString& fontKey, QStringView paragraph);
 };
 
 } // namespace kit

@@ -225,8 +225,13 @@ QString longParagraph(Random& random)
 QString generated(std::uint32_t seed)
 {
     Random random(seed);
+    // Now and then cut anywhere, as a streamed answer is: inside a pair or a sequence too.
+    const bool cut = oneIn(random, 6);
+    const auto cutAnywhere = [&](QString text) {
+        return cut && !text.isEmpty() ? text.left(1 + below(random, int(text.size()))) : text;
+    };
     if (oneIn(random, 8))
-        return longParagraph(random);
+        return cutAnywhere(longParagraph(random));
     const int rare = oneIn(random, 3) ? 3 : 12;
     const int tokens = 1 + below(random, oneIn(random, 4) ? 12 : 60);
     QString text;
@@ -237,7 +242,7 @@ QString generated(std::uint32_t seed)
         else if (!oneIn(random, 6))
             text += oneIn(random, 10) ? QStringLiteral("  ") : QStringLiteral(" ");
     }
-    return text;
+    return cutAnywhere(text);
 }
 
 namespace {
