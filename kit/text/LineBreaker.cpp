@@ -244,43 +244,57 @@ bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
 
 namespace {
 
-// The lines Qt breaks `piece` into at `width`, with `context` characters before it as given
-// (contextBefore). Positions are the piece's.
-std::vector<LaidLine> piecesLines(const QFont& font, const QString& fontKey, QStringView withContext,
-                                  qsizetype context, double width)
-{
-    const std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, withContext);
-    QTextLayout layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font);
-    if (standIns)
-        layout.setFormats(standIns->formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    std::vector<LaidLine> found;
-    if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
-        // A glyph across where the piece starts: with less context, or none.
-        layout.endLayout();
-        const qsizetype less = context > 1 ? 1 : context;
-        return piecesLines(font, fontKey, withContext.mid(less), context - less, width);
+// A piece laid out by Qt after `context` characters before it (contextBefore), broken at any
+// width again without being shaped again. Positions are the piece's.
+class PieceLayout final {
+public:
+    PieceLayout(const QFont& font, const QString& fontKey, QStringView withContext, qsizetype context)
+        : withContext(withContext)
+        , standIns(EmojiStandIns::forPiece(font, fontKey, withContext))
+        , layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font)
+        , context(context)
+    {
+        if (standIns)
+            layout.setFormats(standIns->formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
     }
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(0.0, width));
-        qsizetype start = line.textStart();
-        qsizetype lineEnd = start + line.textLength();
-        if (standIns) {
-            start = standIns->inPiece(start);
-            lineEnd = standIns->inPiece(lineEnd);
+
+    // The lines at `width`; none when Qt would not start the piece where it starts (a glyph across
+    // that place), which less context may mend.
+    std::optional<std::vector<LaidLine>> linesAt(double width)
+    {
+        layout.beginLayout();
+        std::vector<LaidLine> found;
+        if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+            layout.endLayout();
+            return std::nullopt;
         }
-        found.push_back({start - context, lineEnd - start,
-                         LineBreaker::lineWidth(withContext.mid(start, lineEnd - start), line.naturalTextWidth(), width),
-                         0, 0, false});
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(0.0, width));
+            qsizetype start = line.textStart();
+            qsizetype lineEnd = start + line.textLength();
+            if (standIns) {
+                start = standIns->inPiece(start);
+                lineEnd = standIns->inPiece(lineEnd);
+            }
+            found.push_back({start - context, lineEnd - start,
+                             LineBreaker::lineWidth(withContext.mid(start, lineEnd - start), line.naturalTextWidth(), width),
+                             0, 0, false});
+        }
+        layout.endLayout();
+        return found;
     }
-    layout.endLayout();
-    return found;
-}
+
+private:
+    QStringView withContext;
+    std::optional<EmojiStandIns> standIns;
+    QTextLayout layout;
+    qsizetype context;
+};
 
 // Measures `lines` (the first lines of a piece broken at `limit`) at the least width Qt breaks them
 // the same at: their widest's, or where a line needs more than its natural width (a space after its
@@ -324,8 +338,15 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
         const qsizetype end = pieceEnd(paragraph, from, from + length);
         const bool last = end == paragraph.size();
         countGiven(end - from);
-        std::vector<LaidLine> found =
-            piecesLines(font, entry.fontKey, paragraph.mid(from - context, end - from + context), context, entry.width);
+        // With as much of the context as Qt starts the piece after.
+        std::unique_ptr<PieceLayout> piece;
+        std::optional<std::vector<LaidLine>> laidOut;
+        for (qsizetype given = context; !laidOut; --given) {
+            piece = std::make_unique<PieceLayout>(font, entry.fontKey,
+                                                  paragraph.mid(from - given, end - from + given), given);
+            laidOut = piece->linesAt(entry.width);
+        }
+        std::vector<LaidLine> found = std::move(*laidOut);
         if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
             found.push_back({0, end - from, 0, 0, 0, false});
         // The piece's last line may end only because the piece does, and the glyph the line before
@@ -338,14 +359,8 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
                 found.pop_back();
         }
         if (!found.empty()) {
-            keepAtLeastWidth(found, [&](double width) {
-                // Laid out again to be measured: not counted again.
-                const qint64 shaped = breakStats.emojiShaped;
-                std::vector<LaidLine> again =
-                    piecesLines(font, entry.fontKey, paragraph.mid(from - context, end - from + context), context, width);
-                breakStats.emojiShaped = shaped;
-                return again;
-            }, entry.width);
+            keepAtLeastWidth(found, [&](double width) { return piece->linesAt(width).value_or(std::vector<LaidLine>()); },
+                             entry.width);
             for (LaidLine& line : found) {
                 line.start += from;
                 line.paragraph = entry.paragraph;

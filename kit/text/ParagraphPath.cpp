@@ -60,9 +60,8 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
         const QChar unit = paragraph.at(i);
         // A text cut while it streams in may end inside a pair or after a joiner.
         const bool last = i + 1 == paragraph.size();
-        if (unit.isLowSurrogate() || (unit.isHighSurrogate() && !last && !paragraph.at(i + 1).isLowSurrogate()))
-            return false;
-        const char32_t c = unit.isHighSurrogate() && !last ? QChar::surrogateToUcs4(unit, paragraph.at(i + 1)) : unit.unicode();
+        const bool pair = unit.isHighSurrogate() && !last && paragraph.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(unit, paragraph.at(i + 1)) : unit.unicode();
         if (regionalIndicator(c)) {
             if (flagsFrom < 0)
                 flagsFrom = i;
@@ -70,11 +69,13 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
         } else {
             if (flagsFrom >= 0 && !flagRunTaken(i))
                 return false;
-            if (unit.isHighSurrogate()) {
-                // the last unit: a pair cut in two
+            if (unit.isSurrogate() && !pair) {
+                // a lone surrogate: a pair cut in two, or any UTF-16; Qt draws it as a box
             } else if (c == kZeroWidthJoiner) {
                 const char32_t before = codePointBefore(paragraph, i);
-                if (!(pictograph(before) || before == kEmojiPresentation) || !(last || pictograph(codePointAt(paragraph, i + 1))))
+                const bool cutAfter = last || (i + 2 == paragraph.size() && paragraph.at(i + 1).isHighSurrogate());
+                // (a joiner before a lone surrogate is not taken)
+                if (!(pictograph(before) || before == kEmojiPresentation) || !(cutAfter || pictograph(codePointAt(paragraph, i + 1))))
                     return false;
             } else if (c == kEmojiPresentation) {
                 if (!pictograph(codePointBefore(paragraph, i)))

@@ -178,7 +178,8 @@ QString control(Random& random)
         return pick(random, {QStringLiteral("\t"), QStringLiteral("\u00AD"), QStringLiteral("\u200B"),
                              QStringLiteral("\u200C"), QStringLiteral("\u200D"), QStringLiteral("\u2060"),
                              QStringLiteral("\uFEFF"), QStringLiteral("\U0001D173"), QStringLiteral("\U0001D17A"),
-                             QStringLiteral("\u00A0"), QStringLiteral("\u3000"), QStringLiteral("\u2069")});
+                             QStringLiteral("\u00A0"), QStringLiteral("\u3000"), QStringLiteral("\u2069"),
+                             QString(QChar(0xD83D)), QString(QChar(0xDE00)) /* lone surrogates */});
     }
 }
 
