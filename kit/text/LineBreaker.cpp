@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace kit {
 
@@ -66,7 +67,15 @@ constexpr int kKnownLinesAtOnce = 64;
 struct KnownLines {
     QString fontKey;
     double width = 0;
-    QHash<QString, std::vector<LaidLine>> paragraphs; // lines relative to the paragraph's start
+    // By the hash of a paragraph's text (its separator included): the text, and its lines relative
+    // to its start. Looked up without copying the text.
+    std::unordered_map<size_t, std::pair<QString, std::vector<LaidLine>>> paragraphs;
+
+    const std::vector<LaidLine>* find(QStringView paragraph) const
+    {
+        const auto found = paragraphs.find(qHash(paragraph));
+        return found != paragraphs.end() && found->second.first == paragraph ? &found->second.second : nullptr;
+    }
 };
 
 KnownLines& knownLines(const QString& fontKey, double width)
@@ -181,7 +190,8 @@ void endParagraph(BrokenText& entry)
             line.paragraphEnd -= entry.paragraph;
             relative.insert(relative.begin(), line);
         }
-        known.paragraphs.insert(text.mid(entry.paragraph, end + 1 - entry.paragraph), std::move(relative));
+        const QStringView paragraph = QStringView(text).mid(entry.paragraph, end + 1 - entry.paragraph);
+        known.paragraphs[qHash(paragraph)] = {paragraph.toString(), std::move(relative)};
     }
     afterParagraph(entry);
 }
@@ -388,8 +398,7 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     entry.pieces = false;
     if (separator >= 0 && separator < from + kShortParagraph) {
         const KnownLines& known = knownLines(entry.fontKey, entry.width);
-        const auto found = known.paragraphs.constFind(text.mid(from, separator + 1 - from));
-        if (found != known.paragraphs.constEnd()) {
+        if (const std::vector<LaidLine>* found = known.find(QStringView(text).mid(from, separator + 1 - from))) {
             for (LaidLine line : *found) {
                 line.start += from;
                 line.paragraph += from;

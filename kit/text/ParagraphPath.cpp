@@ -74,8 +74,9 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
             } else if (c == kZeroWidthJoiner) {
                 const char32_t before = codePointBefore(paragraph, i);
                 const bool cutAfter = last || (i + 2 == paragraph.size() && paragraph.at(i + 1).isHighSurrogate());
-                // (a joiner before a lone surrogate is not taken)
-                if (!(pictograph(before) || before == kEmojiPresentation) || !(cutAfter || pictograph(codePointAt(paragraph, i + 1))))
+                const bool loneBefore = QChar::isSurrogate(before);
+                if (!(pictograph(before) || before == kEmojiPresentation || loneBefore)
+                    || !(cutAfter || pictograph(codePointAt(paragraph, i + 1))))
                     return false;
             } else if (c == kEmojiPresentation) {
                 if (!pictograph(codePointBefore(paragraph, i)))

@@ -108,6 +108,7 @@ QString emoji(Random& random)
         QStringLiteral("🏴󠁧󠁢󠁳󠁣󠁴󠁿"),                 // a tag sequence
         QStringLiteral("🀀"), QStringLiteral("🜀"), // no face here draws these
         QStringLiteral("🙂\uFE0E"),
+        QStringLiteral("A") + QChar(0xDC69) + QStringLiteral("\u200D👩\u200D👧"), // its first unit overwritten
     };
     switch (below(random, 4)) {
     case 0: {
