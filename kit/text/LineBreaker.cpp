@@ -283,17 +283,16 @@ public:
             layout.endLayout();
             return std::nullopt;
         }
+        const QString laidText = layout.text();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(0.0, width));
+            const double kept = LineBreaker::keptWidth(line, laidText, std::max(0.0, width));
             qsizetype start = line.textStart();
             qsizetype lineEnd = start + line.textLength();
             if (standIns) {
                 start = standIns->inPiece(start);
                 lineEnd = standIns->inPiece(lineEnd);
             }
-            found.push_back({start - context, lineEnd - start,
-                             LineBreaker::lineWidth(withContext.mid(start, lineEnd - start), line.naturalTextWidth(), width),
-                             0, 0, false});
+            found.push_back({start - context, lineEnd - start, kept, 0, 0, false});
         }
         layout.endLayout();
         return found;
@@ -305,33 +304,6 @@ private:
     QTextLayout layout;
     qsizetype context;
 };
-
-// Measures `lines` (the first lines of a piece broken at `limit`) at the least width Qt breaks them
-// the same at: their widest's, or where a line needs more than its natural width (a space after its
-// last word that Qt counts), the least such width, found by halving and given to the widest.
-template <class BreakAt> void keepAtLeastWidth(std::vector<LaidLine>& lines, BreakAt breakAt, double limit)
-{
-    const auto widest = std::max_element(lines.begin(), lines.end(),
-                                         [](const LaidLine& a, const LaidLine& b) { return a.width < b.width; });
-    if (widest == lines.end() || widest->width >= limit)
-        return;
-    const auto same = [&](double width) {
-        const std::vector<LaidLine> again = breakAt(width);
-        return again.size() >= lines.size()
-               && std::equal(lines.begin(), lines.end(), again.begin(), [](const LaidLine& a, const LaidLine& b) {
-                      return a.start == b.start && a.length == b.length;
-                  });
-    };
-    if (same(widest->width))
-        return;
-    qint64 fits = qint64(std::floor(limit * 64));
-    qint64 breaksOtherwise = qRound64(widest->width * 64);
-    while (fits - breaksOtherwise > 1) {
-        const qint64 middle = (fits + breaksOtherwise) / 2;
-        (same(double(middle) / 64) ? fits : breaksOtherwise) = middle;
-    }
-    widest->width = double(fits) / 64;
-}
 
 // Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
 // cannot change.
@@ -369,8 +341,6 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
                 found.pop_back();
         }
         if (!found.empty()) {
-            keepAtLeastWidth(found, [&](double width) { return piece->linesAt(width).value_or(std::vector<LaidLine>()); },
-                             entry.width);
             for (LaidLine& line : found) {
                 line.start += from;
                 line.paragraph = entry.paragraph;
@@ -605,6 +575,29 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
 }
 
 } // namespace
+
+double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
+{
+    line.setLineWidth(limit);
+    const int length = line.textLength();
+    const double width = lineWidth(text.mid(line.textStart(), length), line.naturalTextWidth(), limit);
+    if (width >= limit)
+        return width;
+    line.setLineWidth(width);
+    if (line.textLength() == length) {
+        line.setLineWidth(limit);
+        return width;
+    }
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(width * 64);
+    while (fits - breaksOtherwise > 1) {
+        const qint64 middle = (fits + breaksOtherwise) / 2;
+        line.setLineWidth(double(middle) / 64);
+        (line.textLength() == length ? fits : breaksOtherwise) = middle;
+    }
+    line.setLineWidth(limit);
+    return double(fits) / 64;
+}
 
 double LineBreaker::lineWidth(QStringView line, double natural, double limit)
 {

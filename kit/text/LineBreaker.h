@@ -71,6 +71,11 @@ public:
     // of several clusters run past the width by a fraction: at the width it breaks the same, so
     // that is its measure; a cluster wider than the width on a line of its own keeps its own.
     [[nodiscard]] static double lineWidth(QStringView line, double natural, double limit);
+    // Lays out `line` at `limit` and gives the width it is measured at: the least width at which Qt
+    // lays it out the same (its natural width, lineWidth, or more where Qt needs more: a line whose
+    // words read in both directions, or whose last glyph's bearing Qt did not look at), found by
+    // laying the line out again, a line at a time.
+    [[nodiscard]] static double keptWidth(QTextLine& line, QStringView text, double limit);
     // How many characters before `from` (in a paragraph starting at `paragraph`) Qt is given with
     // a piece or a line of it as its context: a line shaped on its own gives its first glyphs other
     // advances (kerning with the character before) and its leading digits and signs another face

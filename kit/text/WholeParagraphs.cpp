@@ -69,34 +69,6 @@ void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 }
 } // namespace
 
-namespace {
-struct Broken {
-    qsizetype start;
-    qsizetype length;
-    double natural;
-};
-
-// `layout`'s lines at `width`.
-std::vector<Broken> linesAt(QTextLayout& layout, double width)
-{
-    std::vector<Broken> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidthLimit(width));
-        lines.push_back({line.textStart(), line.textLength(), line.naturalTextWidth()});
-    }
-    layout.endLayout();
-    return lines;
-}
-
-bool sameBreaks(const std::vector<Broken>& a, const std::vector<Broken>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Broken& x, const Broken& y) { return x.start == y.start && x.length == y.length; });
-}
-
-} // namespace
-
 void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, double width,
                                  const std::function<void(qsizetype, qsizetype, double)>& take)
 {
@@ -106,30 +78,13 @@ void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, doubl
     }
     QTextLayout layout(paragraph.toString(), font);
     layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, paragraph));
-    layout.setCacheEnabled(true);
-    const double limit = lineWidthLimit(width);
-    const std::vector<Broken> lines = linesAt(layout, limit);
-    std::vector<double> widths;
-    double widest = 0;
-    for (const Broken& line : lines) {
-        widths.push_back(LineBreaker::lineWidth(paragraph.mid(line.start, line.length), line.natural, limit));
-        widest = std::max(widest, widths.back());
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        const double kept = LineBreaker::keptWidth(line, paragraph, lineWidthLimit(width));
+        take(line.textStart(), line.textLength(), kept);
     }
-    // The paragraph is measured at the least width Qt breaks it the same at: its widest line's, or
-    // where a line needs more than its natural width (its words read in both directions, or a
-    // space after its last word that Qt counts), the least such width, found by halving.
-    if (widest < limit && !sameBreaks(linesAt(layout, widest), lines)) {
-        qint64 fits = qint64(std::floor(limit * 64));
-        qint64 breaksOtherwise = qRound64(widest * 64);
-        while (fits - breaksOtherwise > 1) {
-            const qint64 middle = (fits + breaksOtherwise) / 2;
-            (sameBreaks(linesAt(layout, double(middle) / 64), lines) ? fits : breaksOtherwise) = middle;
-        }
-        const auto at = std::max_element(widths.begin(), widths.end());
-        *at = double(fits) / 64;
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        take(lines[i].start, lines[i].length, widths[i]);
+    layout.endLayout();
 }
 
 void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView paragraph,
