@@ -30,13 +30,14 @@ constexpr qsizetype kElidedAtFirst = 128;
 
 // The last line of a cut text: the rest of the text from that line on, on one line, elided at
 // `width`. Only as much of the rest as can reach past the width is elided, however long it is,
-// unless what follows holds explicit directional formatting, which Qt's eliding keeps. Its line
-// separators are spaces there, and so is U+009C, which Qt's eliding takes for the end of a text's
-// first variant.
+// unless what follows holds what Qt's eliding keeps from the part it cuts off (directional marks
+// and formatting, U+FEFF). Its line separators are spaces there, and so is U+009C, which Qt's
+// eliding takes for the end of a text's first variant.
 QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width)
 {
     const auto formatting = [](QChar c) {
-        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+        const char16_t u = c.unicode();
+        return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0xFEFF;
     };
     qsizetype length = line.length + kElidedAtFirst;
     for (;;) {
@@ -213,9 +214,10 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         }
         // A line of a paragraph broken in pieces: left to right, and drawn on its own as the
         // paragraph draws it.
-        // Without its separator, and the spaces it ends in, which Qt leaves out of its width.
+        // Without its separator; with the spaces it ends in, which Qt draws (a box engine's boxes)
+        // and leaves out of its width.
         QStringView piece = QStringView(s).mid(line.start, line.length);
-        while (piece.endsWith(QChar::LineSeparator) || piece.endsWith(QLatin1Char(' ')))
+        if (piece.endsWith(QChar::LineSeparator))
             piece.chop(1);
         const bool left = !(alignment & (Qt::AlignHCenter | Qt::AlignRight));
         if (left && EmojiPictures::drawEmojiLine(painter, font, key, piece, origin, color))

@@ -1,5 +1,5 @@
 // Answers in scripts no face on the machine draws (run with a font configuration that holds one
-// Latin face: tests/chat/latin-only-fonts.conf), as Qt's box engine shapes them: a stored answer
+// Latin face: tests/support/fonts/latin-only.conf), as Qt's box engine shapes them: a stored answer
 // opens the chat and is drawn, and a writing form's history shows it, without a fault.
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"

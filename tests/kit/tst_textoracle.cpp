@@ -107,6 +107,33 @@ QString differences(const QString& text, const Case& c)
     return {};
 }
 
+// What differs from Qt for `text` in each case of `cases`, one line each; empty when nothing does.
+QStringList differencesIn(const QString& text, const QList<Case>& cases, const QString& name)
+{
+    QStringList found;
+    for (const Case& c : cases) {
+        const QString differing = differences(text, c);
+        if (!differing.isEmpty())
+            found.append(QStringLiteral("%1: %2 -- %3").arg(name, differing, describe(0, c, text)));
+    }
+    return found;
+}
+
+QString fromCodePoint(char32_t c) { return QString::fromUcs4(&c, 1); }
+
+QString nested(int depth, const QString& inside)
+{
+    const QChar opens[] = {QChar(0x2067), QChar(0x2066), QChar(0x202B), QChar(0x2068), QChar(0x202A)};
+    QString text;
+    QString closes;
+    for (int i = 0; i < depth; ++i) {
+        const QChar open = opens[i % 5];
+        text += open + (i % 2 ? QStringLiteral("\u05D0\u05D1 ") : QStringLiteral("ab 1.5 "));
+        closes.prepend(open == QChar(0x202B) || open == QChar(0x202A) ? QChar(0x202C) : QChar(0x2069));
+    }
+    return text + inside + closes + QStringLiteral(" end.");
+}
+
 } // namespace
 
 class TextOracleTest final : public QObject {
@@ -128,7 +155,9 @@ private slots:
             first = qEnvironmentVariableIsEmpty("TALQO_ORACLE_FIRST_SEED")
                         ? std::uint32_t(QDateTime::currentMSecsSinceEpoch())
                         : qEnvironmentVariable("TALQO_ORACLE_FIRST_SEED").toUInt();
-            end = first - 1;
+            end = qEnvironmentVariableIsEmpty("TALQO_ORACLE_SEEDS")
+                      ? first - 1
+                      : first + qEnvironmentVariable("TALQO_ORACLE_SEEDS").toUInt();
         }
         QElapsedTimer clock;
         clock.start();
@@ -153,6 +182,103 @@ private slots:
                 report.write(failures.join(QLatin1Char('\n')).toUtf8());
         }
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 differ from Qt:\n").arg(failures.size()).arg(compared)
+                                                 + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Texts that once differed from Qt, or stopped the layer, each in every case of a seed's.
+    void knownTextsAsQtLaysThemOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+        const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        QTest::newRow("isolate's close after an emoji") << QStringLiteral("abc \u2728 def \u2069 ghi");
+        QTest::newRow("isolate before an emoji") << QStringLiteral("\u2068abc \u2069 \U0001F389 ok");
+        QTest::newRow("musical format marks")
+            << QStringLiteral("abc \U0001D173 \U0001F389 def \U0001D17A ghi \U0001D175\U0001D176 jkl \U0001D179 \u2728 mno");
+        QTest::newRow("Mongolian vowel separator") << QStringLiteral("abc \U0001F389 def \u180E ghi jkl");
+        QTest::newRow("letter mark beside a lone flag letter")
+            << hebrew + QStringLiteral(" \u061C\U0001F1E6 \u05D4 ") + hebrew + QStringLiteral(" \U0001F1E6\u061C \u05D4");
+        QTest::newRow("C0 and C1 controls")
+            << QStringLiteral("abc \u0001 def \u001F \U0001F389 ghi \u007F jkl \u0080 \u0094 mno \u009F \u2728");
+        QTest::newRow("Arabic number signs")
+            << QStringLiteral("\u0600\u0661\u0662 abc \u0601 \U0001F389 \u0602\u0663 \u0603 \u0604 \u0605\u0664 def");
+        QTest::newRow("a paragraph's own PDF")
+            << QStringLiteral("abc \u202B def \u05E9\u05DC\u05D5\u05DD \u202C ghi.");
+        QTest::newRow("unmatched PDF") << QStringLiteral("abc def \u202C ghi jkl mno pqr \U0001F389 stu vwx yz.");
+        QTest::newRow("unmatched PDI in a right-to-left line") << hebrew + QStringLiteral(" \u2069 abc 12 ") + hebrew;
+        for (const int depth : {6, 12, 20, 64, 130})
+            QTest::newRow(qPrintable(QStringLiteral("isolates nested %1 deep").arg(depth))) << nested(depth, hebrew);
+        QTest::newRow("lone CR in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\r") + hebrew + QStringLiteral(".");
+        QTest::newRow("NEL in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\u0085") + hebrew + QStringLiteral(".");
+        QTest::newRow("joiner between flag letters")
+            << QStringLiteral("abc \U0001F1EF\u200D\U0001F1F5 def \U0001F1FA\u200D\U0001F1F8\U0001F1E9\u200D\U0001F1EA ghi");
+        QTest::newRow("Arabic word broken mid-word")
+            << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A").repeated(12) + QStringLiteral(" ") + arabic;
+        // What Qt's eliding keeps of the part it cuts off, far past the cut.
+        for (const char16_t kept : {0x200E, 0x200F, 0x202B, 0x2067, 0x2069, 0xFEFF, 0x061C})
+            QTest::newRow(qPrintable(QStringLiteral("cut text with U+%1 far past the cut").arg(quint32(kept), 4, 16)))
+                << QStringLiteral("abc ") + QStringLiteral("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(60) + QChar(kept)
+                       + QStringLiteral("jkl mno");
+        QTest::newRow("Hindi lines ending in a mark")
+            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
+        // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
+        QString mixed;
+        for (int i = 0; mixed.size() < 1800; ++i)
+            mixed += arabic + QStringLiteral(" %1 ").arg(i * 37) + hebrew + QStringLiteral(", %1.5% ok Qt 6.4 (").arg(i)
+                     + hebrew + QStringLiteral(") and more words") + (i % 3 == 2 ? QStringLiteral("\n") : QStringLiteral(" "));
+        QTest::newRow("right-to-left and numbers over paragraphs") << mixed;
+    }
+    void knownTextsAsQtLaysThemOut()
+    {
+        QFETCH(QString, text);
+        const QStringList failures = differencesIn(text, casesOf(0) + casesOf(1) + casesOf(2), QString());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Each format and control character of planes 0 to 2 between words and emoji, at a bubble's
+    // width and a sliver.
+    void formatAndControlCharactersAsQtLaysThemOut()
+    {
+        const QList<Case> cases = {{14, 265, 0, Qt::AlignLeft}, {17, 37, 0, Qt::AlignLeft}};
+        QStringList failures;
+        int characters = 0;
+        for (char32_t c = 0; c < 0x30000; ++c) {
+            const QChar::Category category = QChar::category(c);
+            if (category != QChar::Other_Format && category != QChar::Other_Control)
+                continue;
+            ++characters;
+            const QString x = fromCodePoint(c);
+            const QString text = QStringLiteral("abc ") + x + QStringLiteral("\U0001F389 def ") + x
+                                 + QStringLiteral(" ghi \u2728") + x + QStringLiteral(" \u05D0\u05D1 ") + x + QStringLiteral("jkl");
+            failures += differencesIn(text, cases, QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0')));
+        }
+        QVERIFY(characters > 120);
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 differ from Qt:\n").arg(failures.size())
+                                                 + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Every assigned code point of planes 0 to 2, 48 at a time, laid out and drawn as Qt does.
+    void everyCodePointAsQtLaysItOut()
+    {
+        const QList<Case> cases = {{14, 121.5, 0, Qt::AlignLeft}};
+        constexpr int kAtATime = 48;
+        QStringList failures;
+        QString text;
+        int taken = 0;
+        int blocks = 0;
+        for (char32_t c = 0; c < 0x30000; ++c) {
+            if (QChar::category(c) != QChar::Other_NotAssigned && QChar::category(c) != QChar::Other_Surrogate) {
+                text += fromCodePoint(c);
+                ++taken;
+            }
+            if (taken == kAtATime || (c + 1 == 0x30000 && taken > 0)) {
+                ++blocks;
+                failures += differencesIn(text, cases, QStringLiteral("block %1").arg(blocks));
+                text.clear();
+                taken = 0;
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 blocks differ from Qt:\n").arg(failures.size()).arg(blocks)
                                                  + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 };
