@@ -204,12 +204,14 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
             continue;
         }
         if (line.whole) {
-            // Its line of the whole paragraph, as Qt breaks, orders, aligns and draws it.
+            // Its line of the whole paragraph (of its window), as Qt breaks, orders, aligns and draws it.
             const auto firstOfParagraph = std::partition_point(lines.begin(), lines.begin() + qsizetype(i) + 1,
                                                                [&](const LaidLine& l) { return l.start < line.paragraph; });
-            WholeParagraphs::drawLine(painter, font, key,
-                                      QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph),
-                                      int(&line - &*firstOfParagraph), area.width, alignment, origin);
+            const WholeParagraphs::Span span{
+                QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),
+                line.context, line.direction};
+            WholeParagraphs::drawLine(painter, font, key, span, int(&line - &*firstOfParagraph), area.width, alignment,
+                                      origin);
             continue;
         }
         // A line of a paragraph broken in pieces: left to right, and drawn on its own as the

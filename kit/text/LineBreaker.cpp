@@ -164,6 +164,7 @@ void afterParagraph(BrokenText& entry)
         entry.lines.push_back({text.size(), 0, 0, text.size(), text.size(), true});
         entry.paragraph = entry.paragraphEnd = text.size();
         entry.pieces = false;
+        entry.windows = false;
     }
     entry.done = entry.next == text.size();
 }
@@ -356,8 +357,54 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
     }
 }
 
+// Breaks the next window of a huge paragraph: Qt's lines of a few lines' worth of it, after the
+// characters before it, but the last, which may end only because the window does (and the one
+// before a last line of less than three characters, whose last glyph's kerning counts). The next
+// window starts where the first line not kept does, so the breaks are Qt's greedy breaks of the
+// whole; the order within a line is the whole paragraph's unless an embedding or isolate is open
+// across the window's start, or a run of neutral characters or numbers is longer than the context
+// (a bound kept on purpose: Qt's layout of the whole could stop the application).
+void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    constexpr qsizetype kWindowContext = 32;
+    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
+    const qsizetype from = entry.next;
+    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    for (;;) {
+        const qsizetype end = pieceEnd(paragraph, from, from + length);
+        const bool last = end == paragraph.size();
+        countGiven(end - from);
+        std::vector<LaidLine> found;
+        qsizetype context = std::min(kWindowContext, from - entry.paragraph);
+        if (context > 0 && paragraph.at(from - context).isLowSurrogate())
+            --context;
+        for (;; --context) {
+            const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context, entry.direction};
+            const bool laidOut = WholeParagraphs::breakLines(font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
+                found.push_back({from + start, count, width, from, end, true, context, entry.direction});
+            });
+            if (laidOut || context == 0)
+                break;
+        }
+        if (!last && !found.empty()) {
+            const qsizetype lastLength = found.back().length;
+            found.pop_back();
+            if (lastLength < 3 && !found.empty())
+                found.pop_back();
+        }
+        if (!found.empty()) {
+            entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+            entry.next = found.back().start + found.back().length;
+            if (last)
+                endParagraph(entry);
+            return;
+        }
+        length *= 2;
+    }
+}
+
 // Begins the paragraph that starts at `entry.next`: takes its lines when it is short and known,
-// gives it to Qt whole, or sets it to be broken in pieces.
+// gives it to Qt whole (a window at a time when it is huge), or sets it to be broken in pieces.
 void beginParagraph(const QFont& font, BrokenText& entry)
 {
     const QString& text = entry.text;
@@ -366,6 +413,7 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     entry.paragraph = from;
     entry.paragraphEnd = separator >= 0 ? separator : text.size();
     entry.pieces = false;
+    entry.windows = false;
     if (separator >= 0 && separator < from + kShortParagraph) {
         const KnownLines& known = knownLines(entry.fontKey, entry.width);
         if (const std::vector<LaidLine>* found = known.find(QStringView(text).mid(from, separator + 1 - from))) {
@@ -384,8 +432,13 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     entry.pieces = ParagraphPath::inPieces(font, entry.fontKey, paragraph);
     if (entry.pieces)
         return;
+    if (paragraph.size() > LineBreaker::kHugeParagraph) {
+        entry.windows = true;
+        entry.direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        return;
+    }
     countGiven(paragraph.size());
-    WholeParagraphs::breakLines(font, paragraph, entry.width, [&](qsizetype start, qsizetype length, double width) {
+    WholeParagraphs::breakLines(font, {paragraph}, entry.width, [&](qsizetype start, qsizetype length, double width) {
         entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd, true});
     });
     endParagraph(entry);
@@ -399,7 +452,9 @@ void breakNext(const QFont& font, const Font& kitFont, BrokenText& entry)
         beginParagraph(font, entry);
     if (entry.pieces && !entry.done && entry.next < entry.paragraphEnd)
         breakPiece(font, kitFont, entry);
-    else if (entry.pieces && !entry.done && entry.next == entry.paragraphEnd)
+    else if (entry.windows && !entry.done && entry.next < entry.paragraphEnd)
+        breakWindow(font, kitFont, entry);
+    else if ((entry.pieces || entry.windows) && !entry.done && entry.next == entry.paragraphEnd)
         endParagraph(entry); // an empty paragraph is never broken in pieces; kept for safety
 }
 
@@ -439,6 +494,21 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
         return; // the open paragraph was not begun
     const qsizetype separator = text.indexOf(QChar::LineSeparator, old);
     const qsizetype end = separator >= 0 ? separator : text.size();
+    if (entry.windows && entry.paragraph < old) {
+        // Its windows before the last are those it would be broken in afresh, unless the added
+        // text sends it another way.
+        const QStringView paragraph = QStringView(text).mid(entry.paragraph, end - entry.paragraph);
+        const Qt::LayoutDirection direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        if (direction == entry.direction && !ParagraphPath::inPieces(font, entry.fontKey, paragraph)) {
+            const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
+            const qsizetype window = inParagraph ? entry.lines.back().paragraph : entry.paragraph;
+            while (!entry.lines.empty() && entry.lines.back().start >= window)
+                entry.lines.pop_back();
+            entry.next = window;
+            entry.paragraphEnd = end;
+            return;
+        }
+    }
     // A sequence or a run of flags may go on across where the text ended.
     const qsizetype seam = std::max(entry.paragraph, old - 32);
     const bool stillPieces = entry.pieces && entry.paragraph < old
@@ -458,6 +528,7 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
         entry.next = entry.paragraph;
         entry.paragraphEnd = -1;
         entry.pieces = false;
+        entry.windows = false;
     }
 }
 

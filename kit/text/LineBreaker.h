@@ -16,6 +16,11 @@ namespace kit {
 // gives Qt's lines (ParagraphPath).
 class LineBreaker final {
 public:
+    // A paragraph that Qt is given a window at a time (WholeParagraphs) when it does not go in
+    // pieces: past this length Qt's layout of the whole would cost the thread that paints it
+    // tens of milliseconds or more, up to minutes.
+    static constexpr qsizetype kHugeParagraph = 16384;
+
     struct LaidLine {
         qsizetype start = 0;
         qsizetype length = 0; // its paragraph's separator included, on the paragraph's last line
@@ -23,6 +28,11 @@ public:
         qsizetype paragraph = 0;    // where its paragraph starts
         qsizetype paragraphEnd = 0; // where its paragraph's separator is, or the text's end
         bool whole = true;          // laid out by Qt's layout of the whole paragraph, not in pieces
+        // A line of a huge paragraph is Qt's line of a window of it (WholeParagraphs):
+        // `paragraph` to `paragraphEnd` is the window, given to Qt after `context` characters
+        // before it, in the paragraph's `direction`.
+        qsizetype context = 0;
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     };
 
     // One text broken at one width, as far as it has been asked for.
@@ -40,6 +50,8 @@ public:
         qsizetype paragraph = 0;
         qsizetype paragraphEnd = -1;
         bool pieces = false;
+        bool windows = false; // a huge paragraph, laid out by Qt a window at a time
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto; // a huge paragraph's
     };
 
     // The lines a layout shows: the first `count` of its broken text's.

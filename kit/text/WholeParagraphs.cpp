@@ -11,19 +11,22 @@
 namespace kit {
 
 namespace {
-// A paragraph's lines as Qt breaks them: the direction from its first strong character.
-QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringView paragraph)
+// A paragraph's lines as Qt breaks them: the direction `direction`, or from its first strong
+// character.
+QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringView paragraph,
+                            Qt::LayoutDirection direction = Qt::LayoutDirectionAuto)
 {
     // Leading alignment is on the right of a right-to-left paragraph, as a text input aligns it
     // (Qt's layout itself never turns an alignment round); an explicit right or centre stays.
-    Qt::Alignment qt = paragraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    const bool rightToLeft = direction == Qt::LayoutDirectionAuto ? paragraph.isRightToLeft() : direction == Qt::RightToLeft;
+    Qt::Alignment qt = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     if (alignment & Qt::AlignHCenter)
         qt = Qt::AlignHCenter;
     else if (alignment & Qt::AlignRight)
         qt = Qt::AlignRight | Qt::AlignAbsolute;
     QTextOption option(qt);
     option.setWrapMode(wrap == Qt::TextWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setTextDirection(direction);
     return option;
 }
 
@@ -36,8 +39,15 @@ struct Drawn {
     qsizetype characters = 0;
 };
 
-QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, QStringView paragraph, double width,
-                               Qt::Alignment alignment)
+// `span` laid out in `layout` (between beginLayout and endLayout): false when Qt would not start a
+// line after its context.
+bool startAfterContext(QTextLayout& layout, const WholeParagraphs::Span& span)
+{
+    return span.context == 0 || LineBreaker::firstLineOf(layout, span.context);
+}
+
+QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const WholeParagraphs::Span& span,
+                               double width, Qt::Alignment alignment)
 {
     thread_local Drawn drawn;
     QString key = fontKey;
@@ -46,20 +56,26 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, QStrin
     key += QChar(0);
     key += QString::number(int(alignment & Qt::AlignHorizontal_Mask));
     key += QChar(0);
-    key += paragraph;
+    key += QString::number(span.context);
+    key += QChar(0);
+    key += QString::number(int(span.direction));
+    key += QChar(0);
+    key += span.text;
     if (const auto found = drawn.layouts.constFind(key); found != drawn.layouts.constEnd())
         return **found;
-    if (drawn.characters + paragraph.size() > kDrawnCharacters) {
+    if (drawn.characters + span.text.size() > kDrawnCharacters) {
         drawn.layouts.clear();
         drawn.characters = 0;
     }
-    auto layout = std::make_shared<QTextLayout>(paragraph.toString(), font);
-    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, paragraph));
+    auto layout = std::make_shared<QTextLayout>(span.text.toString(), font);
+    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, span.text, span.direction));
     layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
-        line.setLineWidth(lineWidthLimit(width));
+    if (startAfterContext(*layout, span)) {
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+            line.setLineWidth(lineWidthLimit(width));
+    }
     layout->endLayout();
-    drawn.characters += paragraph.size();
+    drawn.characters += span.text.size();
     return **drawn.layouts.insert(key, std::move(layout));
 }
 
@@ -69,32 +85,38 @@ void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 }
 } // namespace
 
-void WholeParagraphs::breakLines(const QFont& font, QStringView paragraph, double width,
+bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double width,
                                  const std::function<void(qsizetype, qsizetype, double)>& take)
 {
-    if (paragraph.isEmpty()) {
+    if (span.text.size() == span.context) {
         take(0, 0, 0);
-        return;
+        return true;
     }
-    QTextLayout layout(paragraph.toString(), font);
-    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, paragraph));
+    QTextLayout layout(span.text.toString(), font);
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
     layout.setCacheEnabled(false);
     layout.beginLayout();
+    if (!startAfterContext(layout, span)) {
+        layout.endLayout();
+        return false;
+    }
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double kept = LineBreaker::keptWidth(line, paragraph, lineWidthLimit(width));
-        take(line.textStart(), line.textLength(), kept);
+        const double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
+        take(line.textStart() - span.context, line.textLength(), kept);
     }
     layout.endLayout();
+    return true;
 }
 
-void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView paragraph,
+void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span,
                                int index, double width, Qt::Alignment alignment, QPointF origin)
 {
-    if (paragraph.isEmpty())
+    if (span.text.size() == span.context)
         return;
-    QTextLayout& layout = laidOutForDrawing(font, fontKey, paragraph, width, alignment);
-    if (index >= 0 && index < layout.lineCount())
-        draw(painter, layout.lineAt(index), origin);
+    QTextLayout& layout = laidOutForDrawing(font, fontKey, span, width, alignment);
+    const int at = index + (span.context > 0 ? 1 : 0);
+    if (index >= 0 && at < layout.lineCount())
+        draw(painter, layout.lineAt(at), origin);
 }
 
 void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,

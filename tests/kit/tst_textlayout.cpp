@@ -144,6 +144,8 @@ private slots:
     void oneLineLabelBreaksWhatItShows_data();
     void oneLineLabelBreaksWhatItShows();
     void longRunBreaksInBoundedPieces();
+    void hugeParagraphBreaksInBoundedWindows_data();
+    void hugeParagraphBreaksInBoundedWindows();
     void knownLinesAreNotShapedAgain_data();
     void knownLinesAreNotShapedAgain();
     void keptLinesServeEveryThread_data();
@@ -280,6 +282,46 @@ void TextLayoutTest::longRunBreaksInBoundedPieces()
     const int lines = qRound(r.height / kBubbleFont.lineHeight());
     QVERIFY(lines > text.size() / 60 && lines < text.size() / 20); // 30-odd characters a line
     QVERIFY(r.width <= kBubbleWidth);
+}
+
+void TextLayoutTest::hugeParagraphBreaksInBoundedWindows_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("Arabic without spaces") << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A");
+    QTest::newRow("Hindi without spaces") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947\u0915\u093F");
+    QTest::newRow("letters and marks") << QStringLiteral("abc\u200Ede\u0301f\u202Bg\u202C");
+    QTest::newRow("Hebrew prose") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, 12. ");
+}
+
+// A paragraph of a quarter of a million characters that does not go in pieces is given to Qt a
+// window at a time, each character about once (Qt's layout of it whole takes seconds, and of a
+// megabyte minutes), measured, drawn and grown as it streams in to the lines a fresh measure gives.
+void TextLayoutTest::hugeParagraphBreaksInBoundedWindows()
+{
+    QFETCH(QString, unit);
+    const QString text = repeatedTo(unit, 1 << 18);
+    const auto [r, stats] = measuredOnNewThread(text);
+    QVERIFY2(stats.characters < text.size() * 2, qPrintable(QString::number(stats.characters)));
+    QVERIFY2(stats.longestPiece <= 8192, qPrintable(QString::number(stats.longestPiece)));
+    QVERIFY(r.height > 1000 * kBubbleFont.lineHeight() && r.width <= kBubbleWidth);
+    const Rect grown = onNewThread([&] {
+        for (const qsizetype length : {text.size() / 3, text.size() / 2 + 7, text.size() - 1})
+            (void)kBubbleFont.boundingRect(text.left(length), {kBubbleWidth, Font::kUnlimited});
+        return kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
+    });
+    QCOMPARE(grown, r);
+    QImage screen(300, 700, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    painter.setClipRect(screen.rect());
+    kBubbleFont.drawText(painter, text, {0, 0, kBubbleWidth, r.height}, Qt::AlignLeft | Qt::AlignTop, 0, Qt::black);
+    kBubbleFont.drawText(painter, text, {0, 0, kBubbleWidth, 500}, Qt::AlignLeft | Qt::AlignTop, 20, Qt::black);
+    painter.end();
+    QVERIFY(screen != [&] {
+        QImage blank(screen.size(), screen.format());
+        blank.fill(Qt::white);
+        return blank;
+    }());
 }
 
 void TextLayoutTest::knownLinesAreNotShapedAgain_data()

@@ -235,6 +235,42 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 
+    // Paragraphs longer than LineBreaker::kHugeParagraph that are not broken in pieces, which Qt is
+    // given a window at a time: texts a person writes, and long runs without a break opportunity.
+    // Qt shapes a run of one script and direction longer than 4096 characters in parts cut at every
+    // 4096th, which its windows do not: a word of another script or direction comes every 3000.
+    void hugeParagraphsAsQtLaysThemOut_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("between");
+        QTest::newRow("Arabic and Hebrew prose with numbers")
+            << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 2024, "
+                              "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD (45.6%) \u0661\u0662\u0663 ok. ")
+            << QString();
+        QTest::newRow("Hindi prose") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E, \u0915\u0948\u0938\u0947 \u0939\u094B? ")
+                                     << QStringLiteral("OK ");
+        QTest::newRow("Thai without spaces") << QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A\u0E1C\u0E21\u0E0A\u0E37\u0E48\u0E2D")
+                                             << QStringLiteral(" OK ");
+        QTest::newRow("Latin with marks and emoji")
+            << QStringLiteral("cafe\u0301 na\u0308ive \U0001F469\u200D\U0001F4BB r\u00E9sum\u00E9 \u2068x\u2069 ")
+            << QString();
+        QTest::newRow("Arabic without spaces") << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A")
+                                               << QStringLiteral("OK");
+        QTest::newRow("Hebrew letters and marks without spaces") << QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD\u200F")
+            << QStringLiteral("OK");
+    }
+    void hugeParagraphsAsQtLaysThemOut()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, between);
+        const QString run = unit.repeated(3000 / unit.size()) + between;
+        const QString text = run.repeated(LineBreaker::kHugeParagraph * 3 / 2 / run.size() + 1);
+        QVERIFY(text.size() > LineBreaker::kHugeParagraph);
+        const QList<Case> cases = {{14, 265, 0, Qt::AlignLeft}, {17, 121.5, 0, Qt::AlignLeft}, {14, 200, 3, Qt::AlignRight}};
+        const QStringList failures = differencesIn(text, cases, QString());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
     // Each format and control character of planes 0 to 2 between words and emoji, at a bubble's
     // width and a sliver.
     void formatAndControlCharactersAsQtLaysThemOut()
