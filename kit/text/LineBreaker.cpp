@@ -306,6 +306,27 @@ private:
     qsizetype context;
 };
 
+// Keeps the lines `found` of a piece or window of the paragraph being broken (`last`: the one that
+// ends it); false when none is kept. A piece's last line may end only because the piece does, and
+// the glyph the line before it would take is measured without the one after it (kerning): the line
+// before a last line of less than three characters is broken again too.
+bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
+{
+    if (!last && !found.empty()) {
+        const qsizetype lastLength = found.back().length;
+        found.pop_back();
+        if (lastLength < 3 && !found.empty())
+            found.pop_back();
+    }
+    if (found.empty())
+        return false;
+    entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+    entry.next = found.back().start + found.back().length;
+    if (last)
+        endParagraph(entry);
+    return true;
+}
+
 // Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
 // cannot change.
 void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
@@ -332,38 +353,25 @@ void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
         std::vector<LaidLine> found = std::move(*laidOut);
         if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
             found.push_back({0, end - from, 0, 0, 0, false});
-        // The piece's last line may end only because the piece does, and the glyph the line before
-        // it would take is measured without the one after it (kerning): the line before a last
-        // line of less than three characters is broken again too.
-        if (!last) {
-            const qsizetype lastLength = found.back().length;
-            found.pop_back();
-            if (lastLength < 3 && !found.empty())
-                found.pop_back();
+        for (LaidLine& line : found) {
+            line.start += from;
+            line.paragraph = entry.paragraph;
+            line.paragraphEnd = entry.paragraphEnd;
         }
-        if (!found.empty()) {
-            for (LaidLine& line : found) {
-                line.start += from;
-                line.paragraph = entry.paragraph;
-                line.paragraphEnd = entry.paragraphEnd;
-            }
-            entry.lines.insert(entry.lines.end(), found.begin(), found.end());
-            entry.next = found.back().start + found.back().length;
-            if (last)
-                endParagraph(entry);
+        if (keepLines(entry, found, last))
             return;
-        }
         length *= 2;
     }
 }
 
 // Breaks the next window of a huge paragraph: Qt's lines of a few lines' worth of it, after the
-// characters before it, but the last, which may end only because the window does (and the one
-// before a last line of less than three characters, whose last glyph's kerning counts). The next
-// window starts where the first line not kept does, so the breaks are Qt's greedy breaks of the
-// whole; the order within a line is the whole paragraph's unless an embedding or isolate is open
-// across the window's start, or a run of neutral characters or numbers is longer than the context
-// (a bound kept on purpose: Qt's layout of the whole could stop the application).
+// characters before it, kept as a piece's are; the next window starts where the first line not
+// kept does. This is the one place the text layer may differ from Qt's layout of the whole
+// paragraph, on purpose (that layout could stop the application): Qt breaks greedily, so the
+// breaks are the same, and so is each line's order, unless an embedding or isolate is open across
+// the window's start, a run of neutral characters or numbers is longer than the context, or Qt
+// itself shapes a run of one script and direction longer than 4096 characters in parts cut every
+// 4096 (the windows are shaped across those cuts).
 void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
 {
     constexpr qsizetype kWindowContext = 32;
@@ -379,26 +387,17 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
         if (context > 0 && paragraph.at(from - context).isLowSurrogate())
             --context;
         for (;; --context) {
-            const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context, entry.direction};
-            const bool laidOut = WholeParagraphs::breakLines(font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
-                found.push_back({from + start, count, width, from, end, true, context, entry.direction});
-            });
+            const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context,
+                                             entry.direction};
+            const bool laidOut =
+                WholeParagraphs::breakLines(font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
+                    found.push_back({from + start, count, width, from, end, true, context, entry.direction});
+                });
             if (laidOut || context == 0)
                 break;
         }
-        if (!last && !found.empty()) {
-            const qsizetype lastLength = found.back().length;
-            found.pop_back();
-            if (lastLength < 3 && !found.empty())
-                found.pop_back();
-        }
-        if (!found.empty()) {
-            entry.lines.insert(entry.lines.end(), found.begin(), found.end());
-            entry.next = found.back().start + found.back().length;
-            if (last)
-                endParagraph(entry);
+        if (keepLines(entry, found, last))
             return;
-        }
         length *= 2;
     }
 }

@@ -18,7 +18,8 @@ QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringV
 {
     // Leading alignment is on the right of a right-to-left paragraph, as a text input aligns it
     // (Qt's layout itself never turns an alignment round); an explicit right or centre stays.
-    const bool rightToLeft = direction == Qt::LayoutDirectionAuto ? paragraph.isRightToLeft() : direction == Qt::RightToLeft;
+    const bool rightToLeft =
+        direction == Qt::LayoutDirectionAuto ? paragraph.isRightToLeft() : direction == Qt::RightToLeft;
     Qt::Alignment qt = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     if (alignment & Qt::AlignHCenter)
         qt = Qt::AlignHCenter;

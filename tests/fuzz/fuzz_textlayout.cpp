@@ -1,10 +1,11 @@
 // The text layer: any UTF-16 (lone surrogates, controls, marks, every script, whether a face here
-// draws it or not) at any width, size and line limit, measured, broken, drawn and elided; a text
-// grown at its end and its lines kept for another layout. Never a fault; the measure stays within
+// draws it or not) at any width, size and line limit, measured, broken, drawn and elided, now and
+// then a huge paragraph; a text grown at its end and its lines kept for another layout. Never a fault; the measure stays within
 // what was asked.
 #include "FuzzCheck.h"
 
 #include "kit/text/Font.h"
+#include "kit/text/LineBreaker.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -48,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Qt::Alignment alignment = flags % 3 == 0 ? Qt::AlignLeft : flags % 3 == 1 ? Qt::AlignHCenter : Qt::AlignRight;
     QString text(qsizetype(size / 2), Qt::Uninitialized);
     std::memcpy(text.data(), data, size_t(text.size()) * 2);
+    // Now and then repeated past the length of a paragraph that Qt is given a window at a time.
+    if (flags >= 224 && !text.isEmpty())
+        text = text.repeated(kit::LineBreaker::kHugeParagraph / text.size() + 1);
 
     const kit::Font font = kit::Font::systemFont(points, kit::Font::Weight(flags / 3 % 4));
     const kit::Rect measured = font.boundingRect(text, {width, kit::Font::kUnlimited}, maxLines);
