@@ -228,9 +228,14 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const Qt::Alignment lineAlignment =
             (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : (alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
         const double width = std::max(0.0, area.width);
+        // Laid out on a line of its own, whose trailing spaces Qt would align: without them (a
+        // face that draws colour emoji draws spaces blank).
+        QStringView trimmed = piece;
+        while (trimmed.endsWith(QLatin1Char(' ')))
+            trimmed.chop(1);
         if (const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-                EmojiPictures::standInLine(painter, font, key, piece, lineAlignment, width)) {
-            EmojiPictures::drawStandInLine(painter, font, key, piece, *standIns, origin, color);
+                EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width)) {
+            EmojiPictures::drawStandInLine(painter, font, key, trimmed, *standIns, origin, color);
             continue;
         }
         // Else the line as Qt lays it out after the characters before it in the paragraph.

@@ -219,6 +219,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("cut text with U+%1 far past the cut").arg(quint32(kept), 4, 16)))
                 << QStringLiteral("abc ") + QStringLiteral("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(60) + QChar(kept)
                        + QStringLiteral("jkl mno");
+        QTest::newRow("emoji before two spaces, aligned centre and right")
+            << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi");
         QTest::newRow("Hindi lines ending in a mark")
             << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
         // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
