@@ -12,8 +12,8 @@ namespace kit {
 
 // Breaks a text into lines as Qt's layout of each whole paragraph does, only as far as it is
 // shown, and keeps the last texts broken on each thread so that measuring and painting them again
-// costs nothing. A paragraph is given to Qt whole, or broken in pieces a few lines long where that
-// gives Qt's lines (ParagraphPath).
+// costs nothing. A paragraph is given to Qt whole (a window at a time when it is huge), or broken
+// in pieces a few lines long where that gives Qt's lines (ParagraphPath).
 class LineBreaker final {
 public:
     // A paragraph that Qt is given a window at a time (WholeParagraphs) when it does not go in

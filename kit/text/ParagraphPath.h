@@ -9,11 +9,11 @@ namespace kit {
 // layout of the whole paragraph. Qt's whole paragraph is the reference; pieces serve where it is
 // slow (a long paragraph: a run without spaces costs Qt its length squared; colour emoji: Qt
 // decodes each one's picture every time it measures or draws it), and only for paragraphs whose
-// every character is of a kind the differential test (tests/kit/tst_textlayout) shows laid out and
+// every character is of a kind the differential test (tests/kit/tst_textoracle) shows laid out and
 // drawn in pieces exactly as in the whole paragraph: left-to-right letters, digits and
 // punctuation of Latin and CJK text, and colour emoji sequences. Anything else (other scripts,
 // right-to-left text, marks, format and control characters, flag letters the face pairs otherwise)
-// goes to Qt whole.
+// goes to Qt whole (a window at a time when it is huge: LineBreaker::kHugeParagraph).
 class ParagraphPath final {
 public:
     static constexpr qsizetype kLongParagraph = 1024;
