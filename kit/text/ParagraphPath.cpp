@@ -63,14 +63,8 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
         const bool pair = unit.isHighSurrogate() && !last && paragraph.at(i + 1).isLowSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(unit, paragraph.at(i + 1)) : unit.unicode();
         if (regionalIndicator(c)) {
-            if (flagsFrom < 0) {
-                // Flag letters right after an emoji cluster: where its pictures part from the
-                // flags is not where Qt's shaping pairs them.
-                const char32_t before = codePointBefore(paragraph, i);
-                if (pictograph(before) || before == kEmojiPresentation || before == kZeroWidthJoiner)
-                    return false;
+            if (flagsFrom < 0)
                 flagsFrom = i;
-            }
             emoji = true;
         } else {
             if (flagsFrom >= 0 && !flagRunTaken(i))
