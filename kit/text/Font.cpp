@@ -228,10 +228,12 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const Qt::Alignment lineAlignment =
             (alignment & Qt::AlignHCenter) ? Qt::AlignHCenter : (alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
         const double width = std::max(0.0, area.width);
-        // Laid out on a line of its own, whose trailing spaces Qt would align: without them (a
-        // face that draws colour emoji draws spaces blank).
+        // Laid out on a line of its own, whose trailing spaces Qt would align: without them where
+        // the paragraph goes on after them, as Qt aligns a line broken after spaces; with them at
+        // its end, which Qt aligns as part of its last line (a face that draws colour emoji draws
+        // spaces blank).
         QStringView trimmed = piece;
-        while (trimmed.endsWith(QLatin1Char(' ')))
+        while (line.start + piece.size() < line.paragraphEnd && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
         if (const std::unique_ptr<EmojiPictures::StandInLine> standIns =
                 EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width)) {

@@ -221,6 +221,8 @@ private slots:
                        + QStringLiteral("jkl mno");
         QTest::newRow("emoji before two spaces, aligned centre and right")
             << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi");
+        QTest::newRow("emoji and spaces ending paragraphs, aligned centre and right")
+            << QStringLiteral("abc \U0001F389 \ndef \u2728  \nghi \U0001F469\u200D\U0001F467 ");
         QTest::newRow("Hindi lines ending in a mark")
             << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
         // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
