@@ -90,6 +90,31 @@ bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
+EmojiClusters::Walk::Walk(QStringView text)
+    : text(text)
+    , graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size())
+{
+}
+
+qsizetype EmojiClusters::Walk::next()
+{
+    if (at >= text.size())
+        return -1;
+    qsizetype end = -1;
+    if (regionalIndicatorAt(text, at) && regionalIndicatorAt(text, at + 2)) {
+        end = at + 4;
+        // with what extends the flag
+        graphemes.setPosition(end);
+        if (end < text.size() && !regionalIndicatorAt(text, end) && !graphemes.isAtBoundary())
+            end = graphemes.toNextBoundary();
+    } else {
+        graphemes.setPosition(at);
+        end = graphemes.toNextBoundary();
+    }
+    at = end > at ? end : text.size();
+    return at;
+}
+
 bool EmojiClusters::pairedAsClusters(const QFont& font, const QString& fontKey, QStringView run)
 {
     return measure(font, fontKey, run.toString()).glyphs * 4 == run.size();

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace kit {
@@ -40,6 +41,21 @@ public:
     {
         return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300);
     }
+    // The clusters of a text one after another as the face shapes them: Qt's grapheme clusters,
+    // but flag letters two by two from the start of their run. After another emoji Qt's clusters
+    // leave a run's first letter alone and pair the rest from its second, while the face, shaping the
+    // run whole, draws a flag of the first two: a cluster measured or drawn alone must be the flag.
+    class Walk final {
+    public:
+        explicit Walk(QStringView text);
+        // The end of the next cluster; -1 after the last.
+        qsizetype next();
+
+    private:
+        QStringView text;
+        QTextBoundaryFinder graphemes;
+        qsizetype at = 0;
+    };
     // Lays out the whole of `layout`'s text on one line, however wide, and gives that line.
     static QTextLine aloneOnALine(QTextLayout& layout);
     // The advance of `text` alone on a line, in 1/64.

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <vector>
 
@@ -108,10 +107,10 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
     thread_local std::vector<PlacedCluster> clusters;
     clusters.clear();
     const QPointF device = painter.deviceTransform().map(origin);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), line.size());
+    EmojiClusters::Walk walk(line);
     qint64 x = qRound64(device.x() * kSubpixel);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = walk.next(); end > 0; start = end, end = walk.next()) {
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, line.mid(start, end - start).toString());
         if (!cluster.colourEmoji)

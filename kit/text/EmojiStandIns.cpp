@@ -75,18 +75,11 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
     };
     std::vector<Found> found;
     qint64 colourEmoji = 0;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
+    EmojiClusters::Walk clusters(piece);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = clusters.next(); end > 0; start = end, end = clusters.next()) {
         if (!EmojiClusters::mayBeEmoji(piece.at(start)))
             continue;
-        // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
-        // between them, and the face draws them as one flag.
-        if (end - start == 2 && EmojiClusters::regionalIndicatorAt(piece, start) &&
-            EmojiClusters::regionalIndicatorAt(piece, end)) {
-            const qsizetype next = graphemes.toNextBoundary();
-            end = next > 0 ? next : end;
-        }
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, piece.mid(start, end - start).toString());
         colourEmoji += cluster.pictured;

@@ -96,12 +96,12 @@ Emoji emojiLineAt(const QFont& font, const QString& fontKey, QStringView paragra
     length = std::min(length, paragraph.size() - from);
     const bool toTheEnd = from + length == paragraph.size();
     const QStringView window = paragraph.mid(from, length);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, window.data(), window.size());
+    EmojiClusters::Walk clusters(window);
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, window.data(), window.size());
     const qint64 limit = qRound64(std::clamp(width, 0.0, double(std::numeric_limits<int>::max() / 64)) * 64);
     qint64 used = 0;
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = clusters.next(); end > 0; start = end, end = clusters.next()) {
         if (end == window.size() && !toTheEnd)
             return Emoji::LookFurther; // the cluster may go on past the window
         const EmojiClusters::Cluster cluster =
@@ -138,15 +138,25 @@ qsizetype pieceEnd(QStringView paragraph, qsizetype from, qsizetype end)
         start -= 2;
     const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
-    graphemes.setPosition(end - start);
-    if (graphemes.isAtBoundary())
-        return end;
-    const qsizetype before = graphemes.toPreviousBoundary();
-    if (before > 0 && start + before > from)
-        return start + before;
-    graphemes.setPosition(end - start);
-    const qsizetype after = graphemes.toNextBoundary();
-    return after > 0 ? start + after : stop;
+    const auto found = [&]() -> qsizetype {
+        graphemes.setPosition(end - start);
+        if (graphemes.isAtBoundary())
+            return end;
+        const qsizetype before = graphemes.toPreviousBoundary();
+        if (before > 0 && start + before > from)
+            return start + before;
+        graphemes.setPosition(end - start);
+        const qsizetype after = graphemes.toNextBoundary();
+        return after > 0 ? start + after : stop;
+    }();
+    // After other emoji Qt's clusters pair flag letters from a run's second letter; the face pairs
+    // them from its first (EmojiClusters::Walk).
+    qsizetype run = found;
+    while (run - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, run - 2))
+        run -= 2;
+    if ((found - run) % 4 == 2 && EmojiClusters::regionalIndicatorAt(paragraph, found))
+        return found - 2 > from ? found - 2 : found + 2;
+    return found;
 }
 
 void countGiven(qsizetype characters)

@@ -223,6 +223,13 @@ private slots:
             << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi");
         QTest::newRow("emoji and spaces ending paragraphs, aligned centre and right")
             << QStringLiteral("abc \U0001F389 \ndef \u2728  \nghi \U0001F469\u200D\U0001F467 ");
+        QTest::newRow("flag letters after a joined sequence")
+            << QStringLiteral("le\u00E9tuzx 6.5%  \U0001F3F3\uFE0F\u200D\U0001F308\U0001F1E7\U0001F1ED\U0001F1E9"
+                              "\U0001F1E9\U0001F1F9\U0001F1EA\nxvjrnlhqws \U0001F469\u200D\U0001F4BB\U0001F1EF\U0001F1F5");
+        QTest::newRow("flag letters after an emoji")
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd");
+        QTest::newRow("flag letters after emoji, a long paragraph")
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(30);
         QTest::newRow("Hindi lines ending in a mark")
             << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
         // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
