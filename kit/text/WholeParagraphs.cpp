@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace kit {
@@ -80,6 +81,38 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     return **drawn.layouts.insert(key, std::move(layout));
 }
 
+// The least width from `kept` to `limit` at which a layout of `line` of `span` alone keeps it on
+// one line. Qt laying a line out again keeps one that ends in a paragraph separator where a fresh
+// layout does not: that one counts the ink of the glyph before the separator.
+double keptAfresh(const QFont& font, const WholeParagraphs::Span& span, QStringView line, double kept, double limit)
+{
+    Qt::LayoutDirection direction = span.direction;
+    if (direction == Qt::LayoutDirectionAuto)
+        direction = span.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextLayout layout(line.toString(), font);
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, direction));
+    layout.setCacheEnabled(true);
+    const auto keeps = [&](double width) {
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        const bool whole = first.textLength() == line.size();
+        layout.endLayout();
+        return whole;
+    };
+    if (keeps(kept))
+        return kept;
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(kept * 64);
+    if (!keeps(double(fits) / 64))
+        return kept;
+    while (fits - breaksOtherwise > 1) {
+        const qint64 middle = (fits + breaksOtherwise) / 2;
+        (keeps(double(middle) / 64) ? fits : breaksOtherwise) = middle;
+    }
+    return double(fits) / 64;
+}
+
 void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 {
     line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
@@ -102,7 +135,10 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         return false;
     }
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
+        double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
+        const QStringView text = span.text.mid(line.textStart(), line.textLength());
+        if (text.endsWith(QChar::ParagraphSeparator) && kept < lineWidthLimit(width))
+            kept = keptAfresh(font, span, text, kept, lineWidthLimit(width));
         take(line.textStart() - span.context, line.textLength(), kept);
     }
     layout.endLayout();
