@@ -81,9 +81,16 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     return **drawn.layouts.insert(key, std::move(layout));
 }
 
+// A character a line breaks after whatever follows, other than the separator of Font's paragraphs.
+bool mandatoryBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == QChar::ParagraphSeparator || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85;
+}
+
 // The least width from `kept` to `limit` at which a layout of `line` of `span` alone keeps it on
 // one line. Qt laying a line out again keeps one that ends in a paragraph separator where a fresh
-// layout does not: that one counts the ink of the glyph before the separator.
+// layout does not: that one counts the ink of the glyph before the separator (or another break).
 double keptAfresh(const QFont& font, const WholeParagraphs::Span& span, QStringView line, double kept, double limit)
 {
     Qt::LayoutDirection direction = span.direction;
@@ -137,7 +144,7 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
         const QStringView text = span.text.mid(line.textStart(), line.textLength());
-        if (text.endsWith(QChar::ParagraphSeparator) && kept < lineWidthLimit(width))
+        if (!text.isEmpty() && mandatoryBreak(text.back()) && kept < lineWidthLimit(width))
             kept = keptAfresh(font, span, text, kept, lineWidthLimit(width));
         take(line.textStart() - span.context, line.textLength(), kept);
     }

@@ -232,6 +232,7 @@ private slots:
             << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(30);
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029");
+        QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
         QTest::newRow("Hindi lines ending in a mark")
             << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
         // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
