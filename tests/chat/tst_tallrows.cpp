@@ -15,7 +15,7 @@
 #include "translator/QVTranslatorViewController.h"
 
 #include "kit/ui/Button.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/TabBar.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"

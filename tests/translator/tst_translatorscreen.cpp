@@ -13,7 +13,7 @@
 #include "services/QVToast.h"
 
 #include "kit/media/AudioSession.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationBar.h"

@@ -6,7 +6,7 @@
 #include "support/Touch.h"
 #include "support/WaitBounds.h"
 
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Label.h"
 
 #include <QJsonObject>
