@@ -10,6 +10,7 @@
 #include "support/Drawn.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 #include "writing/QVCategoryHIstoryViewController.h"
 #include "writing/QVHIstoryDetailViewController.h"
 #include "writing/QVResultTextView.h"
@@ -100,7 +101,7 @@ private slots:
                 return cell && cell->contentButton->currentTitle() == answer
                        && drawnIn(window.grab().toImage(), inWindow(cell->contentButton).intersected(window.rect()));
             };
-            QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), waits::bound(30000));
             saveSnapshot(&window, QStringLiteral("faceless-chat-") + QString::fromLatin1(QTest::currentDataTag()));
             delete tabs;
         }
