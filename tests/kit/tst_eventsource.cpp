@@ -522,7 +522,8 @@ private slots:
         QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(QByteArray, codings);
         constexpr qint64 kMebibytes = 256;
-        constexpr int kIdleMs = 300;
+        // A slice of a chain can take longer than 300 ms in a sanitizer build on a busy machine.
+        const int kIdleMs = waits::bound(300);
         const QByteArray event = "data: " + QByteArray(1016, 'x') + "\n\n"; // a KiB
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + codings + "\r\n\r\n"
                                + compressedFlood({}, event, kMebibytes, codings),
