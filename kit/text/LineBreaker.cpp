@@ -521,7 +521,8 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
     // A sequence or a run of flags may go on across where the text ended.
     const qsizetype seam = std::max(entry.paragraph, old - 32);
     const bool stillPieces = entry.pieces && entry.paragraph < old
-                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam));
+                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam))
+                             && !ParagraphPath::flagsCutByQt(QStringView(text).mid(entry.paragraph, end - entry.paragraph));
     int dropped = 0;
     while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
         entry.lines.pop_back();

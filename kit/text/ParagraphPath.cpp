@@ -1,6 +1,7 @@
 #include "kit/text/ParagraphPath.h"
 
 #include "kit/text/EmojiClusters.h"
+#include "kit/text/LineBreaker.h"
 
 #include <QChar>
 
@@ -102,8 +103,21 @@ bool ParagraphPath::isPlain(const QFont& font, const QString& fontKey, QStringVi
 bool ParagraphPath::inPieces(const QFont& font, const QString& fontKey, QStringView paragraph)
 {
     bool emoji = false;
-    return scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); })
-           && (emoji || paragraph.size() > kLongParagraph);
+    if (!scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); }))
+        return false;
+    return !flagsCutByQt(paragraph) && (emoji || paragraph.size() > kLongParagraph);
+}
+
+bool ParagraphPath::flagsCutByQt(QStringView paragraph)
+{
+    // A huge one stays in pieces: Qt's windows are shaped across the cuts too.
+    if (paragraph.size() <= kQtItemLength || paragraph.size() > LineBreaker::kHugeParagraph)
+        return false;
+    for (qsizetype i = 0; i + 1 < paragraph.size(); ++i) {
+        if (EmojiClusters::regionalIndicatorAt(paragraph, i))
+            return true;
+    }
+    return false;
 }
 
 } // namespace kit

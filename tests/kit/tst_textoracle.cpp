@@ -229,7 +229,7 @@ private slots:
         QTest::newRow("flag letters after an emoji")
             << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd");
         QTest::newRow("flag letters after emoji, a long paragraph")
-            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(30);
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(160);
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029");
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
