@@ -6,7 +6,7 @@
 // a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
 // the reveal of a 200-character answer against the devserver: first character to end (target
 // within 1 % of 200 x 0.05 s = 10 s); and stored answers of about a million UTF-16 units (a short
-// answer beside them) in several scripts and mixes, on a display and offscreen, each from a fresh
+// answer beside them) in several scripts and mixes (nested isolates and embeddings among them), on a display and offscreen, each from a fresh
 // process launched on the tab bar: the longest stall of the main thread while the chat opens on it
 // (target 300 ms), when its tab is clicked again after another's (target 100 ms) and while the
 // wheel scrolls up through it (target 100 ms).
@@ -338,13 +338,14 @@ constexpr int kChatTab = 2;
 constexpr int kTabRoundTrips = 2;
 
 // The answers of the table, each about a megabyte of UTF-16 but the first.
-const std::array<const char*, 6> kAnswerNames = {
+const std::array<const char*, 7> kAnswerNames = {
     "a short answer",
     "words, emoji, Chinese mixed",
     "Hebrew and Arabic",
     "combining marks, ~25 per letter",
     "one word of letters and emoji",
     "Chinese without spaces",
+    "nested isolates and embeddings",
 };
 
 // Words from `words` separated by spaces, a line break now and then, up to `length`; the same
@@ -401,6 +402,13 @@ QString answerOfKind(int kind)
         return repeated(unit);
     }
     case 5: return repeated(QStringLiteral("床前明月光，疑是地上霜。舉頭望明月，低頭思故鄉。今天天气很好我们一起去公园散步"));
+    case 6:
+        // Hebrew, Arabic and Latin words in isolates and embeddings nested a few levels deep.
+        return wordsOf({QStringLiteral("\u2067שלום \u2066hello \u202Bعالم 42\u202C\u2069\u2069"),
+                        QStringLiteral("\u2068مرحبا\u2069"), QStringLiteral("\u202Aabc \u202Bדף\u202C ok\u202C"),
+                        QStringLiteral("\u2066\u2067\u2068x 3.5 \u05D0\u2069\u2069\u2069"), QStringLiteral("words"),
+                        QStringLiteral("\u202Eoverride\u202C"), QStringLiteral("עוד."), QStringLiteral("و 2024")},
+                       kAnswerLength, 43);
     default: return QStringLiteral("Sure, here it is: a short answer.");
     }
 }

@@ -21,7 +21,7 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/net/EventStreamParser.h"
 #include "kit/security/Keychain.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"

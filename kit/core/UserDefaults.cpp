@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -26,6 +27,12 @@ std::unique_ptr<UserDefaults>& standardStorage()
     return defaults;
 }
 QMutex standardLock;
+
+void synchronizeStandard()
+{
+    if (auto& defaults = standardStorage())
+        defaults->synchronize();
+}
 
 bool isInteger(const QVariant& value)
 {
@@ -53,12 +60,11 @@ UserDefaults& UserDefaults::standardUserDefaults()
     auto& defaults = standardStorage();
     if (!defaults) {
         defaults.reset(new UserDefaults());
-        // Whatever is still unsaved when the process ends is written then.
+        // Whatever is still unsaved when the process ends is written then, whether it ends
+        // through exit or quick_exit (which destroys nothing, for threads still running).
         static const bool registered = [] {
-            std::atexit([] {
-                if (auto& d = standardStorage())
-                    d->synchronize();
-            });
+            std::atexit(&synchronizeStandard);
+            std::at_quick_exit(&synchronizeStandard);
             return true;
         }();
         Q_UNUSED(registered);

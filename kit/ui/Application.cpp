@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTranslator>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace kit {
@@ -80,15 +82,21 @@ void Application::watchForLostDisplay(QtMsgType type, const QMessageLogContext& 
     if (previousMessageHandler)
         previousMessageHandler(type, context, message);
     // Qt's X11 connection calls exit(1) right after this warning, from inside the run loop on the
-    // main thread; every widget is still there, but the statics go before any exit handler could
-    // run. This is the last moment the process can keep what is under way.
+    // main thread; every widget is still there. This is the last moment the process can keep what
+    // is under way.
     if (type != QtWarningMsg || !message.startsWith(QLatin1String("The X11 connection broke")))
         return;
     auto* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread() || !inRunLoop.exchange(false))
         return;
-    qCWarning(lcKit) << "the display went away: keeping what is under way before Qt ends the process";
+    qCWarning(lcKit) << "the display went away: keeping what is under way before the process ends";
     shared().willTerminate();
+    // Everything asked for is on the disk. Qt's exit(1) would now destroy every static object
+    // while threads still run and use them (the listener answering a later launch, the global
+    // pool, Qt's own), and crash in them; quick_exit ends the process with the same status
+    // without destroying anything, after its own handlers (the user defaults' last write).
+    std::fflush(nullptr);
+    std::quick_exit(1);
 }
 
 std::vector<Window*> Application::windows() const

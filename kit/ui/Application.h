@@ -34,8 +34,9 @@ public:
 
     // Runs the run loop until the application quits and returns its status. SIGTERM, SIGINT and
     // SIGHUP quit it (QuitSignals). When the display goes away, Qt's X11 connection warns and then
-    // ends the process with exit(1) from inside the loop: at that warning willTerminateNotification
-    // is posted and the saves waited for, as a quit does.
+    // would end the process with exit(1) from inside the loop: at that warning willTerminateNotification
+    // is posted and the saves waited for, as a quit does, and the process ends with status 1
+    // through std::quick_exit (no static object is destroyed under the threads still running).
     int run();
 
     [[nodiscard]] std::vector<Window*> windows() const;

@@ -2,8 +2,8 @@
 
 #include "kit/ui/Application.h"
 #include "kit/ui/ApplicationDelegate.h"
-#include "kit/ui/Font.h"
-#include "kit/ui/FontWarmUp.h"
+#include "kit/text/Font.h"
+#include "kit/text/FontWarmUp.h"
 #include "kit/core/Log.h"
 #include "kit/ui/LaunchProbe.h"
 #include "kit/ui/SharedGraphicsContext.h"

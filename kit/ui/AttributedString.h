@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 #include "kit/ui/AttributedString.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/View.h"
 
 class QPainter;

@@ -1,7 +1,7 @@
 #include "kit/ui/TextView.h"
 
 #include "kit/ui/Application.h"
-#include "kit/ui/FontWarmUp.h"
+#include "kit/text/FontWarmUp.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/TextChange.h"
 #include "kit/ui/Pasteboard.h"

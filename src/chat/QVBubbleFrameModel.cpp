@@ -3,7 +3,7 @@
 #include "model/QVChatModel.h"
 #include "services/QVLayout.h"
 
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 
 #include <algorithm>
 

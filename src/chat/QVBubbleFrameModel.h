@@ -1,6 +1,6 @@
 #pragma once
 #include "kit/core/Geometry.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 
 #include <QString>
 #include <memory>

@@ -104,7 +104,7 @@ kit::TableViewCell* QVChatRoadScreen::cellForRowAtIndexPath(kit::TableView* tabl
 
 // ---- the road -----------------------------------------------------------------------------------
 
-void QVChatRoadScreen::addQuestionRows(const QString& text)
+void QVChatRoadScreen::addQuestionRows(const QString& text, std::function<void()> request)
 {
     answerUnderWay = true;
     auto question = std::make_shared<QVChatModel>();
@@ -144,8 +144,28 @@ void QVChatRoadScreen::addQuestionRows(const QString& text)
 
     chatTabV->reloadData();
     scrollToEnd(true);
-    // On disk before the request goes: whatever ends the process, the question stays.
-    saveChatRecords();
+    // On disk before the request goes, so before any of its answer shows: whatever ends the
+    // process, the question stays. A slow disk only delays the answer.
+    saveChatRecords([this, request = std::move(request)] {
+        if (answerUnderWay)
+            request();
+    });
+}
+
+void QVChatRoadScreen::saveOnGlobalQueue(std::function<void()> task, std::function<void()> saved)
+{
+    if (!saved) {
+        kit::Dispatch::globalAsync(std::move(task));
+        return;
+    }
+    QPointer<QObject> weak(screenObject());
+    kit::Dispatch::globalAsync([task = std::move(task), weak, saved = std::move(saved)] {
+        task();
+        kit::Dispatch::mainAsync([weak, saved] {
+            if (weak)
+                saved();
+        });
+    });
 }
 
 void QVChatRoadScreen::handleChatReply(const std::optional<QByteArray>& data, bool success)

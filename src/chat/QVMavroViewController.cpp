@@ -129,7 +129,7 @@ void QVMavroViewController::showChatHistory(std::optional<QVChatModels> stored, 
         }
     }
     if (std::exchange(saveAfterLoad, false))
-        saveChatRecords();
+        saveChatRecords(std::exchange(savedAfterLoad, {}));
 }
 
 void QVMavroViewController::startHeaderTimer()
@@ -188,14 +188,14 @@ void QVMavroViewController::sendButtonClickWithText(const QString& text)
 {
     questionUnderWay = true;
     headV->setUserInteractionEnabled(false);
-    addQuestionRows(text);
-
-    QPointer<QVMavroViewController> weak(this);
-    QVNetworkRequest::postRequest(QVUrl::tokenUrl(), std::nullopt,
-                                  [weak, text](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
-                                      if (weak)
-                                          weak->handleTokenReply(text, data, success);
-                                  });
+    addQuestionRows(text, [this, text] {
+        QPointer<QVMavroViewController> weak(this);
+        QVNetworkRequest::postRequest(QVUrl::tokenUrl(), std::nullopt,
+                                      [weak, text](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
+                                          if (weak)
+                                              weak->handleTokenReply(text, data, success);
+                                      });
+    });
 }
 
 void QVMavroViewController::handleTokenReply(const QString& question, const std::optional<QByteArray>& data, bool success)
@@ -223,14 +223,16 @@ void QVMavroViewController::showReplyFailure()
     QVChatRoadScreen::showReplyFailure();
 }
 
-void QVMavroViewController::saveChatRecords()
+void QVMavroViewController::saveChatRecords(std::function<void()> saved)
 {
     // Until the stored rows are in, a write would lose them: it waits for them.
     if (loadingHistory) {
         saveAfterLoad = true;
+        if (saved)
+            savedAfterLoad = std::move(saved);
         return;
     }
-    kit::Dispatch::globalAsync(QVSaveReadChatTool::saveModelsTask(recordsToSave()));
+    saveOnGlobalQueue(QVSaveReadChatTool::saveModelsTask(recordsToSave()), std::move(saved));
 }
 
 void QVMavroViewController::restoreChatInput()

@@ -72,7 +72,7 @@ private:
     using QVChatRoadScreen::copyRowText;
     using QVChatRoadScreen::chatTabVTap;
     void showReplyFailure() override;
-    void saveChatRecords() override;
+    void saveChatRecords(std::function<void()> saved = {}) override;
     void restoreChatInput() override;
     void clearClick() override;
 
@@ -80,6 +80,7 @@ private:
     // waits for it.
     bool loadingHistory = false;
     bool saveAfterLoad = false;
+    std::function<void()> savedAfterLoad;
     // From a send until the answer has ended, failed or been stopped.
     bool questionUnderWay = false;
 };

@@ -190,15 +190,14 @@ void QVToolboxChatViewController::keyboardwillhiddenWithNoti(const kit::Notifica
 
 void QVToolboxChatViewController::sendButtonClickWithText(const QString& text)
 {
-    addQuestionRows(text);
-
     // The prompt and the text as one message; the row shows the text alone.
-    const QString content = toolBoxContentPrefix + text;
-    QPointer<QVToolboxChatViewController> weak(this);
-    QVNetworkRequest::postRequest(QVUrl::tokenUrl(), std::nullopt,
-                                  [weak, content](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
-                                      handleTokenReply(weak, content, data, success);
-                                  });
+    addQuestionRows(text, [this, content = toolBoxContentPrefix + text] {
+        QPointer<QVToolboxChatViewController> weak(this);
+        QVNetworkRequest::postRequest(QVUrl::tokenUrl(), std::nullopt,
+                                      [weak, content](const auto&, const auto&, const std::optional<QByteArray>& data, bool success) {
+                                          handleTokenReply(weak, content, data, success);
+                                      });
+    });
 }
 
 void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewController> screen, const QString& content,
@@ -216,9 +215,9 @@ void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewCon
         });
 }
 
-void QVToolboxChatViewController::saveChatRecords()
+void QVToolboxChatViewController::saveChatRecords(std::function<void()> saved)
 {
-    kit::Dispatch::globalAsync(QVSaveReadToolboxTool::saveModelsTask(recordsToSave(), plistName));
+    saveOnGlobalQueue(QVSaveReadToolboxTool::saveModelsTask(recordsToSave(), plistName), std::move(saved));
 }
 
 void QVToolboxChatViewController::restoreChatInput()

@@ -75,6 +75,6 @@ private:
     using QVChatRoadScreen::saveChatAndRestoreInput;
     using QVChatRoadScreen::copyRowText;
     using QVChatRoadScreen::chatTabVTap;
-    void saveChatRecords() override;
+    void saveChatRecords(std::function<void()> saved = {}) override;
     void restoreChatInput() override;
 };

@@ -558,12 +558,23 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
 
     chatTabV->reloadData();
     scrollToEnd(true);
-    // On disk before the request goes: whatever ends the process, the question stays.
-    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped()));
-
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), text},
                                                       {QStringLiteral("lang"), languageStr_zh}})
                                 .toJson(QJsonDocument::Compact);
+    // On disk before the request goes, so before any of its answer shows: whatever ends the
+    // process, the question stays. A slow disk only delays the answer.
+    QPointer<QVTranslatorViewController> weak(this);
+    kit::Dispatch::globalAsync([weak, turn, body, save = QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped())] {
+        save();
+        kit::Dispatch::mainAsync([weak, turn, body] {
+            if (weak && weak->isCurrent(turn))
+                weak->requestTranslation(turn, body);
+        });
+    });
+}
+
+void QVTranslatorViewController::requestTranslation(quint64 turn, const QByteArray& body)
+{
     // A stored identifier that could not be sent as a header (empty, over-long, or holding a
     // control character) is no identifier: the login gets a real one.
     const std::optional<QString> identifier = kit::Keychain::passwordForService(QVUserInfo::keychainService(), kUserUUID);

@@ -152,6 +152,8 @@ private:
     [[nodiscard]] int languageIndex(const QString& name) const;
 
     // The stream.
+    // The question's turn, once the question is on the disk: the login if needed, then the stream.
+    void requestTranslation(quint64 turn, const QByteArray& body);
     // The login's "uuid" (none for a failed login) starts the stream or fails the answer.
     void handleLoginReply(quint64 turn, const QByteArray& body, const std::optional<QString>& identifier);
     void startTranslation(quint64 turn, const QString& identifier, const QByteArray& body);

@@ -7,7 +7,7 @@
 #include "writing/QVArticleView.h"
 
 #include "kit/ui/Button.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"

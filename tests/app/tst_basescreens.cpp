@@ -1,4 +1,5 @@
 #include "support/Snapshot.h"
+#include "support/WaitBounds.h"
 #include "app/QVBaseMainViewController.h"
 #include "app/QVBaseViewController.h"
 #include "app/QVNavigationController.h"
@@ -80,7 +81,7 @@ private slots:
         env.insert(QStringLiteral("TALQO_SCREEN"), screen);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--layout")});
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(waits::bound(60000)));
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);
     }
 

@@ -13,6 +13,7 @@
 #include "support/Keys.h"
 #include "support/ServiceSettings.h"
 #include "support/VirtualDisplay.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
 
@@ -47,10 +48,14 @@ const QString kQuestion = QStringLiteral("Tell me");
 // Typed out a character every twentieth of a second: far longer than any case waits.
 const QString kLongAnswer = QStringLiteral("An answer long enough to be typed out for many seconds. ").repeated(20);
 const QStringList kEarlier{QStringLiteral("q:An earlier question"), QStringLiteral("a:An earlier answer")};
-constexpr int kLongConversation = 20000;
-constexpr int kProcessMs = 60000;
+// The quit's save of a long conversation costs by the byte, its load in the chat by the row: fewer,
+// longer answers (about 2,500 characters) keep the quit saving for about half a second on a plain
+// build (seconds in a sanitizer build), as 20,000 short ones did, for a fifth of their loading.
+constexpr int kLongConversation = 4000;
+constexpr int kLongAnswerRepeats = 70;
+constexpr int kProcessMs = waits::bound(60000);
 // A child gives up on each step before its parent gives up on it, and says where it stood.
-constexpr int kChildWaitMs = 40000;
+constexpr int kChildWaitMs = waits::bound(40000);
 // The slow disk: every fsync of the child takes this long (a save syncs its file and its folder).
 constexpr int kSlowSyncMs = 4000;
 
@@ -162,12 +167,14 @@ void onRoot(const QString& root, Work work)
     qputenv("TALQO_HOME", previous);
 }
 
-// The data root as a person left it: the interface language, and `rows` in the AI chat.
+// The data root as a person left it: the interface language, the user's identifier, and `rows` in
+// the AI chat.
 void prepareRoot(const QString& root, const QStringList& rows)
 {
     onRoot(root, [&rows] {
         kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
         kit::UserDefaults::standardUserDefaults().synchronize();
+        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         QVSaveReadChatTool::saveModels(chatrecords::make(rows));
         QVSaveReadLanguageTool::saveModels(chatrecords::make(kEarlier));
     });
@@ -261,36 +268,44 @@ class EndingsTest : public QObject {
     Q_OBJECT
 private slots:
     // What each ending keeps: the question always; what was shown of the answer, marked stopped,
-    // whenever the process gets to run its quit path.
+    // whenever the process gets to run its quit path. On a slow disk the question is on it before
+    // any of its answer shows: a kill then keeps it.
     void endingKeepsTheQuestion_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("ending");
         QTest::addColumn<int>("exitCode"); // -1: killed
-        QTest::newRow("SIGTERM") << QStringLiteral("chat") << QStringLiteral("SIGTERM") << 0;
-        QTest::newRow("SIGINT") << QStringLiteral("chat") << QStringLiteral("SIGINT") << 0;
-        QTest::newRow("SIGHUP") << QStringLiteral("chat") << QStringLiteral("SIGHUP") << 0;
-        QTest::newRow("SIGKILL") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1;
+        QTest::addColumn<bool>("slowSync");
+        QTest::newRow("SIGTERM") << QStringLiteral("chat") << QStringLiteral("SIGTERM") << 0 << false;
+        QTest::newRow("SIGINT") << QStringLiteral("chat") << QStringLiteral("SIGINT") << 0 << false;
+        QTest::newRow("SIGHUP") << QStringLiteral("chat") << QStringLiteral("SIGHUP") << 0 << false;
+        QTest::newRow("SIGKILL") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1 << false;
         // Qt's X11 connection ends the process with exit(1) when the server goes.
-        QTest::newRow("display lost") << QStringLiteral("chat") << QStringLiteral("display") << 1;
-        QTest::newRow("translator, SIGTERM") << QStringLiteral("translator") << QStringLiteral("SIGTERM") << 0;
+        QTest::newRow("display lost") << QStringLiteral("chat") << QStringLiteral("display") << 1 << false;
+        QTest::newRow("translator, SIGTERM") << QStringLiteral("translator") << QStringLiteral("SIGTERM") << 0 << false;
+        QTest::newRow("SIGKILL on a slow disk") << QStringLiteral("chat") << QStringLiteral("SIGKILL") << -1 << true;
+        QTest::newRow("translator, SIGKILL on a slow disk") << QStringLiteral("translator") << QStringLiteral("SIGKILL") << -1 << true;
     }
     void endingKeepsTheQuestion()
     {
         QFETCH(QString, mode);
         QFETCH(QString, ending);
         QFETCH(int, exitCode);
+        QFETCH(bool, slowSync);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
         const auto display = displayFor(ending);
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");
         QProcess process;
-        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown"));
+        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown", slowSync));
         const bool translator = mode == QLatin1String("translator");
-        // Already on disk while the answer is under way.
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
-        QCOMPARE(storedRows(root.path(), translator), sent);
+        // On a slow disk, on it already, the moment the answer shows.
+        if (slowSync)
+            QCOMPARE(storedRows(root.path(), translator), sent);
+        // Else on it while the answer is under way, as fast as the disk.
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(root.path(), translator), sent, kChildWaitMs);
 
         endChild(process, ending, display.get());
         QVERIFY(process.waitForFinished(kProcessMs));
@@ -327,10 +342,9 @@ private slots:
     {
         QFETCH(int, delayMs);
         QTemporaryDir root;
-        // Answers of a real length (about 500 characters).
         QStringList earlier;
         for (int pair = 0; pair < kLongConversation / 2; ++pair)
-            earlier << kEarlier.first() << "a:" + QStringLiteral("Answer %1, as long as a real one. ").arg(pair).repeated(14);
+            earlier << kEarlier.first() << "a:" + QStringLiteral("Answer %1, as long as a real one. ").arg(pair).repeated(kLongAnswerRepeats);
         prepareRoot(root.path(), earlier);
         QProcess closing;
         QVERIFY(startChild(closing, QStringLiteral("close"), root.path(), QString(), "closing"));
@@ -371,9 +385,6 @@ private slots:
         QFETCH(int, exitCode);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
-        onRoot(root.path(), [] {
-            kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
-        });
         const auto display = displayFor(ending);
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");

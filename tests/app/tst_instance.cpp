@@ -3,6 +3,7 @@
 // (played by `nobody`, in a forked child that makes only system calls).
 #include "kit/core/UserDefaults.h"
 #include "support/OtherUser.h"
+#include "support/WaitBounds.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ namespace {
 
 const QByteArray kListening = "talqo.kit: answering later launches on this data folder";
 const QByteArray kForwarded = "talqo.kit: a later launch on this data folder asked this one to come forward";
-constexpr int kProcessMilliseconds = 15000;
+constexpr int kProcessMilliseconds = waits::bound(15000);
 
 // Variables set for the launch beside the root's (an empty value removes one).
 using Variables = QHash<QString, QString>;

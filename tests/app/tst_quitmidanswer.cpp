@@ -12,6 +12,7 @@
 #include "model/QVSaveReadToolboxTool.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "toolbox/QVToolboxChatViewController.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVNormalContentViewController.h"
@@ -32,7 +33,7 @@ const QString kLongAnswer = QStringLiteral("An answer long enough to be typed ou
 const QString kToolboxFile = QStringLiteral("boxPPT");
 const QString kToolboxTips = QStringLiteral("Please enter the outline of the PPT to be written");
 // Far beyond a quit; only a run loop that a close does not end waits for it.
-constexpr int kQuitWatchdogMs = 20000;
+constexpr int kQuitWatchdogMs = waits::bound(20000);
 constexpr int kNotQuit = 99;
 
 // The records of rows on screen (or in a file) as short texts; "none" without a file.
@@ -141,9 +142,9 @@ private slots:
         QCOMPARE(shownRows().mid(0, before.size() + 1), before + QStringList{"q:" + question});
         // Part shown: the streamed pieces (the stream stays open), or a few characters typed out.
         if (partShown && screenName == QLatin1String("translator"))
-            QTRY_COMPARE_WITH_TIMEOUT(shownAnswer(), QStringLiteral("Bonjour"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(shownAnswer(), QStringLiteral("Bonjour"), waits::bound(10000));
         else if (partShown)
-            QTRY_VERIFY_WITH_TIMEOUT(shownAnswer().size() >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(shownAnswer().size() >= 3, waits::bound(10000));
         const QStringList storedBefore = storedRows();
 
         QCOMPARE(closeAndRunUntilQuit(window.get()), 0);
@@ -177,7 +178,7 @@ private slots:
         openPushed(form);
         QVERIFY(keys::clickAndType(form->inputTextV, QStringLiteral("A text to sum up")));
         touch::tap(form->createBtn, form->createBtn->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(form->busy && form->resultTextV->text().size() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->busy && form->resultTextV->text().size() >= 3, waits::bound(10000));
 
         QCOMPARE(closeAndRunUntilQuit(window.get()), 0);
         QVERIFY(kit::AtomicFile::waitForAllReserved(0));

@@ -1,5 +1,6 @@
 // The real executable, started as a person would with a fresh data root, in snapshot mode.
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include "kit/core/UserDefaults.h"
 
@@ -36,7 +37,7 @@ private slots:
             env.remove(QStringLiteral("QT_QPA_PLATFORM")); // snapshot mode goes offscreen itself
             process.setProcessEnvironment(env);
             process.start(talqo, {QStringLiteral("--snapshot"), png});
-            QVERIFY(process.waitForFinished(60000));
+            QVERIFY(process.waitForFinished(waits::bound(60000)));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 0);
 
@@ -88,7 +89,7 @@ private slots:
         process.setProcessEnvironment(env);
         process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"),
                       {QStringLiteral("--snapshot"), home.path() + QStringLiteral("/shot.png")});
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(waits::bound(60000)));
         QCOMPARE(process.exitCode(), 0);
         QStringList ours;
         for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n')))
@@ -112,8 +113,9 @@ private slots:
         env.insert(QStringLiteral("TALQO_HOME"), home.path());
         process.setProcessEnvironment(env);
         process.start(talqo, {QStringLiteral("--snapshot"), blocker.fileName() + QStringLiteral("/shot.png")});
-        QVERIFY(process.waitForFinished(60000));
-        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.waitForFinished(waits::bound(60000)));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 1,
+                 process.readAllStandardError().right(4000).constData());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "support/ServiceSettings.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 #include "toolbox/QVToolboxChatViewController.h"
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
@@ -153,7 +154,7 @@ private:
     void close()
     {
         if (root)
-            QTRY_VERIFY_WITH_TIMEOUT(input->stopButton->isViewHidden(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(input->stopButton->isViewHidden(), waits::bound(30000));
         delete root.data();
         window.reset();
         input = nullptr;
@@ -177,8 +178,8 @@ private:
         QTRY_VERIFY(clear->isUserInteractionEnabled());
         QVERIFY(keys::clickAndType(input->chatTextV, question));
         keys::press(window.get(), Qt::Key_Return);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!input->stopButton->isViewHidden() || bubbleShown(answer), 10000); }();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(input->stopButton->isViewHidden() && bubbleShown(answer), 30000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!input->stopButton->isViewHidden() || bubbleShown(answer), waits::bound(10000)); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(input->stopButton->isViewHidden() && bubbleShown(answer), waits::bound(30000)); }();
     }
     QVBubbleTableViewCell* cellOf(const QString& text) const
     {
@@ -196,7 +197,7 @@ private:
     {
         QImage picture;
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(bubbleShown(text), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(bubbleShown(text), waits::bound(10000));
             QVBubbleTableViewCell* cell = cellOf(text);
             kit::Button* bubble = cell->contentButton;
             kit::Label* label = bubble->titleLabel();

@@ -6,7 +6,7 @@
 #include "services/QVLayout.h"
 
 #include "kit/ui/Button.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "kit/core/UserDefaults.h"

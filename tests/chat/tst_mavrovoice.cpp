@@ -20,6 +20,7 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -108,7 +109,7 @@ private slots:
     void cleanup()
     {
         if (screen)
-            QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), waits::bound(10000));
         delete screen.data();
         window.reset();
         QThreadPool::globalInstance()->waitForDone();

@@ -31,6 +31,7 @@
 #include "support/TempHome.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 
@@ -629,7 +630,7 @@ private:
     // Stops the reveal's own ticking once it has begun; the test ticks it by hand.
     std::shared_ptr<QVTimer> holdReveal()
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(screen->wordsTimer, 5000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(screen->wordsTimer, waits::bound(5000)); }();
         auto timer = screen->wordsTimer;
         timer->appleTimer->invalidate();
         return timer;
@@ -637,7 +638,7 @@ private:
     void waitIdle()
     {
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(!screen->wordsTimer && screen->rightButton->isUserInteractionEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->wordsTimer && screen->rightButton->isUserInteractionEnabled(), waits::bound(10000));
         }();
     }
     QWidget* input() const { return screen->chatTextV->inputWidget(); }

@@ -10,11 +10,12 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "toolbox/QVToolboxChatViewController.h"
 #include "translator/QVTranslatorViewController.h"
 
 #include "kit/ui/Button.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/TabBar.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
@@ -146,7 +147,7 @@ private slots:
                 chat->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(1, 0)));
             return cell && drawnIn(window->grab().toImage(), inWindow(cell->contentButton).intersected(window->rect()));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), waits::bound(30000));
         QVERIFY2(broken() - before < answer.size() / 10, qPrintable(QString::number(broken() - before)));
         for (int trip = 0; trip < 2; ++trip) {
             const kit::Rect other = tabs->tabBar()->itemFrame(kOtherTab);
@@ -199,7 +200,7 @@ private:
         window->makeKeyAndVisible();
         [&] { QTRY_VERIFY(shown->isAppeared()); }();
         // The stored rows are in once the table holds the tall one.
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(chat->chatTabV->numberOfRowsInSection(0) >= int(records.size()), 30000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(chat->chatTabV->numberOfRowsInSection(0) >= int(records.size()), waits::bound(30000)); }();
         return chat;
     }
 };

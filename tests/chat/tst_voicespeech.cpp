@@ -2,6 +2,7 @@
 
 #include "kit/media/SpeechModel.h"
 #include "support/SpokenAudio.h"
+#include "support/WaitBounds.h"
 
 // Spoken English through the real offline recogniser reaches the overlay's bubble.
 class VoiceSpeechTest final : public VoiceTestBase {
@@ -30,7 +31,7 @@ private slots:
             QVERIFY(audio->feed(kit::AudioPCMBuffer(speech.format(), std::vector<qint16>(samples.begin() + qsizetype(at),
                                                                                            samples.begin() + qsizetype(end)))));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->chatTextV->text().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlay()->chatTextV->text().isEmpty(), waits::bound(15000));
         QVERIFY(!overlay()->chatTextButton->isViewHidden());
         releaseTalk();
         QTRY_VERIFY(overlay()->chatSend->isUserInteractionEnabled());

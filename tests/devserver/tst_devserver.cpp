@@ -2,6 +2,7 @@
 // refused, the user store survives restarts and damage without giving an id twice.
 #include "Wire.h"
 
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -253,7 +254,7 @@ private slots:
             }
         });
         rounds.detach(); // a server that never stops must not hold up the test's end as well
-        QTRY_COMPARE_WITH_TIMEOUT(stopped->load(), 50, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopped->load(), 50, waits::bound(20000));
     }
 
     // Clients that send a byte now and then are cut off at the deadline instead of holding every worker.

@@ -3,6 +3,7 @@
 #include "kit/system/SettingsPage.h"
 #include "kit/media/SystemSound.h"
 #include "kit/testing/ScriptedAudioBackend.h"
+#include "support/WaitBounds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -228,7 +229,7 @@ private slots:
             runs.back()->start(QCoreApplication::applicationFilePath(), {kPlayClickAndExit});
         }
         for (const auto& run : runs) {
-            QVERIFY2(run->waitForFinished(60000), "a process that played the click did not exit");
+            QVERIFY2(run->waitForFinished(waits::bound(60000)), "a process that played the click did not exit");
             QCOMPARE(run->exitStatus(), QProcess::NormalExit);
             QVERIFY2(run->exitCode() == 0, qPrintable("threads started: " + run->readAllStandardOutput()));
         }

@@ -1,7 +1,7 @@
-#include "kit/ui/BlankFont.h"
-#include "kit/ui/EmojiSpacerFace.h"
-#include "kit/ui/EmojiStandIns.h"
-#include "kit/ui/Font.h"
+#include "kit/text/BlankFont.h"
+#include "kit/text/EmojiSpacerFace.h"
+#include "kit/text/EmojiStandIns.h"
+#include "kit/text/Font.h"
 
 #include <QFontDatabase>
 #include <QGlyphRun>

@@ -1,5 +1,5 @@
 #include "kit/ui/Button.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "support/Snapshot.h"

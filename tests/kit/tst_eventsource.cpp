@@ -8,6 +8,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonDocument>
@@ -338,9 +339,9 @@ private slots:
             QTRY_COMPARE(raw.answered(), 1);
             source.stop();
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, waits::bound(5000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::bound(3000));
     }
 
     // Through a forward proxy a stream runs as directly, over http and https (through a CONNECT
@@ -481,7 +482,7 @@ private slots:
         auto source = std::make_unique<kit::EventSource>(config);
         source->start();
         if (reason.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 10000, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 10000, waits::bound(20000));
             QElapsedTimer clock;
             clock.start();
             source.reset();
@@ -491,7 +492,7 @@ private slots:
             QVERIFY2(counter.longestGapMs.load() < kMaxDecodingStallMs,
                      qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
             QVERIFY2(said->contains(reason), qPrintable(*said));
             source.reset();
         }
@@ -521,7 +522,8 @@ private slots:
         QFETCH(RawReplyServer::Scheme, scheme);
         QFETCH(QByteArray, codings);
         constexpr qint64 kMebibytes = 256;
-        constexpr int kIdleMs = 300;
+        // A slice of a chain can take longer than 300 ms in a sanitizer build on a busy machine.
+        const int kIdleMs = waits::bound(300);
         const QByteArray event = "data: " + QByteArray(1016, 'x') + "\n\n"; // a KiB
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + codings + "\r\n\r\n"
                                + compressedFlood({}, event, kMebibytes, codings),
@@ -538,7 +540,7 @@ private slots:
         };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(60000));
         qInfo("%lld ms from the last event to the error", counter.quietBeforeErrorMs.load());
         QCOMPARE(counter.messages.load(), kMebibytes * 1024);
         QVERIFY2(said->contains(QStringLiteral("no data moved for %1 ms").arg(kIdleMs)), qPrintable(*said));
@@ -576,10 +578,10 @@ private slots:
             clock.restart();
             source->stop();
             source.reset();
-            QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < waits::bound(100), qPrintable(QString::number(clock.elapsed())));
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, 9000);
-            QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, waits::bound(9000));
+            QVERIFY2(clock.elapsed() < 2000 + waits::bound(500), qPrintable(QString::number(clock.elapsed())));
         }
     }
 
@@ -781,7 +783,7 @@ private slots:
         kit::EventSource source(config);
         source.start();
         const QStringList opened{"opened", R"(message|{"data":"a","errno":200}|)", R"(message|{"data":"b","errno":200}|)"};
-        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, waits::bound(10000));
         QTRY_COMPARE(recorder.calls(), opened + expected);
         QCOMPARE(handled.load(), end == QLatin1String("clean") ? 0 : 1);
     }

@@ -1,5 +1,5 @@
 #include "kit/ui/ApplicationMain.h"
-#include "kit/ui/FontWarmUp.h"
+#include "kit/text/FontWarmUp.h"
 
 #include <QApplication>
 #include <QTest>

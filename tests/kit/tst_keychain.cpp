@@ -3,6 +3,7 @@
 #include "kit/security/Keychain.h"
 #include "support/HostileFiles.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,7 @@ private slots:
             "printf 'talqo-test\\n' | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
             "exec \"$2\" secretServiceChild");
         child.start(runSession, {"--", "sh", "-c", script, "sh", keyring, QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(waits::bound(60000)));
         const QByteArray output = child.readAll();
         if (output.contains("SKIP"))
             QSKIP(qPrintable("the test keyring did not start: " + QString::fromUtf8(output)));

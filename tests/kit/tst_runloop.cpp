@@ -27,11 +27,13 @@ private slots:
         });
         kit::Dispatch::mainAfter(0.05, [&] { order << "after"; });
         kit::Dispatch::mainAsync([&] { order << "async"; });
+        QVERIFY(order.isEmpty()); // nothing ran inline
         QTRY_COMPARE(order.size(), 3);
         QVERIFY(globalThread.load() && globalThread.load() != main);
         QCOMPARE(mainThread, main);
-        QCOMPARE(order.first(), QStringLiteral("async"));
-        QCOMPARE(order.last(), QStringLiteral("after"));
+        // The global thread's hand-back may come before or after either: only the main queue's own
+        // order is promised.
+        QVERIFY2(order.indexOf(QStringLiteral("async")) < order.indexOf(QStringLiteral("after")), qPrintable(order.join(u',')));
     }
 
     void semaphoreWaitsAtMostItsTime()

@@ -7,6 +7,7 @@
 #include "kit/testing/ScriptedSpeechSynthesisBackend.h"
 #include "support/SpokenAudio.h"
 #include "support/SynthesisReports.h"
+#include "support/WaitBounds.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -225,7 +226,7 @@ private slots:
         QTRY_COMPARE(engine->blockedCalls(), 1);
         const int before = ticks;
         QTRY_COMPARE_WITH_TIMEOUT(told.failures, QList{SpeechSynthesisFailure::NoProgress},
-                                  inMs(SpeechSynthesizer::kNoProgressTimeout + std::chrono::seconds(5)));
+                                  inMs(SpeechSynthesizer::kNoProgressTimeout) + waits::bound(5000));
         QVERIFY2(ticks - before > 100, "the main loop stood still while the engine hung");
         QVERIFY(!synthesizer->isSpeaking());
 
@@ -239,7 +240,7 @@ private slots:
         QElapsedTimer ending;
         ending.start();
         synthesizer.reset();
-        QVERIFY2(ending.elapsed() < inMs(kit::SpeechEngineThread::kQuitWait) + 1000, "the end waited on the engine");
+        QVERIFY2(ending.elapsed() < inMs(kit::SpeechEngineThread::kQuitWait) + waits::bound(1000), "the end waited on the engine");
         QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
 
         // While that thread still waits, a new synthesiser sends no other thread into the engine.
@@ -291,7 +292,7 @@ private slots:
         auto task = recognizer.recognitionTask(request, heard.handler());
         feedInTapBuffers(*request, audio);
         request->endAudio();
-        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::bound(15000));
         QVERIFY2(heard.errors.isEmpty(), "the recogniser reported an error");
         QVERIFY(!heard.finals.first().isEmpty());
         QVERIFY(!heard.partials.isEmpty());
@@ -308,7 +309,7 @@ private slots:
         auto task = recognizer.recognitionTask(request, heard.handler());
         feedInTapBuffers(*request, AudioPCMBuffer({48000, 2}, std::vector<qint16>(48000)));
         request->endAudio();
-        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::bound(15000));
         QCOMPARE(heard.errors, QList<SpeechError::Code>{SpeechError::Code::NoSpeech});
     }
 };

@@ -4,12 +4,31 @@
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+#include <cstdlib>
 #include <limits>
 
 using kit::UserDefaults;
+
+namespace {
+constexpr auto kChildVariable = "TALQO_DEFAULTS_CHILD";
+constexpr int kChildStatus = 3;
+
+// Changes a value and ends the process as the variable says, before the run loop could write it.
+int child(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString ending = qEnvironmentVariable(kChildVariable);
+    UserDefaults::standardUserDefaults().setObject(ending, QStringLiteral("ending"));
+    if (ending == QLatin1String("quick_exit"))
+        std::quick_exit(kChildStatus);
+    std::exit(kChildStatus);
+}
+} // namespace
 
 class UserDefaultsTest final : public QObject {
     Q_OBJECT
@@ -69,6 +88,28 @@ private slots:
         QTRY_VERIFY(QFile::exists(defaults.filePath()));
         UserDefaults::resetStandardForTesting();
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("1"));
+    }
+
+    // A change still unwritten when the process ends is written then, whether it ends through
+    // exit or through quick_exit (as it does once its display is gone).
+    void changeIsWrittenAsTheProcessEnds_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("exit") << QStringLiteral("exit");
+        QTest::newRow("quick_exit") << QStringLiteral("quick_exit");
+    }
+    void changeIsWrittenAsTheProcessEnds()
+    {
+        QFETCH(QString, ending);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kChildVariable), ending);
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(process.waitForFinished(waits::bound(30000)));
+        QCOMPARE(process.exitCode(), kChildStatus);
+        UserDefaults::resetStandardForTesting();
+        QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("ending")), ending);
     }
 
     // Every launch sets the same few values; only a real change (value or kind) costs a write.
@@ -294,5 +335,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(UserDefaultsTest)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return child(argc, argv);
+    QCoreApplication app(argc, argv);
+    UserDefaultsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_userdefaults.moc"

@@ -1,4 +1,5 @@
 #include "support/VirtualDisplay.h"
+#include "support/WaitBounds.h"
 #include "support/WebEngineSetup.h"
 #include "tools/devserver/DevServer.h"
 
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy finished(web, &kit::WebView::didFinishNavigation);
         web->loadRequest({QUrl(server.url(QStringLiteral("/page.html"))), 0});
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waits::bound(20000));
         QCOMPARE(finished.front().front().toBool(), true);
         QVERIFY(QOpenGLContext::globalShareContext());
         const auto text = std::make_shared<QString>();
@@ -96,9 +97,9 @@ private slots:
             web->evaluateJavaScript(QStringLiteral("document.body.innerText"),
                                     [text](const QVariant& result) { *text = result.toString(); });
             return *text == QLatin1String("Agreement");
-        }()), 10000);
+        }()), waits::bound(10000));
         // The page's colour on the window, as a person sees it.
-        QTRY_COMPARE_WITH_TIMEOUT(window.grab().toImage().pixelColor(180, 300), QColor(0, 255, 0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.grab().toImage().pixelColor(180, 300), QColor(0, 255, 0), waits::bound(10000));
     }
 
     void cleanupTestCase() { keepGlDriverLoaded(); }

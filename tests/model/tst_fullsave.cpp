@@ -9,6 +9,7 @@
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@
 
 namespace {
 constexpr auto kChildVariable = "TALQO_LIMITED_SAVE";  // "<store>:<file size limit>"
-constexpr int kChildWaitMs = 10000;
+constexpr int kChildWaitMs = waits::bound(10000);
 // The part of a file that says what it is: "bplist00", or the opening of a JSON document.
 constexpr qint64 kHeaderBytes = 8;
 

@@ -6,6 +6,7 @@
 #include "model/QVChatArchive.h"
 #include "model/QVSaveReadChatTool.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include <QDir>
 #include <QProcess>
@@ -17,6 +18,7 @@
 namespace {
 constexpr auto kChildVariable = "TALQO_SAVE_LOOP";
 constexpr int kKills = 40;
+constexpr int kChildWaitMs = waits::bound(30000);
 const auto kSavesKey = QStringLiteral("saves");
 const auto kListKey = QStringLiteral("list");
 
@@ -70,15 +72,15 @@ private slots:
             environment.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
             child.setProcessEnvironment(environment);
             child.start(QCoreApplication::applicationFilePath(), {});
-            QVERIFY(child.waitForStarted());
+            QVERIFY(child.waitForStarted(kChildWaitMs));
             // Kill after a random number of saves: the moment falls anywhere in the next one.
             const int wanted = random.bounded(1, 6);
             int seen = 0;
-            while (seen < wanted && child.waitForReadyRead(30000))
+            while (seen < wanted && child.waitForReadyRead(kChildWaitMs))
                 seen += int(child.readAll().count("saved"));
             QCOMPARE_GE(seen, wanted);
             child.kill();
-            QVERIFY(child.waitForFinished(30000));
+            QVERIFY(child.waitForFinished(kChildWaitMs));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
             temporariesSeen += int(temporariesIn(kit::Paths::documentsDirectory()).size()

@@ -7,6 +7,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QJsonArray>
@@ -42,7 +43,7 @@ RequestCompletion recorder(std::shared_ptr<Outcome> outcome)
 }
 
 // Sends a request through the application's client and waits for its reply.
-std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = 5000, const QByteArray& method = "POST")
+std::optional<kit::HttpReply> exchange(const QString& url, int waitMs = waits::bound(5000), const QByteArray& method = "POST")
 {
     kit::HttpRequest request;
     request.url = QUrl(url);
@@ -216,7 +217,7 @@ private slots:
         server.setReply(QStringLiteral("/slow"), slow);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/slow")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 1200);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::bound(1200));
         kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
@@ -261,11 +262,11 @@ private slots:
         kit::HttpClient::shared().setTransferTimeout(std::chrono::milliseconds(timeoutMs));
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::bound(5000));
         kit::HttpClient::shared().setTransferTimeout(kit::HttpClient::kDefaultTransferTimeout);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
-        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::bound(3000));
     }
 
     // Through a forward proxy a request is answered as directly, over http and https (through a
@@ -411,7 +412,7 @@ private slots:
         const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
         QVERIFY(raw);
         const DecodingCost cost;
-        const std::optional<kit::HttpReply> reply = exchange(raw->url(QStringLiteral("/chat")), 20000);
+        const std::optional<kit::HttpReply> reply = exchange(raw->url(QStringLiteral("/chat")), waits::bound(20000));
         QVERIFY(reply);
         QVERIFY(!reply->response);
         QVERIFY2(reply->errorString.contains(reason), qPrintable(reply->errorString));
@@ -459,7 +460,7 @@ private slots:
             *tookMs = clock.elapsed();
             *reply = got;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waits::bound(20000));
         busy.stop();
         qInfo("failed after %lld ms", *tookMs);
         QVERIFY(!(*reply)->response);
@@ -524,7 +525,7 @@ private slots:
         QFETCH(QByteArray, head);
         RawReplyServer raw(head, QByteArray()); // held open: a body would never come
         QVERIFY(raw.start());
-        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), 5000, "HEAD");
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")), waits::bound(5000), "HEAD");
         QVERIFY(reply);
         QVERIFY2(reply->response, qPrintable(reply->errorString));
         QCOMPARE(reply->response->statusCode, 200);
@@ -574,11 +575,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const std::optional<kit::HttpReply> reply
-            = exchange(QStringLiteral("http://%1/chat").arg(QLatin1String(PrivateNetwork::kUnansweredHost)), 9000);
+            = exchange(QStringLiteral("http://%1/chat").arg(QLatin1String(PrivateNetwork::kUnansweredHost)), waits::bound(9000));
         QVERIFY(nameServer.asked());
         QVERIFY(reply);
         QVERIFY(!reply->response);
-        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000 + waits::bound(500), qPrintable(QString::number(clock.elapsed())));
     }
 
     // Over https the server's certificate is checked: one the client was not told to trust fails

@@ -3,6 +3,7 @@
 #include "HostileFiles.h"
 #include "PeakMemory.h"
 #include "StallWatch.h"
+#include "WaitBounds.h"
 
 #include <QString>
 
@@ -29,9 +30,10 @@ void addCompressionBombRows(const QList<CompressionBomb>& bombs);
 std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentType);
 
 // What undoing any of them may cost: the process's peak memory (a 16 MiB body, five stages'
-// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop.
+// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop (the
+// slices are the same in a sanitizer build, each several times slower).
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kMaxDecodingStallMs = 500;
+inline constexpr qint64 kMaxDecodingStallMs = waits::bound(500);
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall

@@ -1,4 +1,5 @@
 #include "PrivateNetwork.h"
+#include "support/WaitBounds.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -22,7 +23,7 @@ namespace {
 constexpr char kInsideVariable[] = "TALQO_PRIVATE_NETWORK";
 // Said by the child when the namespaces could not be made or entered.
 constexpr int kNotAllowed = 77;
-constexpr int kChildMs = 120'000;
+constexpr int kChildMs = waits::bound(120'000);
 
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
-#include "kit/ui/FontWarmUp.h"
+#include "kit/text/FontWarmUp.h"
 #include "tools/devserver/DevServer.h"
 
 void pointServicesAt(const devserver::DevServer& server)

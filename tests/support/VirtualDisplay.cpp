@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 5000;
+// Xvfb says its number within a second when the machine is idle; a busy one may take far longer.
+constexpr int kStartTimeoutMs = 30000;
 constexpr int kDisplayFd = 3;
 
 } // namespace

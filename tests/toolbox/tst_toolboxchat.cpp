@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "toolbox/QVToolBoxModel.h"
 #include "toolbox/QVToolboxChatViewController.h"
@@ -289,7 +290,10 @@ private slots:
         server.setReply(kChatPath, answer(QStringLiteral("a long answer that is still being typed")));
         open();
         ask(QStringLiteral("bye"));
-        if (!duringToken)
+        // The token request goes once the question is on the disk.
+        if (duringToken)
+            QTRY_COMPARE(server.requests(kTokenPath).size(), 1);
+        else
             QTRY_VERIFY(!chat->wordsAddText.isEmpty());
         QPointer<QVToolboxChatViewController> gone(chat);
         back();
@@ -467,7 +471,7 @@ private:
     }
     void waitIdle()
     {
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!chat->wordsTimer && chat->rightButton->isUserInteractionEnabled(), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!chat->wordsTimer && chat->rightButton->isUserInteractionEnabled(), waits::bound(10000)); }();
     }
     QWidget* input() const { return chat->chatTextV->inputWidget(); }
     QStringList rows() const

@@ -5,6 +5,7 @@
 #include "support/TableTouch.h"
 #include "support/Keys.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "translator/QVLanguagesViewController.h"
 #include "translator/QVTranslatorTableViewCell.h"
@@ -12,7 +13,7 @@
 #include "services/QVToast.h"
 
 #include "kit/media/AudioSession.h"
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationBar.h"
@@ -183,7 +184,7 @@ private slots:
         server.setReply(kStreamPath, events({tall}));
         open();
         ask(QStringLiteral("tall"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle() && screen->sendFrameModels.back()->chatModel()->content.size() == tall.size(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && screen->sendFrameModels.back()->chatModel()->content.size() == tall.size(), waits::bound(10000));
         const int row = int(screen->sendFrameModels.size()) - 1;
         kit::TableView* table = screen->chatTabV;
         QTRY_VERIFY(qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0))));
@@ -368,7 +369,7 @@ private slots:
         QCOMPARE(screen->chatTextV->text(), QStringLiteral("good morning"));
         keys::press(window.get(), Qt::Key_Return);
         QCOMPARE(screen->chatTextV->text(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(idle() && rows().size() == 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && rows().size() == 4, waits::bound(10000));
         const QStringList asked{"q:good morning", "a:[" + screen->languageStr_zh + "] good morning"};
         QCOMPARE(rows(), welcome() + asked);
         saveSnapshot(window.get(), QStringLiteral("translator-person-answered"));

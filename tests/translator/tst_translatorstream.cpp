@@ -4,8 +4,9 @@
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 
-#include "kit/ui/Font.h"
+#include "kit/text/Font.h"
 #include "kit/ui/Label.h"
 
 #include <QJsonObject>
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
         QVERIFY(!screen->rightButton->isUserInteractionEnabled());
         QVERIFY(!screen->chatBtn->isUserInteractionEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows(), welcome() + QStringList{"q:hello"} + answer);
         QTRY_COMPARE(stored(), rows());
         QVERIFY(screen->chatBtn->isUserInteractionEnabled());
@@ -120,13 +121,13 @@ private slots:
         server.setReply(kStreamPath, events({"Bon", "jour", "[DONE]"}));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         server.setReply(kStreamPath, reply);
         {
             // An answer kept whole however long would fail the process here, not take the machine.
             const HostileFiles::MemoryCeiling ceiling(qint64(1) << 30);
             ask(QStringLiteral("again"));
-            QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         }
         const QStringList expected = welcome() + QStringList{"q:hello", "a:Bonjour", "q:again", "a:" + failureText()};
         QCOMPARE(rows(), expected);
@@ -143,7 +144,7 @@ private slots:
         const LogCapture log(QStringLiteral("talqo.*.debug=true"));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows().last(), QString("a:Hi"));
         QTRY_VERIFY(!log.linesContaining(QStringLiteral("%1 comment lines").arg(kComments)).isEmpty());
         QVERIFY2(log.linesContaining(QStringLiteral("comment")).size() <= 4, qPrintable(QString::number(log.lines().size())));
@@ -156,7 +157,7 @@ private slots:
         kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         open();
         ask(QStringLiteral("good morning"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows().last(), "a:" + devserver::DevServer::translation(QStringLiteral("good morning"), QStringLiteral("中文")));
         QTRY_COMPARE(stored(), rows());
         saveSnapshot(window.get(), QStringLiteral("translator-answer"));
@@ -360,7 +361,7 @@ private slots:
         open();
         const qint64 before = kit::Font::breakStatsOfThisThread().characters;
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + piece}));
         QTRY_COMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
         const qint64 broken = kit::Font::breakStatsOfThisThread().characters - before;

@@ -5,6 +5,7 @@
 #include "chat/QVChatVoiceRecordView.h"
 #include "services/QVToast.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "translator/QVTranslatorTableViewCell.h"
 
 #include "kit/media/SpeechEngineThread.h"
@@ -33,7 +34,14 @@ class TestTranslatorVoice : public QObject, private Fixture {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(startAll()); }
-    void cleanupTestCase() { stopAll(); }
+    void cleanupTestCase()
+    {
+        // A real engine's probe that outlasted its row is still inside Qt: the process does not end
+        // under it unless the speech server hangs outright.
+        if (engineProbe.valid())
+            engineProbe.wait_for(std::chrono::milliseconds(waits::bound(60000)));
+        stopAll();
+    }
     void init()
     {
         freshCase();
@@ -143,8 +151,8 @@ private slots:
         QTRY_COMPARE(voices->blockedCalls(), 1);
         QVERIFY(isAnimating(3));
         const int before = ticks;
-        constexpr auto bound = kit::SpeechSynthesizer::kNoProgressTimeout + std::chrono::seconds(5);
-        QTRY_VERIFY_WITH_TIMEOUT(!isAnimating(3), int(std::chrono::milliseconds(bound).count()));
+        constexpr int bound = int(std::chrono::milliseconds(kit::SpeechSynthesizer::kNoProgressTimeout).count()) + waits::bound(5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!isAnimating(3), bound);
         QVERIFY2(ticks - before > 100, "the main loop stood still while the engine hung");
         QVERIFY(!currentOverlay());
 
@@ -161,7 +169,7 @@ private slots:
         leaving.start();
         delete screen.data();
         window.reset();
-        QVERIFY2(leaving.elapsed() < 3000, "leaving waited on the engine");
+        QVERIFY2(leaving.elapsed() < kit::SpeechEngineThread::kQuitWait.count() + waits::bound(2500), "leaving waited on the engine");
         QCOMPARE(kit::SpeechEngineThread::leftBehind(), 1);
         voices->releaseBlockedCalls();
         QTRY_COMPARE(kit::SpeechEngineThread::leftBehind(), 0);
@@ -194,13 +202,8 @@ private slots:
         const auto engine = kit::SpeechSynthesisBackend::current();
         // Asked off the main thread, as a synthesiser asks: a speech server that hangs (one can,
         // on a machine without sound) skips this instead of holding the run.
-        struct Voices {
-            QString engineName;
-            bool english = false;
-            bool chinese = false;
-        };
         auto asking = std::make_shared<std::promise<Voices>>();
-        std::future<Voices> answer = asking->get_future();
+        engineProbe = asking->get_future();
         std::thread([engine, asking] {
             Voices voices{engine->engineName()};
             if (!voices.engineName.isEmpty()) {
@@ -209,10 +212,11 @@ private slots:
             }
             asking->set_value(voices);
         }).detach();
-        // As long as the application waits on one call into its engine before giving up on it.
-        if (answer.wait_for(kit::SpeechSynthesizer::kEngineCallTimeout) != std::future_status::ready)
+        // As long as the application waits on one call into its engine before giving up on it, in
+        // this build.
+        if (engineProbe.wait_for(kit::SpeechSynthesizer::kEngineCallTimeout * waits::kSlowdown) != std::future_status::ready)
             QSKIP("the speech server does not answer");
-        const Voices voices = answer.get();
+        const Voices voices = engineProbe.get();
         if (voices.engineName.isEmpty())
             QSKIP("no speech engine loads on this machine (speech-dispatcher or flite)");
         qInfo() << "speech engine:" << voices.engineName;
@@ -252,6 +256,14 @@ private slots:
     }
 
 private:
+    // What the machine's own engine said, asked on a thread of the test's own.
+    struct Voices {
+        QString engineName;
+        bool english = false;
+        bool chinese = false;
+    };
+    std::future<Voices> engineProbe;
+
     void openWithLocales()
     {
         // Stored answers keep the locale they were answered in.

@@ -8,6 +8,7 @@
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/UserRecord.h"
+#include "support/WaitBounds.h"
 #include "support/WebEngineSetup.h"
 #include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
@@ -200,7 +201,7 @@ void AboutTest::agreementPagesRender()
                                           [text](const QVariant& result) { *text = result.toString(); });
         QCoreApplication::processEvents();
         return text->startsWith(heading);
-    }()), 20000);
+    }()), waits::bound(20000));
     QTRY_VERIFY(!page->webView->isLoading());
     saveSnapshot(&s.window, QStringLiteral("user-agreement-") + (privacy ? "privacy" : "protocol"));
 }
@@ -247,7 +248,7 @@ void AboutTest::slowPageIsGivenUp()
     clock.start();
     web->loadRequest({QUrl(server.url("/slow.html")), 0.5});
     QVERIFY(web->hasEngine());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waits::bound(6000));
     QCOMPARE(finished.front().front().toBool(), false);
     QVERIFY(clock.elapsed() >= 500);
     QVERIFY(!web->isLoading());

@@ -1,5 +1,5 @@
 #pragma once
-#include "kit/ui/EmojiStandIns.h"
+#include "kit/text/EmojiStandIns.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,12 +31,13 @@ public:
     // and the painter moves whole device pixels; false (nothing drawn) otherwise.
     static bool drawEmojiLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView line,
                               QPointF origin, const QColor& color);
-    // `piece` laid out on one line in the paragraph's direction; none when it has no colour emoji
+    // `piece` laid out on one line, left to right, aligned in `width` (Qt::AlignLeft, AlignHCenter or
+    // AlignRight); none when it has no colour emoji
     // that takes a stand-in, or the painter cannot draw their pictures.
     [[nodiscard]] static std::unique_ptr<StandInLine> standInLine(const QPainter& painter, const QFont& font,
                                                                   const QString& fontKey, QStringView piece,
-                                                                  bool rightToLeft);
-    // Draws a stand-in line with its left end at `origin`'s x and its baseline at `origin`'s y: the
+                                                                  Qt::Alignment alignment, double width);
+    // Draws a stand-in line with its box's left end at `origin`'s x and its baseline at `origin`'s y: the
     // text between the stand-ins as Qt places it, each colour emoji from its picture at its stand-in's place.
     static void drawStandInLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView piece,
                                 const StandInLine& laid, QPointF origin, const QColor& color);

@@ -1,14 +1,13 @@
-#include "kit/ui/EmojiPictures.h"
+#include "kit/text/EmojiPictures.h"
 
-#include "kit/ui/EmojiClusters.h"
-#include "kit/ui/Font.h"
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/Font.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <vector>
 
@@ -108,12 +107,10 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
     thread_local std::vector<PlacedCluster> clusters;
     clusters.clear();
     const QPointF device = painter.deviceTransform().map(origin);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), line.size());
+    EmojiClusters::Walk walk(line);
     qint64 x = qRound64(device.x() * kSubpixel);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
-        if (EmojiClusters::flagRunEnd(font, fontKey, line, start) > 0)
-            return false; // left to Qt, which pairs its letters as the face does
+    for (qsizetype end = walk.next(); end > 0; start = end, end = walk.next()) {
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, line.mid(start, end - start).toString());
         if (!cluster.colourEmoji)
@@ -127,7 +124,7 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
 
 std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter, const QFont& font,
                                                         const QString& fontKey, QStringView piece,
-                                                        bool rightToLeft) {
+                                                        Qt::Alignment alignment, double width) {
     if (!paintsClusters(painter))
         return nullptr;
     std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, piece);
@@ -138,13 +135,13 @@ std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter,
     laid->layout.setText(laid->standIns.text);
     laid->layout.setFont(laid->standIns.font);
     laid->layout.setFormats(laid->standIns.formats);
-    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTextOption option(alignment | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(Qt::LeftToRight);
     laid->layout.setTextOption(option);
     laid->layout.beginLayout();
     laid->line = laid->layout.createLine();
-    laid->line.setLineWidth(Font::kUnlimited);
+    laid->line.setLineWidth(width);
     laid->layout.endLayout();
     return laid;
 }

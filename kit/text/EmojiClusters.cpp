@@ -1,7 +1,7 @@
-#include "kit/ui/EmojiClusters.h"
+#include "kit/text/EmojiClusters.h"
 
-#include "kit/ui/EmojiStandIns.h"
-#include "kit/ui/Font.h"
+#include "kit/text/EmojiStandIns.h"
+#include "kit/text/Font.h"
 
 #include <QGlyphRun>
 #include <QHash>
@@ -10,7 +10,9 @@
 namespace kit {
 
 namespace {
-const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+// Whether `face` draws colour bitmaps (the colour emoji face). Faces are told by what they hold,
+// never by name: a glyph run of Qt's box engine (a script no face here draws) has no family.
+bool drawsInColour(const QRawFont& face) { return face.isValid() && !face.fontTable("CBLC").isEmpty(); }
 } // namespace
 
 using Cluster = EmojiClusters::Cluster;
@@ -57,7 +59,7 @@ Cluster EmojiClusters::measure(const QFont& font, const QString& fontKey, const 
     const double end = line.naturalTextWidth() + 1e-6;
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QRawFont face = run.rawFont();
-        const bool emoji = face.familyName() == kEmojiFamily;
+        const bool emoji = drawsInColour(face);
         drawn = drawn || emoji;
         const QList<quint32> glyphs = run.glyphIndexes();
         measured.glyphs += glyphs.size();
@@ -88,18 +90,34 @@ bool EmojiClusters::regionalIndicatorAt(QStringView text, qsizetype at)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-qsizetype EmojiClusters::flagRunEnd(const QFont& font, const QString& fontKey, QStringView text, qsizetype at)
+EmojiClusters::Walk::Walk(QStringView text)
+    : text(text)
+    , graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size())
 {
-    qsizetype end = at;
-    while (regionalIndicatorAt(text, end))
-        end += 2;
-    if (end - at <= 4)
+}
+
+qsizetype EmojiClusters::Walk::next()
+{
+    if (at >= text.size())
         return -1;
-    if ((end - at) % 4 != 0)
-        return end; // an odd count of letters: one is left without a pair somewhere
-    // Shaped whole into a glyph per two letters, the face pairs the run as clusters do: a flag (or its
-    // picture of an unknown flag) never takes one letter or three.
-    return measure(font, fontKey, text.mid(at, end - at).toString()).glyphs * 4 == end - at ? -1 : end;
+    qsizetype end = -1;
+    if (regionalIndicatorAt(text, at) && regionalIndicatorAt(text, at + 2)) {
+        end = at + 4;
+        // with what extends the flag
+        graphemes.setPosition(end);
+        if (end < text.size() && !regionalIndicatorAt(text, end) && !graphemes.isAtBoundary())
+            end = graphemes.toNextBoundary();
+    } else {
+        graphemes.setPosition(at);
+        end = graphemes.toNextBoundary();
+    }
+    at = end > at ? end : text.size();
+    return at;
+}
+
+bool EmojiClusters::pairedAsClusters(const QFont& font, const QString& fontKey, QStringView run)
+{
+    return measure(font, fontKey, run.toString()).glyphs * 4 == run.size();
 }
 
 } // namespace kit

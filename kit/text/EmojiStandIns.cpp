@@ -1,8 +1,8 @@
-#include "kit/ui/EmojiStandIns.h"
+#include "kit/text/EmojiStandIns.h"
 
-#include "kit/ui/EmojiClusters.h"
-#include "kit/ui/EmojiSpacerFace.h"
-#include "kit/ui/LineBreaker.h"
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/EmojiSpacerFace.h"
+#include "kit/text/LineBreaker.h"
 
 #include <QHash>
 #include <QTextBoundaryFinder>
@@ -75,24 +75,11 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
     };
     std::vector<Found> found;
     qint64 colourEmoji = 0;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece.data(), piece.size());
+    EmojiClusters::Walk clusters(piece);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end > 0; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = clusters.next(); end > 0; start = end, end = clusters.next()) {
         if (!EmojiClusters::mayBeEmoji(piece.at(start)))
             continue;
-        // Qt's clusters may split a flag's two letters (after other emoji); the line never breaks
-        // between them, and the face draws them as one flag.
-        if (end - start == 2 && EmojiClusters::regionalIndicatorAt(piece, start) &&
-            EmojiClusters::regionalIndicatorAt(piece, end)) {
-            const qsizetype next = graphemes.toNextBoundary();
-            end = next > 0 ? next : end;
-        }
-        // Left to Qt, which pairs its letters as the face does.
-        if (const qsizetype run = EmojiClusters::flagRunEnd(font, fontKey, piece, start); run > end) {
-            graphemes.setPosition(end = run);
-            ++colourEmoji;
-            continue;
-        }
         const EmojiClusters::Cluster cluster =
             EmojiClusters::measure(font, fontKey, piece.mid(start, end - start).toString());
         colourEmoji += cluster.pictured;

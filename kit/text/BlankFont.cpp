@@ -1,4 +1,4 @@
-#include "kit/ui/BlankFont.h"
+#include "kit/text/BlankFont.h"
 
 #include <QtEndian>
 #include <algorithm>

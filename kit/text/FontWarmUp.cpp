@@ -1,4 +1,4 @@
-#include "kit/ui/FontWarmUp.h"
+#include "kit/text/FontWarmUp.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

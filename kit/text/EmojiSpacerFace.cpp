@@ -1,9 +1,9 @@
-#include "kit/ui/EmojiSpacerFace.h"
+#include "kit/text/EmojiSpacerFace.h"
 
 #include "kit/core/Log.h"
-#include "kit/ui/BlankFont.h"
-#include "kit/ui/EmojiClusters.h"
-#include "kit/ui/EmojiStandIns.h"
+#include "kit/text/BlankFont.h"
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/EmojiStandIns.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -37,6 +37,20 @@ constexpr int kMostSpacerPixels = 256; // units per em are 64 a pixel, at most 1
 char16_t spacerCharacter(bool ideograph, int multiple)
 {
     return char16_t((ideograph ? kIdeographSpacers : kLetterSpacers) + multiple - 1);
+}
+
+// Whether `face` is the one named `family` by its name table (UTF-16, as BlankFont writes it). Not
+// by QRawFont::familyName(): a glyph run of Qt's box engine has no family to give.
+bool namedIn(const QRawFont& face, const QString& family)
+{
+    if (!face.isValid())
+        return false;
+    QByteArray name;
+    for (QChar c : family) {
+        name += char(c.unicode() >> 8);
+        name += char(c.unicode() & 0xFF);
+    }
+    return face.fontTable("name").contains(name);
 }
 
 // Whether `text` holds a character of a spacer face.
@@ -172,7 +186,7 @@ const EmojiSpacerFace& EmojiSpacerFace::forFont(const QFont& font, const QString
                 const QTextLine line = EmojiClusters::aloneOnALine(layout);
                 const QList<QGlyphRun> runs = layout.glyphRuns();
                 spacers.usable[std::size_t((ideograph ? 0 : kSpacerMultiples) + multiple - 1)] =
-                    runs.size() == 1 && runs.front().rawFont().familyName() == family
+                    runs.size() == 1 && namedIn(runs.front().rawFont(), family)
                     && qRound64(line.naturalTextWidth() * 64) == reference.advance * multiple;
             }
         }

@@ -62,10 +62,11 @@ public:
     // text is broken off the main thread, which then breaks at most what was added since.
     void breakAhead(const QString& text, double width) const;
 
-    // Paints `text` inside `area` with the layout of boundingRect; the block is centred vertically
-    // (at the top with Qt::AlignTop),
-    // and a text cut by `maxLines` or by the area's height ends in an ellipsis. Lines outside the
-    // painter's clip are not drawn.
+    // Paints `text` inside `area` with the layout of boundingRect, each paragraph as Qt's layout of
+    // the whole paragraph draws it (kit/text/WholeParagraphs.h); the block is centred vertically
+    // (at the top with Qt::AlignTop), leading alignment is on the right of a right-to-left
+    // paragraph, and a text cut by `maxLines` or by the area's height ends in an ellipsis. Lines
+    // outside the painter's clip are not drawn.
     void drawText(QPainter& painter, const QString& text, const Rect& area, Qt::Alignment alignment,
                   int maxLines, const QColor& color) const;
 
@@ -74,7 +75,8 @@ public:
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
     // Lines of colour emoji, and short paragraphs broken before, are known without it.
     // Qt decodes a colour emoji's picture each time it measures or draws it in a text; emojiShaped
-    // counts the colour emoji clusters given to it that way, measured or drawn, on this thread.
+    // counts the colour emoji clusters of paragraphs broken in pieces given to it that way,
+    // measured or drawn, on this thread (a paragraph given to Qt whole is Qt's).
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;

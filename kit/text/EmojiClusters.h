@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace kit {
@@ -31,17 +32,30 @@ public:
     [[nodiscard]] static Cluster measure(const QFont& font, const QString& fontKey, const QString& cluster);
     // Whether a regional indicator (half of a flag) starts at `at`.
     [[nodiscard]] static bool regionalIndicatorAt(QStringView text, qsizetype at);
-    // Where a run of more than two regional indicators that starts at `at` ends, when the face pairs
-    // it otherwise than two by two from its start, as clusters do; -1 when it does not. The face pairs
-    // a run where it has flags ("U", Japan, Japan, France): such a run is left to Qt, which shapes it
-    // whole. A run the face pairs from its start (flags side by side) keeps the clusters' fast path.
-    [[nodiscard]] static qsizetype flagRunEnd(const QFont& font, const QString& fontKey, QStringView text,
-                                              qsizetype at);
+    // Whether the face pairs the run of flag letters `run` two by two from its start, as grapheme
+    // clusters do (flags side by side), where it could pair them as it has flags ("U", Japan, Japan,
+    // France): one glyph per two letters when shaped whole.
+    [[nodiscard]] static bool pairedAsClusters(const QFont& font, const QString& fontKey, QStringView run);
     // Could the cluster starting with `c` be a colour emoji? A quick look that spares prose the rest.
     [[nodiscard]] static bool mayBeEmoji(QChar c)
     {
         return c.isHighSurrogate() || (c.unicode() >= 0x2000 && c.unicode() < 0x3300);
     }
+    // The clusters of a text one after another as the face shapes them: Qt's grapheme clusters,
+    // but flag letters two by two from the start of their run. After another emoji Qt's clusters
+    // leave a run's first letter alone and pair the rest from its second, while the face, shaping the
+    // run whole, draws a flag of the first two: a cluster measured or drawn alone must be the flag.
+    class Walk final {
+    public:
+        explicit Walk(QStringView text);
+        // The end of the next cluster; -1 after the last.
+        qsizetype next();
+
+    private:
+        QStringView text;
+        QTextBoundaryFinder graphemes;
+        qsizetype at = 0;
+    };
     // Lays out the whole of `layout`'s text on one line, however wide, and gives that line.
     static QTextLine aloneOnALine(QTextLayout& layout);
     // The advance of `text` alone on a line, in 1/64.

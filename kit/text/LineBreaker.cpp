@@ -1,0 +1,775 @@
+#include "kit/text/LineBreaker.h"
+
+#include "kit/text/EmojiClusters.h"
+#include "kit/text/EmojiStandIns.h"
+#include "kit/text/ParagraphPath.h"
+#include "kit/text/WholeParagraphs.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace kit {
+
+using LaidLine = LineBreaker::LaidLine;
+using BrokenText = LineBreaker::BrokenText;
+using LaidText = LineBreaker::LaidText;
+
+namespace {
+thread_local Font::BreakStats breakStats;
+
+// A paragraph broken in pieces is given to Qt's breaker a piece at a time. Qt's breaker, looking
+// for the end of a word, reads on to the end of what it was given, line after line: on a whole
+// text without spaces that is quadratic. A piece holds a few lines; its last line, which may end
+// only because the piece does, is broken again at the start of the next piece, so the breaks are
+// those of the whole paragraph.
+constexpr int kPieceLines = 4;
+constexpr double kNarrowestGlyph = 0.25; // of the size: "i", "l", a thin space
+constexpr qsizetype kShortestPiece = 128;
+constexpr qsizetype kLongestFirstPiece = 4096; // a piece with a single line in it is doubled
+
+qsizetype firstPieceLength(double width, double size)
+{
+    const double perLine = width / std::max(1.0, size * kNarrowestGlyph);
+    return qsizetype(std::clamp(perLine * kPieceLines, double(kShortestPiece), double(kLongestFirstPiece)));
+}
+
+// The widest of the first `count` lines of `entry`.
+double widestOf(BrokenText& entry, std::size_t count)
+{
+    if (count < entry.widestOf) {
+        double widest = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            widest = std::max(widest, entry.lines[i].width);
+        return widest;
+    }
+    for (; entry.widestOf < count; ++entry.widestOf)
+        entry.widest = std::max(entry.widest, entry.lines[entry.widestOf].width);
+    return entry.widest;
+}
+
+// Lines Qt need not be given again. Qt shapes each paragraph on its own (a microsecond or two
+// however short), and measures a colour emoji by decoding its picture, every time (some 75 us a
+// glyph): a megabyte of short lines or of emoji costs ten to a hundred times prose. So a short
+// paragraph seen before takes the lines it had then (its lines depend on its text alone), and a
+// line of colour emoji is filled from each cluster's advance, measured once.
+constexpr qsizetype kShortParagraph = 64;    // characters, its closing separator included
+constexpr int kKnownParagraphs = 4096;       // per font and width; forgotten all at once when full
+constexpr qsizetype kEmojiWindow = 1024;     // characters looked at, at most, for one line of emoji
+constexpr int kKnownLinesAtOnce = 64;
+
+struct KnownLines {
+    QString fontKey;
+    double width = 0;
+    // By the hash of a paragraph's text (its separator included): the text, and its lines relative
+    // to its start. Looked up without copying the text.
+    std::unordered_map<size_t, std::pair<QString, std::vector<LaidLine>>> paragraphs;
+
+    const std::vector<LaidLine>* find(QStringView paragraph) const
+    {
+        const auto found = paragraphs.find(qHash(paragraph));
+        return found != paragraphs.end() && found->second.first == paragraph ? &found->second.second : nullptr;
+    }
+};
+
+KnownLines& knownLines(const QString& fontKey, double width)
+{
+    thread_local KnownLines known;
+    if (known.fontKey != fontKey || known.width != width)
+        known = {fontKey, width, {}};
+    return known;
+}
+
+// The line of colour emoji that starts at `from` of `paragraph`, as Qt breaks it: as many clusters
+// as fit, at least one, each followed by a break opportunity. None when a cluster on it is
+// anything else or the line does not end within the first `length` characters.
+enum class Emoji { Line, NotALine, LookFurther };
+Emoji emojiLineAt(const QFont& font, const QString& fontKey, QStringView paragraph, qsizetype from,
+                  qsizetype length, double width, LaidLine& line)
+{
+    length = std::min(length, paragraph.size() - from);
+    const bool toTheEnd = from + length == paragraph.size();
+    const QStringView window = paragraph.mid(from, length);
+    EmojiClusters::Walk clusters(window);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, window.data(), window.size());
+    const qint64 limit = qRound64(std::clamp(width, 0.0, double(std::numeric_limits<int>::max() / 64)) * 64);
+    qint64 used = 0;
+    qsizetype start = 0;
+    for (qsizetype end = clusters.next(); end > 0; start = end, end = clusters.next()) {
+        if (end == window.size() && !toTheEnd)
+            return Emoji::LookFurther; // the cluster may go on past the window
+        const EmojiClusters::Cluster cluster =
+            EmojiClusters::measure(font, fontKey, window.mid(start, end - start).toString());
+        if (!cluster.colourEmoji)
+            return Emoji::NotALine;
+        if (start > 0 && used + cluster.advance > limit)
+            break;
+        breaks.setPosition(end);
+        if (end < window.size() && !breaks.isAtBoundary())
+            return Emoji::NotALine;
+        used += cluster.advance;
+    }
+    line.start = from;
+    line.length = start > 0 ? start : window.size();
+    line.width = used / 64.0;
+    return Emoji::Line;
+}
+
+// Where a piece that would end at `end` ends: never inside a cluster. The first part of a cluster
+// may be wider than the whole (a sequence drawn as one picture is drawn as several when cut), and
+// then moved the line before the piece's last one to the next line, where the whole text keeps it.
+qsizetype pieceEnd(QStringView paragraph, qsizetype from, qsizetype end)
+{
+    if (end >= paragraph.size())
+        return paragraph.size();
+    constexpr qsizetype kLookBack = 64;
+    constexpr qsizetype kLookAhead = 32;
+    qsizetype start = std::max(from, end - kLookBack);
+    if (start > from && paragraph.at(start).isLowSurrogate())
+        --start;
+    // Regional indicators pair from the start of their run.
+    while (start - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, start - 2))
+        start -= 2;
+    const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
+    const auto found = [&]() -> qsizetype {
+        graphemes.setPosition(end - start);
+        if (graphemes.isAtBoundary())
+            return end;
+        const qsizetype before = graphemes.toPreviousBoundary();
+        if (before > 0 && start + before > from)
+            return start + before;
+        graphemes.setPosition(end - start);
+        const qsizetype after = graphemes.toNextBoundary();
+        return after > 0 ? start + after : stop;
+    }();
+    // After other emoji Qt's clusters pair flag letters from a run's second letter; the face pairs
+    // them from its first (EmojiClusters::Walk).
+    qsizetype run = found;
+    while (run - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, run - 2))
+        run -= 2;
+    if ((found - run) % 4 == 2 && EmojiClusters::regionalIndicatorAt(paragraph, found))
+        return found - 2 > from ? found - 2 : found + 2;
+    return found;
+}
+
+void countGiven(qsizetype characters)
+{
+    breakStats.characters += characters;
+    breakStats.longestPiece = std::max(breakStats.longestPiece, characters);
+}
+
+// After the paragraph that ended at `entry.next`: a text that ends in a separator ends in an
+// empty line, as Qt's layout of it does.
+void afterParagraph(BrokenText& entry)
+{
+    const QString& text = entry.text;
+    if (entry.next == text.size() && text.endsWith(QChar::LineSeparator)) {
+        entry.lines.push_back({text.size(), 0, 0, text.size(), text.size(), true});
+        entry.paragraph = entry.paragraphEnd = text.size();
+        entry.pieces = false;
+        entry.windows = false;
+    }
+    entry.done = entry.next == text.size();
+}
+
+// Ends the paragraph the lines reached the end of: its last line takes its separator. A short
+// paragraph's lines are kept for the next time it is seen.
+void endParagraph(BrokenText& entry)
+{
+    const QString& text = entry.text;
+    const qsizetype end = entry.paragraphEnd;
+    const bool closed = end < text.size();
+    if (closed && !entry.lines.empty())
+        entry.lines.back().length += 1;
+    entry.next = closed ? end + 1 : text.size();
+    if (closed && end + 1 - entry.paragraph <= kShortParagraph) {
+        KnownLines& known = knownLines(entry.fontKey, entry.width);
+        if (known.paragraphs.size() >= kKnownParagraphs)
+            known.paragraphs.clear();
+        std::vector<LaidLine> relative;
+        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it) {
+            LaidLine line = *it;
+            line.start -= entry.paragraph;
+            line.paragraph = 0;
+            line.paragraphEnd -= entry.paragraph;
+            relative.insert(relative.begin(), line);
+        }
+        const QStringView paragraph = QStringView(text).mid(entry.paragraph, end + 1 - entry.paragraph);
+        known.paragraphs[qHash(paragraph)] = {paragraph.toString(), std::move(relative)};
+    }
+    afterParagraph(entry);
+}
+
+// Lines of colour emoji at the start of what is left of the paragraph; false when the first is not one.
+bool takeEmojiLines(const QFont& font, BrokenText& entry)
+{
+    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
+    int taken = 0;
+    while (taken < kKnownLinesAtOnce && entry.next < paragraph.size()) {
+        const qsizetype from = entry.next;
+        LaidLine line{0, 0, 0, entry.paragraph, entry.paragraphEnd, false};
+        Emoji found = EmojiClusters::mayBeEmoji(paragraph.at(from)) ? Emoji::LookFurther : Emoji::NotALine;
+        for (qsizetype length = kEmojiWindow / 8; found == Emoji::LookFurther; length *= 2) {
+            found = emojiLineAt(font, entry.fontKey, paragraph, from, length, entry.width, line);
+            if (found == Emoji::LookFurther && (length >= kEmojiWindow || from + length >= paragraph.size()))
+                found = Emoji::NotALine;
+        }
+        if (found != Emoji::Line)
+            break;
+        entry.lines.push_back(line);
+        entry.next = line.start + line.length;
+        ++taken;
+    }
+    if (taken > 0 && entry.next == paragraph.size())
+        endParagraph(entry);
+    return taken > 0;
+}
+
+} // namespace
+
+qsizetype LineBreaker::contextBefore(QStringView text, qsizetype paragraph, qsizetype from)
+{
+    constexpr qsizetype kContext = 32;
+    qsizetype start = from;
+    while (start > paragraph && from - start < kContext && !EmojiClusters::mayBeEmoji(text.at(start - 1)))
+        --start;
+    return from - start;
+}
+
+bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
+{
+    // Qt counts glyphs, which a ligature or a cluster makes fewer than the characters.
+    QTextLine line = layout.createLine();
+    constexpr int kTries = 16;
+    qsizetype columns = length;
+    int direction = 0;
+    for (int tries = 0; tries < kTries && columns > 0; ++tries) {
+        line.setNumColumns(int(columns));
+        if (line.textLength() == length)
+            return true;
+        const int step = line.textLength() < length ? 1 : -1;
+        if (direction != 0 && step != direction)
+            return false; // one column more or less steps over it: a glyph across that place
+        direction = step;
+        columns += step;
+    }
+    return false;
+}
+
+namespace {
+
+// A piece laid out by Qt after `context` characters before it (contextBefore), broken at any
+// width again without being shaped again. Positions are the piece's.
+class PieceLayout final {
+public:
+    PieceLayout(const QFont& font, const QString& fontKey, QStringView withContext, qsizetype context)
+        : withContext(withContext)
+        , standIns(EmojiStandIns::forPiece(font, fontKey, withContext))
+        , layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font)
+        , context(context)
+    {
+        if (standIns)
+            layout.setFormats(standIns->formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+    }
+
+    // The lines at `width`; none when Qt would not start the piece where it starts (a glyph across
+    // that place), which less context may mend.
+    std::optional<std::vector<LaidLine>> linesAt(double width)
+    {
+        layout.beginLayout();
+        std::vector<LaidLine> found;
+        if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+            layout.endLayout();
+            return std::nullopt;
+        }
+        const QString laidText = layout.text();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            const double kept = LineBreaker::keptWidth(line, laidText, std::max(0.0, width));
+            qsizetype start = line.textStart();
+            qsizetype lineEnd = start + line.textLength();
+            if (standIns) {
+                start = standIns->inPiece(start);
+                lineEnd = standIns->inPiece(lineEnd);
+            }
+            found.push_back({start - context, lineEnd - start, kept, 0, 0, false});
+        }
+        layout.endLayout();
+        return found;
+    }
+
+private:
+    QStringView withContext;
+    std::optional<EmojiStandIns> standIns;
+    QTextLayout layout;
+    qsizetype context;
+};
+
+// Keeps the lines `found` of a piece or window of the paragraph being broken (`last`: the one that
+// ends it); false when none is kept. A piece's last line may end only because the piece does, and
+// the glyph the line before it would take is measured without the one after it (kerning): the line
+// before a last line of less than three characters is broken again too.
+bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
+{
+    if (!last && !found.empty()) {
+        const qsizetype lastLength = found.back().length;
+        found.pop_back();
+        if (lastLength < 3 && !found.empty())
+            found.pop_back();
+    }
+    if (found.empty())
+        return false;
+    entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+    entry.next = found.back().start + found.back().length;
+    if (last)
+        endParagraph(entry);
+    return true;
+}
+
+// Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
+// cannot change.
+void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    if (takeEmojiLines(font, entry))
+        return;
+    const QString& text = entry.text;
+    const QStringView paragraph = QStringView(text).left(entry.paragraphEnd);
+    const qsizetype from = entry.next;
+    const qsizetype context = LineBreaker::contextBefore(paragraph, entry.paragraph, from);
+    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    for (;;) {
+        const qsizetype end = pieceEnd(paragraph, from, from + length);
+        const bool last = end == paragraph.size();
+        countGiven(end - from);
+        // With as much of the context as Qt starts the piece after.
+        std::unique_ptr<PieceLayout> piece;
+        std::optional<std::vector<LaidLine>> laidOut;
+        for (qsizetype given = context; !laidOut; --given) {
+            piece = std::make_unique<PieceLayout>(font, entry.fontKey,
+                                                  paragraph.mid(from - given, end - from + given), given);
+            laidOut = piece->linesAt(entry.width);
+        }
+        std::vector<LaidLine> found = std::move(*laidOut);
+        if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
+            found.push_back({0, end - from, 0, 0, 0, false});
+        for (LaidLine& line : found) {
+            line.start += from;
+            line.paragraph = entry.paragraph;
+            line.paragraphEnd = entry.paragraphEnd;
+        }
+        if (keepLines(entry, found, last))
+            return;
+        length *= 2;
+    }
+}
+
+// Breaks the next window of a huge paragraph: Qt's lines of a few lines' worth of it, after the
+// characters before it, kept as a piece's are; the next window starts where the first line not
+// kept does. This is the one place the text layer may differ from Qt's layout of the whole
+// paragraph, on purpose (that layout could stop the application): Qt breaks greedily, so the
+// breaks are the same, and so is each line's order, unless an embedding or isolate is open across
+// the window's start, a run of neutral characters or numbers is longer than the context, or Qt
+// itself shapes a run of one script and direction longer than 4096 characters in parts cut every
+// 4096 (the windows are shaped across those cuts).
+void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    constexpr qsizetype kWindowContext = 32;
+    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
+    const qsizetype from = entry.next;
+    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    for (;;) {
+        const qsizetype end = pieceEnd(paragraph, from, from + length);
+        const bool last = end == paragraph.size();
+        countGiven(end - from);
+        std::vector<LaidLine> found;
+        qsizetype context = std::min(kWindowContext, from - entry.paragraph);
+        if (context > 0 && paragraph.at(from - context).isLowSurrogate())
+            --context;
+        for (;; --context) {
+            const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context,
+                                             entry.direction};
+            const bool laidOut =
+                WholeParagraphs::breakLines(font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
+                    found.push_back({from + start, count, width, from, end, true, context, entry.direction});
+                });
+            if (laidOut || context == 0)
+                break;
+        }
+        if (keepLines(entry, found, last))
+            return;
+        length *= 2;
+    }
+}
+
+// Begins the paragraph that starts at `entry.next`: takes its lines when it is short and known,
+// gives it to Qt whole (a window at a time when it is huge), or sets it to be broken in pieces.
+void beginParagraph(const QFont& font, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    const qsizetype from = entry.next;
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, from);
+    entry.paragraph = from;
+    entry.paragraphEnd = separator >= 0 ? separator : text.size();
+    entry.pieces = false;
+    entry.windows = false;
+    if (separator >= 0 && separator < from + kShortParagraph) {
+        const KnownLines& known = knownLines(entry.fontKey, entry.width);
+        if (const std::vector<LaidLine>* found = known.find(QStringView(text).mid(from, separator + 1 - from))) {
+            for (LaidLine line : *found) {
+                line.start += from;
+                line.paragraph += from;
+                line.paragraphEnd += from;
+                entry.lines.push_back(line);
+            }
+            entry.next = separator + 1;
+            afterParagraph(entry);
+            return;
+        }
+    }
+    const QStringView paragraph = QStringView(text).mid(from, entry.paragraphEnd - from);
+    entry.pieces = ParagraphPath::inPieces(font, entry.fontKey, paragraph);
+    if (entry.pieces)
+        return;
+    if (paragraph.size() > LineBreaker::kHugeParagraph) {
+        entry.windows = true;
+        entry.direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        return;
+    }
+    countGiven(paragraph.size());
+    WholeParagraphs::breakLines(font, {paragraph}, entry.width, [&](qsizetype start, qsizetype length, double width) {
+        entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd, true});
+    });
+    endParagraph(entry);
+}
+
+// Breaks the next lines of `entry`.
+void breakNext(const QFont& font, const Font& kitFont, BrokenText& entry)
+{
+    const QString& text = entry.text;
+    if (entry.next == 0 || text.at(entry.next - 1) == QChar::LineSeparator)
+        beginParagraph(font, entry);
+    if (entry.pieces && !entry.done && entry.next < entry.paragraphEnd)
+        breakPiece(font, kitFont, entry);
+    else if (entry.windows && !entry.done && entry.next < entry.paragraphEnd)
+        breakWindow(font, kitFont, entry);
+    else if ((entry.pieces || entry.windows) && !entry.done && entry.next == entry.paragraphEnd)
+        endParagraph(entry); // an empty paragraph is never broken in pieces; kept for safety
+}
+
+// The last texts broken on this thread, by font and width. A text that grows at its end (a
+// streamed answer) keeps the lines before its last paragraph (before its last two lines where
+// that paragraph is broken in pieces and stays so) and breaks only the rest again, so its cost
+// follows the added text, not the whole; the same text again costs nothing.
+constexpr std::size_t kBrokenTexts = 6;
+constexpr qsizetype kShortText = 256;
+
+std::vector<BrokenText>& brokenTexts()
+{
+    thread_local std::vector<BrokenText> cache;
+    return cache;
+}
+
+// Texts broken ahead on a worker thread (Font::breakAhead), until the thread that shows them takes them.
+constexpr std::size_t kHandedOver = 2;
+std::mutex handedOverLock;
+std::vector<BrokenText> handedOver;
+
+bool grownFrom(const BrokenText& entry, const QString& text)
+{
+    return text.size() > kShortText && text.startsWith(entry.text) && (!entry.done || entry.lines.size() > 2);
+}
+
+// `entry` continued for `text`, which begins with its text: the lines of the paragraph that was
+// open at its end are broken again.
+void grow(const QFont& font, BrokenText& entry, const QString& text)
+{
+    const qsizetype old = entry.text.size();
+    entry.text = text;
+    entry.widestOf = 0;
+    entry.widest = 0;
+    entry.done = false;
+    if (entry.paragraphEnd != old)
+        return; // the open paragraph was not begun
+    const qsizetype separator = text.indexOf(QChar::LineSeparator, old);
+    const qsizetype end = separator >= 0 ? separator : text.size();
+    if (entry.windows && entry.paragraph < old) {
+        // Its windows before the last are those it would be broken in afresh, unless the added
+        // text sends it another way.
+        const QStringView paragraph = QStringView(text).mid(entry.paragraph, end - entry.paragraph);
+        const Qt::LayoutDirection direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        if (direction == entry.direction && !ParagraphPath::inPieces(font, entry.fontKey, paragraph)) {
+            const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
+            const qsizetype window = inParagraph ? entry.lines.back().paragraph : entry.paragraph;
+            while (!entry.lines.empty() && entry.lines.back().start >= window)
+                entry.lines.pop_back();
+            entry.next = window;
+            entry.paragraphEnd = end;
+            return;
+        }
+    }
+    // A sequence or a run of flags may go on across where the text ended.
+    const qsizetype seam = std::max(entry.paragraph, old - 32);
+    const bool stillPieces = entry.pieces && entry.paragraph < old
+                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam))
+                             && !ParagraphPath::flagsCutByQt(QStringView(text).mid(entry.paragraph, end - entry.paragraph));
+    int dropped = 0;
+    while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
+        entry.lines.pop_back();
+        ++dropped;
+    }
+    const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
+    if (stillPieces && inParagraph) {
+        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it)
+            it->paragraphEnd = end;
+        entry.next = entry.lines.back().start + entry.lines.back().length;
+        entry.paragraphEnd = end;
+    } else {
+        entry.next = entry.paragraph;
+        entry.paragraphEnd = -1;
+        entry.pieces = false;
+        entry.windows = false;
+    }
+}
+
+// The text broken ahead at this width, whole or as far as `text` has grown since.
+std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text, double width)
+{
+    std::lock_guard lock(handedOverLock);
+    for (auto it = handedOver.begin(); it != handedOver.end(); ++it) {
+        if (it->fontKey == key && it->width == width && (it->text == text || grownFrom(*it, text))) {
+            BrokenText taken = std::move(*it);
+            handedOver.erase(it);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+// Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
+// a copy made once and never changed, so any thread may read it; a thread that takes one works on
+// a copy of its own.
+struct KeptTexts {
+    std::mutex lock;
+    QMultiHash<qsizetype, const BrokenText*> byLength;
+};
+
+KeptTexts& keptTexts()
+{
+    // Never destroyed: a row may let its lines go after static destruction has begun.
+    static auto* kept = new KeptTexts;
+    return *kept;
+}
+
+// A copy of the kept lines of `text` at `width`, continued at that width; none when none are kept.
+// Lines kept at a larger width serve when every one fits this one: up to the last of them the
+// breaks are the same. Qt holds widths in 1/64 units, so a width that rounds to the widest line's
+// still fits it.
+std::optional<BrokenText> keptCopy(const QString& key, const QString& text, double width)
+{
+    if (text.size() <= kShortText)
+        return std::nullopt;
+    KeptTexts& kept = keptTexts();
+    std::lock_guard lock(kept.lock);
+    for (auto it = kept.byLength.constFind(text.size()); it != kept.byLength.constEnd() && it.key() == text.size(); ++it) {
+        const BrokenText& entry = **it; // its widest line was found when it was kept
+        if (entry.fontKey != key || entry.width < width
+            || (entry.width > width && qRound64(entry.widest * 64) > qRound64(width * 64))
+            || !(entry.text.isSharedWith(text) || entry.text == text))
+            continue;
+        BrokenText copy = entry;
+        copy.text = text;
+        copy.width = width; // any line still to break is broken at this one
+        return copy;
+    }
+    return std::nullopt;
+}
+
+BrokenText& brokenText(const QFont& font, const QString& key, const QString& text, double width)
+{
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText* same = nullptr;
+    BrokenText* grown = nullptr;
+    for (BrokenText& entry : cache) {
+        if (entry.fontKey != key)
+            continue;
+        // Broken at a larger width with every line fitting this one: the same breaks. Qt holds
+        // widths in 1/64 units, so a width that rounds to the widest line's still fits it.
+        if (entry.done && entry.width > width && entry.text == text
+            && qRound64(widestOf(entry, entry.lines.size()) * 64) <= qRound64(width * 64))
+            return entry;
+        if (entry.width != width)
+            continue;
+        if (entry.text == text)
+            same = &entry;
+        else if (grownFrom(entry, text))
+            grown = &entry;
+    }
+    if (same && same->done)
+        return *same;
+    std::optional<BrokenText> ahead = takeHandedOver(key, text, width);
+    if (!ahead && !same)
+        ahead = keptCopy(key, text, width);
+    if (ahead) {
+        BrokenText* slot = same ? same : grown;
+        if (!slot) {
+            if (cache.size() >= kBrokenTexts)
+                cache.erase(cache.begin());
+            slot = &cache.emplace_back();
+        }
+        *slot = std::move(*ahead);
+        if (slot->text == text)
+            return *slot;
+        grown = slot;
+    } else if (same) {
+        return *same;
+    }
+    if (grown) {
+        grow(font, *grown, text);
+        return *grown;
+    }
+    if (cache.size() >= kBrokenTexts)
+        cache.erase(cache.begin());
+    BrokenText& fresh = cache.emplace_back();
+    fresh.fontKey = key;
+    fresh.width = width;
+    fresh.text = text;
+    return fresh;
+}
+
+// Line `index` of the text, breaking only as far as it; none past the last line.
+const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry, std::size_t index)
+{
+    while (entry.lines.size() <= index && !entry.done)
+        breakNext(font, kitFont, entry);
+    return index < entry.lines.size() ? &entry.lines[index] : nullptr;
+}
+
+} // namespace
+
+double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
+{
+    line.setLineWidth(limit);
+    const int length = line.textLength();
+    const double width = lineWidth(text.mid(line.textStart(), length), line.naturalTextWidth(), limit);
+    if (width >= limit)
+        return width;
+    line.setLineWidth(width);
+    if (line.textLength() == length) {
+        line.setLineWidth(limit);
+        return width;
+    }
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(width * 64);
+    while (fits - breaksOtherwise > 1) {
+        const qint64 middle = (fits + breaksOtherwise) / 2;
+        line.setLineWidth(double(middle) / 64);
+        (line.textLength() == length ? fits : breaksOtherwise) = middle;
+    }
+    line.setLineWidth(limit);
+    return double(fits) / 64;
+}
+
+double LineBreaker::lineWidth(QStringView line, double natural, double limit)
+{
+    if (natural <= limit)
+        return natural;
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
+        --end;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
+    const qsizetype first = graphemes.toNextBoundary();
+    return first >= 0 && first < end ? std::max(0.0, limit) : natural;
+}
+
+QString LineBreaker::normalised(const QString& text)
+{
+    thread_local QString lastText;
+    thread_local QString lastNormalised;
+    if (text.isSharedWith(lastText) && text.size() == lastText.size())
+        return lastNormalised;
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    s.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    lastText = text;
+    lastNormalised = s;
+    return s;
+}
+
+Font::BreakStats& LineBreaker::statsOfThisThread() { return breakStats; }
+
+std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_ptr<const void> previous)
+{
+    BrokenText* entry = laid.broken;
+    if (!entry || entry->text.size() <= kShortText)
+        return nullptr;
+    widestOf(*entry, entry->lines.size());
+    const auto* before = static_cast<const BrokenText*>(previous.get());
+    if (before && before->fontKey == entry->fontKey && before->width == entry->width
+        && before->lines.size() == entry->lines.size() && before->done == entry->done
+        && (before->text.isSharedWith(entry->text) || before->text == entry->text))
+        return previous;
+    previous.reset();
+    const auto forget = [](const BrokenText* kept) {
+        {
+            KeptTexts& texts = keptTexts();
+            std::lock_guard lock(texts.lock);
+            texts.byLength.remove(kept->text.size(), kept);
+        }
+        delete kept;
+    };
+    std::shared_ptr<const BrokenText> kept(new BrokenText(*entry), forget);
+    KeptTexts& texts = keptTexts();
+    std::lock_guard lock(texts.lock);
+    texts.byLength.insert(kept->text.size(), kept.get());
+    return kept;
+}
+
+void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double width)
+{
+    const QFont font = kitFont.toQt();
+    BrokenText& entry = brokenText(font, font.key(), normalised(text), std::max(0.0, width));
+    while (!entry.done)
+        breakNext(font, kitFont, entry);
+    std::vector<BrokenText>& cache = brokenTexts();
+    BrokenText broken = std::move(entry);
+    broken.width = std::max(0.0, width); // it may have been broken at a larger one, to the same lines
+    cache.erase(cache.begin() + (&entry - cache.data()));
+    std::lock_guard lock(handedOverLock);
+    if (handedOver.size() >= kHandedOver)
+        handedOver.erase(handedOver.begin());
+    handedOver.push_back(std::move(broken));
+}
+
+LaidText LineBreaker::layOut(const Font& kitFont, const QString& text, Size limit, int maxLines)
+{
+    LaidText result;
+    if (text.isEmpty())
+        return result;
+    const QFont font = kitFont.toQt();
+    const double h = kitFont.lineHeight();
+    BrokenText& entry = brokenText(font, font.key(), text, std::max(0.0, limit.width));
+    // At least one line; as many more as maxLines and the height let in.
+    double fitting = std::max(1.0, std::floor((limit.height + 0.001) / h));
+    if (maxLines > 0)
+        fitting = std::min(fitting, double(maxLines));
+    const auto shown = std::size_t(std::min(fitting, double(std::numeric_limits<qsizetype>::max())));
+    result.cut = lineAt(font, kitFont, entry, shown) != nullptr;
+    result.broken = &entry;
+    result.count = std::min(shown, entry.lines.size());
+    result.width = widestOf(entry, result.count);
+    result.height = double(result.count) * h;
+    return result;
+}
+
+} // namespace kit

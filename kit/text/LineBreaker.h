@@ -1,0 +1,102 @@
+#pragma once
+#include "kit/core/Geometry.h"
+#include "kit/text/Font.h"
+
+#include <QString>
+#include <QTextLayout>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+namespace kit {
+
+// Breaks a text into lines as Qt's layout of each whole paragraph does, only as far as it is
+// shown, and keeps the last texts broken on each thread so that measuring and painting them again
+// costs nothing. A paragraph is given to Qt whole (a window at a time when it is huge), or broken
+// in pieces a few lines long where that gives Qt's lines (ParagraphPath).
+class LineBreaker final {
+public:
+    // A paragraph that Qt is given a window at a time (WholeParagraphs) when it does not go in
+    // pieces: past this length Qt's layout of the whole would cost the thread that paints it
+    // tens of milliseconds or more, up to minutes.
+    static constexpr qsizetype kHugeParagraph = 16384;
+
+    struct LaidLine {
+        qsizetype start = 0;
+        qsizetype length = 0; // its paragraph's separator included, on the paragraph's last line
+        double width = 0;
+        qsizetype paragraph = 0;    // where its paragraph starts
+        qsizetype paragraphEnd = 0; // where its paragraph's separator is, or the text's end
+        bool whole = true;          // laid out by Qt's layout of the whole paragraph, not in pieces
+        // A line of a huge paragraph is Qt's line of a window of it (WholeParagraphs):
+        // `paragraph` to `paragraphEnd` is the window, given to Qt after `context` characters
+        // before it, in the paragraph's `direction`.
+        qsizetype context = 0;
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
+    };
+
+    // One text broken at one width, as far as it has been asked for.
+    struct BrokenText {
+        QString fontKey;
+        double width = 0;
+        QString text;
+        std::vector<LaidLine> lines;
+        qsizetype next = 0; // where the next line starts
+        bool done = false;  // every line is in `lines`
+        // The widest of the first `widestOf` lines, so that a long text's width is found once.
+        std::size_t widestOf = 0;
+        double widest = 0;
+        // The last paragraph begun: where it starts and ends, and whether it is broken in pieces.
+        qsizetype paragraph = 0;
+        qsizetype paragraphEnd = -1;
+        bool pieces = false;
+        bool windows = false; // a huge paragraph, laid out by Qt a window at a time
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto; // a huge paragraph's
+    };
+
+    // The lines a layout shows: the first `count` of its broken text's.
+    struct LaidText {
+        BrokenText* broken = nullptr;
+        std::size_t count = 0;
+        bool cut = false;
+        double width = 0;
+        double height = 0;
+    };
+
+    // The text with its line breaks as separators. The last one is kept: a long text is measured and
+    // painted again and again, and copying megabytes each time is what a frame would wait for.
+    [[nodiscard]] static QString normalised(const QString& text);
+    // One layout pass shared by measuring and painting, so both agree on every line break. Lines are
+    // broken only as far as the limits let them be shown, plus one to tell whether the text was cut.
+    // `text` is normalised.
+    [[nodiscard]] static LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines);
+    // The lines of `laid`'s text as they are now, for any thread to take while the result lives
+    // (Font::KeptLines); `previous` when it holds the same. None for a short text, which costs
+    // less to break again than to keep.
+    [[nodiscard]] static std::shared_ptr<const void> keep(const LaidText& laid, std::shared_ptr<const void> previous);
+    // See Font::breakAhead.
+    static void breakAhead(const Font& kitFont, const QString& text, double width);
+    // What the line breaker has been given on this thread (Font::breakStatsOfThisThread).
+    [[nodiscard]] static Font::BreakStats& statsOfThisThread();
+    // The width a line of `natural` width (Qt's, with the ink of its last glyph past its advance)
+    // is measured at when broken at `limit`: Qt breaks it the same at that width. Qt may let a line
+    // of several clusters run past the width by a fraction: at the width it breaks the same, so
+    // that is its measure; a cluster wider than the width on a line of its own keeps its own.
+    [[nodiscard]] static double lineWidth(QStringView line, double natural, double limit);
+    // Lays out `line` at `limit` and gives the width it is measured at: the least width at which Qt
+    // lays it out the same (its natural width, lineWidth, or more where Qt needs more: a line whose
+    // words read in both directions, or whose last glyph's bearing Qt did not look at), found by
+    // laying the line out again, a line at a time.
+    [[nodiscard]] static double keptWidth(QTextLine& line, QStringView text, double limit);
+    // How many characters before `from` (in a paragraph starting at `paragraph`) Qt is given with
+    // a piece or a line of it as its context: a line shaped on its own gives its first glyphs other
+    // advances (kerning with the character before) and its leading digits and signs another face
+    // (the script of the text before them) than the whole paragraph does. A colour emoji candidate
+    // ends it: a piece's stand-ins start after it.
+    [[nodiscard]] static qsizetype contextBefore(QStringView text, qsizetype paragraph, qsizetype from);
+    // Lays out the first line of `layout` (between beginLayout and endLayout) over exactly `length`
+    // characters; false when Qt would not (it counts glyphs).
+    static bool firstLineOf(QTextLayout& layout, qsizetype length);
+};
+
+} // namespace kit

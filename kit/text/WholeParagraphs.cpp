@@ -1,0 +1,180 @@
+#include "kit/text/WholeParagraphs.h"
+
+#include "kit/text/LineBreaker.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace kit {
+
+namespace {
+// A paragraph's lines as Qt breaks them: the direction `direction`, or from its first strong
+// character.
+QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringView paragraph,
+                            Qt::LayoutDirection direction = Qt::LayoutDirectionAuto)
+{
+    // Leading alignment is on the right of a right-to-left paragraph, as a text input aligns it
+    // (Qt's layout itself never turns an alignment round); an explicit right or centre stays.
+    const bool rightToLeft =
+        direction == Qt::LayoutDirectionAuto ? paragraph.isRightToLeft() : direction == Qt::RightToLeft;
+    Qt::Alignment qt = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    if (alignment & Qt::AlignHCenter)
+        qt = Qt::AlignHCenter;
+    else if (alignment & Qt::AlignRight)
+        qt = Qt::AlignRight | Qt::AlignAbsolute;
+    QTextOption option(qt);
+    option.setWrapMode(wrap == Qt::TextWordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    return option;
+}
+
+double lineWidthLimit(double width) { return std::max(0.0, width); }
+
+// Paragraphs laid out for drawing on this thread, by font, width, alignment and text.
+constexpr qsizetype kDrawnCharacters = 1 << 20; // forgotten all at once past this many
+struct Drawn {
+    QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    qsizetype characters = 0;
+};
+
+// `span` laid out in `layout` (between beginLayout and endLayout): false when Qt would not start a
+// line after its context.
+bool startAfterContext(QTextLayout& layout, const WholeParagraphs::Span& span)
+{
+    return span.context == 0 || LineBreaker::firstLineOf(layout, span.context);
+}
+
+QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const WholeParagraphs::Span& span,
+                               double width, Qt::Alignment alignment)
+{
+    thread_local Drawn drawn;
+    QString key = fontKey;
+    key += QChar(0);
+    key += QString::number(width, 'g', 17);
+    key += QChar(0);
+    key += QString::number(int(alignment & Qt::AlignHorizontal_Mask));
+    key += QChar(0);
+    key += QString::number(span.context);
+    key += QChar(0);
+    key += QString::number(int(span.direction));
+    key += QChar(0);
+    key += span.text;
+    if (const auto found = drawn.layouts.constFind(key); found != drawn.layouts.constEnd())
+        return **found;
+    if (drawn.characters + span.text.size() > kDrawnCharacters) {
+        drawn.layouts.clear();
+        drawn.characters = 0;
+    }
+    auto layout = std::make_shared<QTextLayout>(span.text.toString(), font);
+    layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, span.text, span.direction));
+    layout->beginLayout();
+    if (startAfterContext(*layout, span)) {
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+            line.setLineWidth(lineWidthLimit(width));
+    }
+    layout->endLayout();
+    drawn.characters += span.text.size();
+    return **drawn.layouts.insert(key, std::move(layout));
+}
+
+// A character a line breaks after whatever follows, other than the separator of Font's paragraphs.
+bool mandatoryBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == QChar::ParagraphSeparator || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85;
+}
+
+// The least width from `kept` to `limit` at which a layout of `line` of `span` alone keeps it on
+// one line. Qt laying a line out again keeps one that ends in a paragraph separator where a fresh
+// layout does not: that one counts the ink of the glyph before the separator (or another break).
+double keptAfresh(const QFont& font, const WholeParagraphs::Span& span, QStringView line, double kept, double limit)
+{
+    Qt::LayoutDirection direction = span.direction;
+    if (direction == Qt::LayoutDirectionAuto)
+        direction = span.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextLayout layout(line.toString(), font);
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, direction));
+    layout.setCacheEnabled(true);
+    const auto keeps = [&](double width) {
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        const bool whole = first.textLength() == line.size();
+        layout.endLayout();
+        return whole;
+    };
+    if (keeps(kept))
+        return kept;
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(kept * 64);
+    if (!keeps(double(fits) / 64))
+        return kept;
+    while (fits - breaksOtherwise > 1) {
+        const qint64 middle = (fits + breaksOtherwise) / 2;
+        (keeps(double(middle) / 64) ? fits : breaksOtherwise) = middle;
+    }
+    return double(fits) / 64;
+}
+
+void draw(QPainter& painter, const QTextLine& line, QPointF origin)
+{
+    line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
+}
+} // namespace
+
+bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double width,
+                                 const std::function<void(qsizetype, qsizetype, double)>& take)
+{
+    if (span.text.size() == span.context) {
+        take(0, 0, 0);
+        return true;
+    }
+    QTextLayout layout(span.text.toString(), font);
+    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    if (!startAfterContext(layout, span)) {
+        layout.endLayout();
+        return false;
+    }
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
+        const QStringView text = span.text.mid(line.textStart(), line.textLength());
+        if (!text.isEmpty() && mandatoryBreak(text.back()) && kept < lineWidthLimit(width))
+            kept = keptAfresh(font, span, text, kept, lineWidthLimit(width));
+        take(line.textStart() - span.context, line.textLength(), kept);
+    }
+    layout.endLayout();
+    return true;
+}
+
+void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span,
+                               int index, double width, Qt::Alignment alignment, QPointF origin)
+{
+    if (span.text.size() == span.context)
+        return;
+    QTextLayout& layout = laidOutForDrawing(font, fontKey, span, width, alignment);
+    const int at = index + (span.context > 0 ? 1 : 0);
+    if (index >= 0 && at < layout.lineCount())
+        draw(painter, layout.lineAt(at), origin);
+}
+
+void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
+                                  Qt::Alignment alignment, QPointF origin)
+{
+    if (text.isEmpty())
+        return;
+    QTextLayout layout(text, font);
+    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text));
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(lineWidthLimit(width));
+    layout.endLayout();
+    draw(painter, line, origin);
+}
+
+} // namespace kit

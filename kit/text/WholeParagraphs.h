@@ -1,0 +1,46 @@
+#pragma once
+#include <QFont>
+#include <QPointF>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+class QPainter;
+
+namespace kit {
+
+// Qt's layout of a whole paragraph (QTextLayout), the reference every text is laid out and drawn
+// by: its line breaks, glyphs, visual order and alignment, whatever the paragraph holds. Each
+// paragraph reads in the direction Qt gives it from its first strong character.
+//
+// A huge paragraph (LineBreaker::kHugeParagraph) is given to Qt a window at a time instead: Qt's
+// layout of a paragraph costs its length squared where it has no break opportunity for long (a
+// megabyte of Arabic without spaces takes minutes), and a paragraph is drawn on the thread that
+// paints. A window is laid out after the characters before it (`context`, a line of their own) in
+// the paragraph's direction.
+class WholeParagraphs final {
+public:
+    // What Qt is given: a paragraph (without its separator), or a window of a huge one.
+    struct Span {
+        QStringView text; // the context included
+        qsizetype context = 0;
+        Qt::LayoutDirection direction = Qt::LayoutDirectionAuto; // the paragraph's
+    };
+    // The lines of `span` after its context at `width`: start (after the context), length and
+    // width as Font measures it (LineBreaker::lineWidth). False, and nothing taken, when Qt would
+    // not start a line after the context.
+    static bool breakLines(const QFont& font, const Span& span, double width,
+                           const std::function<void(qsizetype start, qsizetype length, double width)>& take);
+    // Draws line `index` (after the context) of `span` laid out at `width`, aligned within it as
+    // `alignment` says (leading: on the right of a right-to-left paragraph), with the line's left
+    // end at `origin`'s x and its baseline at `origin`'s y. The layout is kept for the next lines
+    // this thread draws of it.
+    static void drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span, int index,
+                         double width, Qt::Alignment alignment, QPointF origin);
+    // Draws `text` as Qt lays it out on one line, aligned as drawLine aligns.
+    static void drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
+                            Qt::Alignment alignment, QPointF origin);
+};
+
+} // namespace kit

@@ -1,0 +1,337 @@
+// Font against Qt's layout of each whole paragraph, on texts made from seeds: every class of
+// character the text layer meets (see support/TextOracle), at several sizes, widths and line
+// limits. The same lines, the same measured widths and the same pixels (give or take a column)
+// as Qt, with no exception. CI runs a fixed set of seeds; `scripts/fuzz oracle SECONDS` runs new
+// ones for as long as it is given (TALQO_ORACLE_SECONDS, from TALQO_ORACLE_FIRST_SEED).
+#include "support/TextOracle.h"
+
+#include "kit/text/Font.h"
+#include "kit/text/LineBreaker.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace kit;
+
+namespace {
+
+constexpr std::uint32_t kSeeds = 160; // in CI
+constexpr int kMostReported = 8;
+
+struct Case {
+    double size;
+    double width;
+    int maxLines;
+    Qt::Alignment alignment;
+};
+
+// The cases each text is laid out in: sizes, widths (a bubble's, narrower, a sliver), line limits
+// and alignments.
+QList<Case> casesOf(std::uint32_t seed)
+{
+    const double sizes[] = {14, 17};
+    const double widths[] = {265, 121.5, 37};
+    QList<Case> cases;
+    for (const double size : sizes)
+        for (const double width : widths)
+            cases.append({size, width, 0, Qt::AlignLeft});
+    // A line limit and another alignment, taking turns between texts.
+    const Qt::Alignment other[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    cases.append({14, 200, int(1 + seed % 3), other[seed % 3]});
+    return cases;
+}
+
+QString describe(std::uint32_t seed, const Case& c, const QString& text)
+{
+    return QStringLiteral("seed %1, size %2, width %3, lines %4, alignment %5: %6")
+        .arg(seed)
+        .arg(c.size)
+        .arg(c.width)
+        .arg(c.maxLines)
+        .arg(int(c.alignment))
+        .arg(textoracle::spelled(text.left(400)));
+}
+
+// What differs between Font and Qt for `text` in case `c`; empty when nothing does.
+QString differences(const QString& text, const Case& c)
+{
+    const Font font = Font::systemFont(c.size);
+    const textoracle::Breaks expected = textoracle::qtBreaks(font, text, c.width);
+    const QString s = LineBreaker::normalised(text);
+    const LineBreaker::LaidText laid = LineBreaker::layOut(font, s, {c.width, Font::kUnlimited}, c.maxLines);
+    const qsizetype shown = c.maxLines > 0 ? std::min<qsizetype>(c.maxLines, expected.lines.size()) : expected.lines.size();
+    if (qsizetype(laid.count) != shown)
+        return QStringLiteral("%1 lines where Qt has %2").arg(laid.count).arg(shown);
+    double widest = 0;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const LineBreaker::LaidLine& line = laid.broken->lines[std::size_t(i)];
+        qsizetype length = line.length;
+        while (length > 0 && s.at(line.start + length - 1) == QChar::LineSeparator)
+            --length;
+        if (textoracle::Line{line.start, length} != expected.lines.at(i))
+            return QStringLiteral("line %1 is %2+%3 where Qt's is %4+%5")
+                .arg(i).arg(line.start).arg(length).arg(expected.lines.at(i).start).arg(expected.lines.at(i).length);
+        // A line may take more than its natural width to stay as it is (see the measured width
+        // below), never less.
+        if (qRound64(line.width * 64) < qRound64(expected.widths.at(i) * 64))
+            return QStringLiteral("line %1 is %2 wide where Qt's is %3").arg(i).arg(line.width).arg(expected.widths.at(i));
+        widest = std::max(widest, line.width);
+    }
+    const Rect measured = font.boundingRect(text, {c.width, Font::kUnlimited}, c.maxLines);
+    if (measured.width != widest || measured.height != double(shown) * font.lineHeight())
+        return QStringLiteral("measured %1 x %2, its lines %3 x %4").arg(measured.width).arg(measured.height).arg(widest).arg(double(shown) * font.lineHeight());
+    // A box of the measured width shows the same lines, and a narrower one would not.
+    if (c.maxLines == 0 && widest > 0 && widest <= c.width) {
+        if (textoracle::qtBreaks(font, text, widest).lines != expected.lines)
+            return QStringLiteral("Qt breaks the text otherwise at its measured width %1").arg(widest);
+        const double naturalWidest = *std::max_element(expected.widths.begin(), expected.widths.end());
+        if (widest > naturalWidest && textoracle::qtBreaks(font, text, widest - 1.0 / 64).lines == expected.lines)
+            return QStringLiteral("Qt breaks the text the same at less than its measured width %1").arg(widest);
+    }
+    // The pixels, of the lines a picture of a few hundred pixels holds.
+    const QSize canvas(int(std::min(c.width, 400.0)) + 20, int(std::min<qsizetype>(shown, 24) * font.lineHeight()) + 8);
+    const Rect area{7.3, 4.6, c.width, Font::kUnlimited};
+    const QImage drawn = textoracle::fontDrawn(font, text, area, c.alignment, c.maxLines, Qt::black, canvas);
+    const QImage expectedPixels = textoracle::qtDrawn(font, text, area, c.alignment, c.maxLines, Qt::black, canvas);
+    if (!textoracle::sameWithinAPixel(drawn, expectedPixels)) {
+        if (!qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString name = QStringLiteral("oracle-%1-%2-%3").arg(qHash(text)).arg(c.size).arg(c.width);
+            const QDir folder(qEnvironmentVariable("TALQO_SNAPSHOTS"));
+            drawn.save(folder.filePath(name + QStringLiteral("-drawn.png")));
+            expectedPixels.save(folder.filePath(name + QStringLiteral("-qt.png")));
+        }
+        return QStringLiteral("drawn otherwise");
+    }
+    return {};
+}
+
+// What differs from Qt for `text` in each case of `cases`, one line each; empty when nothing does.
+QStringList differencesIn(const QString& text, const QList<Case>& cases, const QString& name)
+{
+    QStringList found;
+    for (const Case& c : cases) {
+        const QString differing = differences(text, c);
+        if (!differing.isEmpty())
+            found.append(QStringLiteral("%1: %2 -- %3").arg(name, differing, describe(0, c, text)));
+    }
+    return found;
+}
+
+QString fromCodePoint(char32_t c) { return QString::fromUcs4(&c, 1); }
+
+QString nested(int depth, const QString& inside)
+{
+    const QChar opens[] = {QChar(0x2067), QChar(0x2066), QChar(0x202B), QChar(0x2068), QChar(0x202A)};
+    QString text;
+    QString closes;
+    for (int i = 0; i < depth; ++i) {
+        const QChar open = opens[i % 5];
+        text += open + (i % 2 ? QStringLiteral("\u05D0\u05D1 ") : QStringLiteral("ab 1.5 "));
+        closes.prepend(open == QChar(0x202B) || open == QChar(0x202A) ? QChar(0x202C) : QChar(0x2069));
+    }
+    return text + inside + closes + QStringLiteral(" end.");
+}
+
+} // namespace
+
+class TextOracleTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Qt says so for each face it looks at for a script no face here draws.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.text.font.db.warning=false"));
+    }
+    void generatedTextsAsQtLaysThemOut()
+    {
+        std::uint32_t first = 1;
+        std::uint32_t end = first + kSeeds;
+        double seconds = 0;
+        if (!qEnvironmentVariableIsEmpty("TALQO_ORACLE_SECONDS")) {
+            seconds = qEnvironmentVariable("TALQO_ORACLE_SECONDS").toDouble();
+            first = qEnvironmentVariableIsEmpty("TALQO_ORACLE_FIRST_SEED")
+                        ? std::uint32_t(QDateTime::currentMSecsSinceEpoch())
+                        : qEnvironmentVariable("TALQO_ORACLE_FIRST_SEED").toUInt();
+            end = qEnvironmentVariableIsEmpty("TALQO_ORACLE_SEEDS")
+                      ? first - 1
+                      : first + qEnvironmentVariable("TALQO_ORACLE_SEEDS").toUInt();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        int compared = 0;
+        QStringList failures;
+        for (std::uint32_t seed = first; seed != end; ++seed) {
+            if (seconds > 0 && clock.elapsed() > seconds * 1000)
+                break;
+            const QString text = textoracle::generated(seed);
+            for (const Case& c : casesOf(seed)) {
+                ++compared;
+                const QString differing = differences(text, c);
+                if (!differing.isEmpty())
+                    failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
+            }
+        }
+        qInfo("%d layouts compared with Qt's, seeds %u to %u, %lld ms", compared, first, first + compared / 7,
+              static_cast<long long>(clock.elapsed()));
+        if (!qEnvironmentVariableIsEmpty("TALQO_ORACLE_REPORT")) {
+            QFile report(qEnvironmentVariable("TALQO_ORACLE_REPORT"));
+            if (report.open(QIODevice::WriteOnly))
+                report.write(failures.join(QLatin1Char('\n')).toUtf8());
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 differ from Qt:\n").arg(failures.size()).arg(compared)
+                                                 + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Texts that once differed from Qt, or stopped the layer, each in every case of a seed's.
+    void knownTextsAsQtLaysThemOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+        const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        QTest::newRow("isolate's close after an emoji") << QStringLiteral("abc \u2728 def \u2069 ghi");
+        QTest::newRow("isolate before an emoji") << QStringLiteral("\u2068abc \u2069 \U0001F389 ok");
+        QTest::newRow("musical format marks")
+            << QStringLiteral("abc \U0001D173 \U0001F389 def \U0001D17A ghi \U0001D175\U0001D176 jkl \U0001D179 \u2728 mno");
+        QTest::newRow("Mongolian vowel separator") << QStringLiteral("abc \U0001F389 def \u180E ghi jkl");
+        QTest::newRow("letter mark beside a lone flag letter")
+            << hebrew + QStringLiteral(" \u061C\U0001F1E6 \u05D4 ") + hebrew + QStringLiteral(" \U0001F1E6\u061C \u05D4");
+        QTest::newRow("C0 and C1 controls")
+            << QStringLiteral("abc \u0001 def \u001F \U0001F389 ghi \u007F jkl \u0080 \u0094 mno \u009F \u2728");
+        QTest::newRow("Arabic number signs")
+            << QStringLiteral("\u0600\u0661\u0662 abc \u0601 \U0001F389 \u0602\u0663 \u0603 \u0604 \u0605\u0664 def");
+        QTest::newRow("a paragraph's own PDF")
+            << QStringLiteral("abc \u202B def \u05E9\u05DC\u05D5\u05DD \u202C ghi.");
+        QTest::newRow("unmatched PDF") << QStringLiteral("abc def \u202C ghi jkl mno pqr \U0001F389 stu vwx yz.");
+        QTest::newRow("unmatched PDI in a right-to-left line") << hebrew + QStringLiteral(" \u2069 abc 12 ") + hebrew;
+        for (const int depth : {6, 12, 20, 64, 130})
+            QTest::newRow(qPrintable(QStringLiteral("isolates nested %1 deep").arg(depth))) << nested(depth, hebrew);
+        QTest::newRow("lone CR in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\r") + hebrew + QStringLiteral(".");
+        QTest::newRow("NEL in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\u0085") + hebrew + QStringLiteral(".");
+        QTest::newRow("joiner between flag letters")
+            << QStringLiteral("abc \U0001F1EF\u200D\U0001F1F5 def \U0001F1FA\u200D\U0001F1F8\U0001F1E9\u200D\U0001F1EA ghi");
+        QTest::newRow("Arabic word broken mid-word")
+            << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A").repeated(12) + QStringLiteral(" ") + arabic;
+        // What Qt's eliding keeps of the part it cuts off, far past the cut.
+        for (const char16_t kept : {0x200E, 0x200F, 0x202B, 0x2067, 0x2069, 0xFEFF, 0x061C})
+            QTest::newRow(qPrintable(QStringLiteral("cut text with U+%1 far past the cut").arg(quint32(kept), 4, 16)))
+                << QStringLiteral("abc ") + QStringLiteral("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(60) + QChar(kept)
+                       + QStringLiteral("jkl mno");
+        QTest::newRow("emoji before two spaces, aligned centre and right")
+            << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi");
+        QTest::newRow("emoji and spaces ending paragraphs, aligned centre and right")
+            << QStringLiteral("abc \U0001F389 \ndef \u2728  \nghi \U0001F469\u200D\U0001F467 ");
+        QTest::newRow("flag letters after a joined sequence")
+            << QStringLiteral("le\u00E9tuzx 6.5%  \U0001F3F3\uFE0F\u200D\U0001F308\U0001F1E7\U0001F1ED\U0001F1E9"
+                              "\U0001F1E9\U0001F1F9\U0001F1EA\nxvjrnlhqws \U0001F469\u200D\U0001F4BB\U0001F1EF\U0001F1F5");
+        QTest::newRow("flag letters after an emoji")
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd");
+        QTest::newRow("flag letters after emoji, a long paragraph")
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(160);
+        QTest::newRow("paragraph separator after a glyph inked past its advance")
+            << QStringLiteral("qwkybbv ckw\u2029");
+        QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
+        QTest::newRow("Hindi lines ending in a mark")
+            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
+        // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
+        QString mixed;
+        for (int i = 0; mixed.size() < 1800; ++i)
+            mixed += arabic + QStringLiteral(" %1 ").arg(i * 37) + hebrew + QStringLiteral(", %1.5% ok Qt 6.4 (").arg(i)
+                     + hebrew + QStringLiteral(") and more words") + (i % 3 == 2 ? QStringLiteral("\n") : QStringLiteral(" "));
+        QTest::newRow("right-to-left and numbers over paragraphs") << mixed;
+    }
+    void knownTextsAsQtLaysThemOut()
+    {
+        QFETCH(QString, text);
+        const QStringList failures = differencesIn(text, casesOf(0) + casesOf(1) + casesOf(2), QString());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Paragraphs longer than LineBreaker::kHugeParagraph that are not broken in pieces, which Qt is
+    // given a window at a time: texts a person writes, and long runs without a break opportunity.
+    // Qt shapes a run of one script and direction longer than 4096 characters in parts cut at every
+    // 4096th, which its windows do not: a word of another script or direction comes every 3000.
+    void hugeParagraphsAsQtLaysThemOut_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("between");
+        QTest::newRow("Arabic and Hebrew prose with numbers")
+            << QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 2024, "
+                              "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD (45.6%) \u0661\u0662\u0663 ok. ")
+            << QString();
+        QTest::newRow("Hindi prose") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0926\u0941\u0928\u093F\u092F\u093E, \u0915\u0948\u0938\u0947 \u0939\u094B? ")
+                                     << QStringLiteral("OK ");
+        QTest::newRow("Thai without spaces") << QStringLiteral("\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A\u0E1C\u0E21\u0E0A\u0E37\u0E48\u0E2D")
+                                             << QStringLiteral(" OK ");
+        QTest::newRow("Latin with marks and emoji")
+            << QStringLiteral("cafe\u0301 na\u0308ive \U0001F469\u200D\U0001F4BB r\u00E9sum\u00E9 \u2068x\u2069 ")
+            << QString();
+        QTest::newRow("Arabic without spaces") << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A")
+                                               << QStringLiteral("OK");
+        QTest::newRow("Hebrew letters and marks without spaces") << QStringLiteral("\u05E9\u05C1\u05B8\u05DC\u05D5\u05B9\u05DD\u200F")
+            << QStringLiteral("OK");
+    }
+    void hugeParagraphsAsQtLaysThemOut()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, between);
+        const QString run = unit.repeated(3000 / unit.size()) + between;
+        const QString text = run.repeated(LineBreaker::kHugeParagraph * 3 / 2 / run.size() + 1);
+        QVERIFY(text.size() > LineBreaker::kHugeParagraph);
+        const QList<Case> cases = {{14, 265, 0, Qt::AlignLeft}, {17, 121.5, 0, Qt::AlignLeft}, {14, 200, 3, Qt::AlignRight}};
+        const QStringList failures = differencesIn(text, cases, QString());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Each format and control character of planes 0 to 2 between words and emoji, at a bubble's
+    // width and a sliver.
+    void formatAndControlCharactersAsQtLaysThemOut()
+    {
+        const QList<Case> cases = {{14, 265, 0, Qt::AlignLeft}, {17, 37, 0, Qt::AlignLeft}};
+        QStringList failures;
+        int characters = 0;
+        for (char32_t c = 0; c < 0x30000; ++c) {
+            const QChar::Category category = QChar::category(c);
+            if (category != QChar::Other_Format && category != QChar::Other_Control)
+                continue;
+            ++characters;
+            const QString x = fromCodePoint(c);
+            const QString text = QStringLiteral("abc ") + x + QStringLiteral("\U0001F389 def ") + x
+                                 + QStringLiteral(" ghi \u2728") + x + QStringLiteral(" \u05D0\u05D1 ") + x + QStringLiteral("jkl");
+            failures += differencesIn(text, cases, QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0')));
+        }
+        QVERIFY(characters > 120);
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 differ from Qt:\n").arg(failures.size())
+                                                 + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Every assigned code point of planes 0 to 2, 48 at a time, laid out and drawn as Qt does.
+    void everyCodePointAsQtLaysItOut()
+    {
+        const QList<Case> cases = {{14, 121.5, 0, Qt::AlignLeft}};
+        constexpr int kAtATime = 48;
+        QStringList failures;
+        QString text;
+        int taken = 0;
+        int blocks = 0;
+        for (char32_t c = 0; c < 0x30000; ++c) {
+            if (QChar::category(c) != QChar::Other_NotAssigned && QChar::category(c) != QChar::Other_Surrogate) {
+                text += fromCodePoint(c);
+                ++taken;
+            }
+            if (taken == kAtATime || (c + 1 == 0x30000 && taken > 0)) {
+                ++blocks;
+                failures += differencesIn(text, cases, QStringLiteral("block %1").arg(blocks));
+                text.clear();
+                taken = 0;
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 blocks differ from Qt:\n").arg(failures.size()).arg(blocks)
+                                                 + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TextOracleTest)
+#include "tst_textoracle.moc"
