@@ -659,24 +659,32 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
 
 double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
 {
+    // Given a width its text fits, Qt keeps a layout's last line as it is instead of laying it out
+    // again; laid out at a larger width it skipped the ink of the glyph before trailing spaces,
+    // which a layout at a narrower one counts. So a last line is laid out afresh each time.
+    const auto layOutAt = [&](double width) {
+        if (line.textStart() + line.textLength() >= text.size())
+            line.setLineWidth(0);
+        line.setLineWidth(width);
+    };
     line.setLineWidth(limit);
     const int length = line.textLength();
     const double width = lineWidth(text.mid(line.textStart(), length), line.naturalTextWidth(), limit);
     if (width >= limit)
         return width;
-    line.setLineWidth(width);
+    layOutAt(width);
     if (line.textLength() == length) {
-        line.setLineWidth(limit);
+        layOutAt(limit);
         return width;
     }
     qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(width * 64);
     while (fits - breaksOtherwise > 1) {
         const qint64 middle = (fits + breaksOtherwise) / 2;
-        line.setLineWidth(double(middle) / 64);
+        layOutAt(double(middle) / 64);
         (line.textLength() == length ? fits : breaksOtherwise) = middle;
     }
-    line.setLineWidth(limit);
+    layOutAt(limit);
     return double(fits) / 64;
 }
 
