@@ -275,8 +275,6 @@ public:
         , layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font)
         , context(context)
     {
-        if (standIns)
-            layout.setFormats(standIns->formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LeftToRight);
@@ -521,7 +519,8 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
     // A sequence or a run of flags may go on across where the text ended.
     const qsizetype seam = std::max(entry.paragraph, old - 32);
     const bool stillPieces = entry.pieces && entry.paragraph < old
-                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam))
+                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam),
+                                                       ParagraphPath::scriptOf(QStringView(text).mid(entry.paragraph, seam - entry.paragraph)))
                              && !ParagraphPath::flagsCutByQt(QStringView(text).mid(entry.paragraph, end - entry.paragraph));
     int dropped = 0;
     while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
