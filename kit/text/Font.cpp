@@ -230,13 +230,20 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const double width = std::max(0.0, area.width);
         // Laid out on a line of its own, whose trailing spaces Qt would align: without them where
         // the paragraph goes on after them, as Qt aligns a line broken after spaces; with them at
-        // its end, which Qt aligns as part of its last line (a face that draws colour emoji draws
-        // spaces blank).
+        // its end where they fit in the width, which Qt aligns as part of its last line (a face
+        // that draws colour emoji draws spaces blank).
+        const bool last = line.start + piece.size() >= line.paragraphEnd;
         QStringView trimmed = piece;
-        while (line.start + piece.size() < line.paragraphEnd && trimmed.endsWith(QLatin1Char(' ')))
+        while (!last && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
-        if (const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-                EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width)) {
+        std::unique_ptr<EmojiPictures::StandInLine> standIns =
+            EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+        if (standIns && last && trimmed.endsWith(QLatin1Char(' ')) && standIns->line.naturalTextWidth() > width) {
+            while (trimmed.endsWith(QLatin1Char(' ')))
+                trimmed.chop(1);
+            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+        }
+        if (standIns) {
             EmojiPictures::drawStandInLine(painter, font, key, trimmed, *standIns, origin, color);
             continue;
         }

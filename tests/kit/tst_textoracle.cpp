@@ -236,6 +236,8 @@ private slots:
             << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F\u4FB2\u00F8y \u4FB2\u4E40 fffff \U0001F44D\U0001F3FD\u4E30\uFF1B yy");
         QTest::newRow("a word running into an emoji the spacer face has no character for")
             << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ");
+        QTest::newRow("last line with emoji, its space past the width, aligned right")
+            << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ");
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029");
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
