@@ -193,7 +193,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         first = lineOf(visible.top() - h);
         end = std::min(laid.count, lineOf(visible.bottom()) + 1);
     }
-    const std::vector<LaidLine>& lines = laid.broken->lines;
+    const LineBreaker::Lines& lines = laid.broken->lines;
     for (std::size_t i = first; i < end; ++i) {
         const LaidLine& line = lines[i];
         const QPointF origin(area.x, y + double(i) * h + baseline());
@@ -205,12 +205,18 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         }
         if (line.whole) {
             // Its line of the whole paragraph (of its window), as Qt breaks, orders, aligns and draws it.
-            const auto firstOfParagraph = std::partition_point(lines.begin(), lines.begin() + qsizetype(i) + 1,
-                                                               [&](const LaidLine& l) { return l.start < line.paragraph; });
+            std::size_t firstOfParagraph = i;
+            for (std::size_t before = 0; before < firstOfParagraph;) {
+                const std::size_t middle = before + (firstOfParagraph - before) / 2;
+                if (lines[middle].start < line.paragraph)
+                    before = middle + 1;
+                else
+                    firstOfParagraph = middle;
+            }
             const WholeParagraphs::Span span{
                 QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),
                 line.context, line.direction};
-            WholeParagraphs::drawLine(painter, font, key, span, int(&line - &*firstOfParagraph), area.width, alignment,
+            WholeParagraphs::drawLine(painter, font, key, span, int(i - firstOfParagraph), area.width, alignment,
                                       origin);
             continue;
         }

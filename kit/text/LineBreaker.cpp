@@ -14,12 +14,74 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace kit {
 
 using LaidLine = LineBreaker::LaidLine;
 using BrokenText = LineBreaker::BrokenText;
 using LaidText = LineBreaker::LaidText;
+
+LineBreaker::Lines::Lines(const Lines& other)
+    : blocks(other.blocks)
+    , shared(blocks.size())
+{
+    if (other.shared != other.blocks.size())
+        other.shared = other.blocks.size();
+}
+
+LineBreaker::Lines& LineBreaker::Lines::operator=(const Lines& other)
+{
+    if (this != &other)
+        *this = Lines(other);
+    return *this;
+}
+
+LineBreaker::Lines::Lines(Lines&& other) noexcept
+    : blocks(std::exchange(other.blocks, {}))
+    , shared(std::exchange(other.shared, 0))
+{
+}
+
+LineBreaker::Lines& LineBreaker::Lines::operator=(Lines&& other) noexcept
+{
+    blocks = std::exchange(other.blocks, {});
+    shared = std::exchange(other.shared, 0);
+    return *this;
+}
+
+LineBreaker::Lines::Block& LineBreaker::Lines::writable(std::size_t block)
+{
+    // Writes come at the end, a paragraph's lines at most: the blocks from `block` on are copied.
+    for (; shared > block; --shared) {
+        const Block& before = *blocks[shared - 1];
+        auto copy = std::make_shared<Block>();
+        copy->reserve(shared == blocks.size() ? kBlock : before.size());
+        copy->assign(before.begin(), before.end());
+        blocks[shared - 1] = std::move(copy);
+    }
+    return *blocks[block];
+}
+
+void LineBreaker::Lines::push_back(const LaidLine& line)
+{
+    if (blocks.empty() || blocks.back()->size() == kBlock) {
+        auto block = std::make_shared<Block>();
+        if (!blocks.empty())
+            block->reserve(kBlock); // a short text's few lines take little
+        blocks.push_back(std::move(block));
+    }
+    writable(blocks.size() - 1).push_back(line);
+}
+
+void LineBreaker::Lines::pop_back()
+{
+    writable(blocks.size() - 1).pop_back();
+    if (blocks.back()->empty()) {
+        blocks.pop_back();
+        shared = std::min(shared, blocks.size());
+    }
+}
 
 namespace {
 thread_local Font::BreakStats breakStats;
@@ -187,15 +249,15 @@ void endParagraph(BrokenText& entry)
     const qsizetype end = entry.paragraphEnd;
     const bool closed = end < text.size();
     if (closed && !entry.lines.empty())
-        entry.lines.back().length += 1;
+        entry.lines.edit(entry.lines.size() - 1).length += 1;
     entry.next = closed ? end + 1 : text.size();
     if (closed && end + 1 - entry.paragraph <= kShortParagraph) {
         KnownLines& known = knownLines(entry.fontKey, entry.width);
         if (known.paragraphs.size() >= kKnownParagraphs)
             known.paragraphs.clear();
         std::vector<LaidLine> relative;
-        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it) {
-            LaidLine line = *it;
+        for (std::size_t i = entry.lines.size(); i > 0 && entry.lines[i - 1].start >= entry.paragraph; --i) {
+            LaidLine line = entry.lines[i - 1];
             line.start -= entry.paragraph;
             line.paragraph = 0;
             line.paragraphEnd -= entry.paragraph;
@@ -328,7 +390,8 @@ bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
     }
     if (found.empty())
         return false;
-    entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+    for (const LaidLine& line : found)
+        entry.lines.push_back(line);
     entry.next = found.back().start + found.back().length;
     if (last)
         endParagraph(entry);
@@ -529,8 +592,8 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
     }
     const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
     if (stillPieces && inParagraph) {
-        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it)
-            it->paragraphEnd = end;
+        for (std::size_t i = entry.lines.size(); i > 0 && entry.lines[i - 1].start >= entry.paragraph; --i)
+            entry.lines.edit(i - 1).paragraphEnd = end;
         entry.next = entry.lines.back().start + entry.lines.back().length;
         entry.paragraphEnd = end;
     } else {
@@ -557,7 +620,7 @@ std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text
 
 // Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
 // a copy made once and never changed, so any thread may read it; a thread that takes one works on
-// a copy of its own.
+// a copy of its own (which shares the lines until it changes them).
 struct KeptTexts {
     std::mutex lock;
     QMultiHash<qsizetype, const BrokenText*> byLength;
