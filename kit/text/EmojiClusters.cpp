@@ -26,12 +26,6 @@ QTextLine EmojiClusters::aloneOnALine(QTextLayout& layout)
     return line;
 }
 
-qint64 EmojiClusters::advanceOf(const QFont& font, const QString& text)
-{
-    QTextLayout layout(text, font);
-    return qRound64(aloneOnALine(layout).naturalTextWidth() * 64);
-}
-
 // Whether drawn in the colour emoji face alone with no glyph reaching past its advance (so that the
 // end of a line is its advance).
 Cluster EmojiClusters::measure(const QFont& font, const QString& fontKey, const QString& cluster)
@@ -74,11 +68,8 @@ Cluster EmojiClusters::measure(const QFont& font, const QString& fontKey, const 
     }
     measured.colourEmoji = measured.colourEmoji && drawn;
     measured.pictured = inside && drawn;
-    if (measured.pictured) {
+    if (measured.pictured)
         measured.standIn = EmojiStandIns::standInFor(cluster);
-        if (!measured.standIn.isNull())
-            measured.spacing = measured.advance - advanceOf(font, QString(measured.standIn));
-    }
     return *clusters.insert(cluster, measured);
 }
 

@@ -19,11 +19,10 @@ public:
         // Drawn from its picture among other text: it uses the colour emoji face, and nothing of it
         // reaches outside its advance (a sequence Qt draws as several pictures, as well as one).
         bool pictured = false;
-        // What Qt is given in such a cluster's place when it shares a line with other text: a character
-        // of a text face that breaks lines with its neighbours as the cluster does, followed by the
-        // spacing that makes its advance the cluster's. None where no character breaks as it does.
+        // Which kind of stand-in such a cluster takes when it shares a line with other text: a
+        // character that breaks lines with its neighbours as the cluster does (EmojiStandIns). None
+        // where no character breaks as it does.
         QChar standIn;
-        qint64 spacing = 0; // in 1/64
         qsizetype glyphs = 0; // how many glyphs Qt shapes it into
     };
     static constexpr int kKnownClusters = 4096; // per font
@@ -58,8 +57,6 @@ public:
     };
     // Lays out the whole of `layout`'s text on one line, however wide, and gives that line.
     static QTextLine aloneOnALine(QTextLayout& layout);
-    // The advance of `text` alone on a line, in 1/64.
-    [[nodiscard]] static qint64 advanceOf(const QFont& font, const QString& text);
 };
 
 } // namespace kit

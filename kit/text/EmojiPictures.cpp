@@ -134,7 +134,6 @@ std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter,
     laid->standIns = std::move(*standIns);
     laid->layout.setText(laid->standIns.text);
     laid->layout.setFont(laid->standIns.font);
-    laid->layout.setFormats(laid->standIns.formats);
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);

@@ -103,44 +103,37 @@ std::optional<EmojiStandIns> EmojiStandIns::forPiece(const QFont& font, const QS
         }
         return EmojiSpacerFace::drawsAll(font, fontKey, piece.mid(from));
     };
-    const EmojiSpacerFace* spacers = spacerFaceFits() ? &EmojiSpacerFace::forFont(font, fontKey) : nullptr;
+    if (!spacerFaceFits()) {
+        LineBreaker::statsOfThisThread().emojiShaped += colourEmoji;
+        return std::nullopt;
+    }
+    const EmojiSpacerFace& spacers = EmojiSpacerFace::forFont(font, fontKey);
+    // A cluster the face has no character for is left to Qt: a stand-in of another face or format
+    // would start an item of its own, and where a line breaks between items Qt does not count the
+    // ink of the glyph before the break as it does in the text itself.
+    for (Found& f : found)
+        f.replaced = !spacers.characterFor(f.cluster.advance, f.cluster.standIn).isEmpty();
     // A stand-in whose neighbour breaks otherwise than beside its cluster is taken back, and the
     // piece tried again; rarely more than once.
     constexpr int kTries = 4;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         EmojiStandIns result;
         result.text.reserve(piece.size());
-        result.font = font;
+        result.font = spacers.font;
         qsizetype copied = 0;
         qsizetype shift = 0;
         for (const Found& f : found) {
             if (!f.replaced)
                 continue;
             result.text += piece.mid(copied, f.start - copied);
-            const QString spacer = spacers ? spacers->characterFor(f.cluster.advance, f.cluster.standIn) : QString();
-            if (!spacer.isEmpty()) {
-                shift += f.length - spacer.size();
-                result.places.push_back({result.text.size(), f.length, spacer.size(), shift});
-                result.font = spacers->font;
-                result.text += spacer;
-                copied = f.start + f.length;
-                continue;
-            }
-            shift += f.length - 1;
-            result.places.push_back({result.text.size(), f.length, 1, shift});
-            QTextLayout::FormatRange* last = result.formats.isEmpty() ? nullptr : &result.formats.last();
-            if (last && last->start + last->length == result.text.size()
-                && last->format.fontLetterSpacing() == f.cluster.spacing / 64.0) {
-                ++last->length;
-            } else {
-                QTextCharFormat spaced;
-                spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-                spaced.setFontLetterSpacing(f.cluster.spacing / 64.0);
-                result.formats.append({int(result.text.size()), 1, spaced});
-            }
-            result.text += f.cluster.standIn;
+            const QString spacer = spacers.characterFor(f.cluster.advance, f.cluster.standIn);
+            shift += f.length - spacer.size();
+            result.places.push_back({result.text.size(), f.length, spacer.size(), shift});
+            result.text += spacer;
             copied = f.start + f.length;
         }
+        if (result.places.empty())
+            break;
         result.text += piece.mid(copied);
         // Every break where the piece has one, and no other.
         std::vector<qsizetype> differing;

@@ -14,9 +14,9 @@
 namespace kit {
 
 // A piece of text as Qt is given it when colour emoji share its lines with other text: each such
-// cluster replaced by its stand-in of the cluster's advance (a spacer, or a character spaced to
-// it). Qt then breaks and places the piece as it would the text itself, without opening an
-// emoji's picture.
+// cluster replaced by its stand-in of the cluster's advance, a character of the spacer face
+// (EmojiSpacerFace). Qt then breaks and places the piece as it would the text itself, without
+// opening an emoji's picture.
 class EmojiStandIns final {
 public:
     struct Place {
@@ -26,8 +26,7 @@ public:
         qsizetype shift = 0;  // characters the piece has more than `text` up to and with this one
     };
     QString text;
-    QFont font; // with the spacer face when a stand-in is one of its characters
-    QList<QTextLayout::FormatRange> formats;
+    QFont font; // with the spacer face first
     std::vector<Place> places;
 
     // The position in the piece of position `at` of `text`.
@@ -43,9 +42,9 @@ public:
     [[nodiscard]] static std::optional<EmojiStandIns> forPiece(const QFont& font, const QString& fontKey,
                                                                QStringView piece);
 
-    // Characters drawn by the text faces that stand in for colour emoji when Qt breaks or draws a line
-    // with words: a CJK symbol for those that break as ideographs, the copyright sign for those that
-    // break as letters. Neither is a colour emoji, and neither reaches past its advance.
+    // Characters that break lines as colour emoji do beside words: a CJK symbol for those that break
+    // as ideographs, the copyright sign for those that break as letters. The spacer face has a
+    // character of each kind.
     static constexpr QChar kIdeographStandIn{0x3013};
     static constexpr QChar kLetterStandIn{0x00A9};
     // The stand-in that breaks lines as `cluster` does next to a sample of neighbours; none when none

@@ -193,7 +193,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         first = lineOf(visible.top() - h);
         end = std::min(laid.count, lineOf(visible.bottom()) + 1);
     }
-    const std::vector<LaidLine>& lines = laid.broken->lines;
+    const LineBreaker::Lines& lines = laid.broken->lines;
     for (std::size_t i = first; i < end; ++i) {
         const LaidLine& line = lines[i];
         const QPointF origin(area.x, y + double(i) * h + baseline());
@@ -205,12 +205,18 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         }
         if (line.whole) {
             // Its line of the whole paragraph (of its window), as Qt breaks, orders, aligns and draws it.
-            const auto firstOfParagraph = std::partition_point(lines.begin(), lines.begin() + qsizetype(i) + 1,
-                                                               [&](const LaidLine& l) { return l.start < line.paragraph; });
+            std::size_t firstOfParagraph = i;
+            for (std::size_t before = 0; before < firstOfParagraph;) {
+                const std::size_t middle = before + (firstOfParagraph - before) / 2;
+                if (lines[middle].start < line.paragraph)
+                    before = middle + 1;
+                else
+                    firstOfParagraph = middle;
+            }
             const WholeParagraphs::Span span{
                 QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),
                 line.context, line.direction};
-            WholeParagraphs::drawLine(painter, font, key, span, int(&line - &*firstOfParagraph), area.width, alignment,
+            WholeParagraphs::drawLine(painter, font, key, span, int(i - firstOfParagraph), area.width, alignment,
                                       origin);
             continue;
         }
@@ -230,13 +236,20 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const double width = std::max(0.0, area.width);
         // Laid out on a line of its own, whose trailing spaces Qt would align: without them where
         // the paragraph goes on after them, as Qt aligns a line broken after spaces; with them at
-        // its end, which Qt aligns as part of its last line (a face that draws colour emoji draws
-        // spaces blank).
+        // its end where they fit in the width, which Qt aligns as part of its last line (a face
+        // that draws colour emoji draws spaces blank).
+        const bool last = line.start + piece.size() >= line.paragraphEnd;
         QStringView trimmed = piece;
-        while (line.start + piece.size() < line.paragraphEnd && trimmed.endsWith(QLatin1Char(' ')))
+        while (!last && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
-        if (const std::unique_ptr<EmojiPictures::StandInLine> standIns =
-                EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width)) {
+        std::unique_ptr<EmojiPictures::StandInLine> standIns =
+            EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+        if (standIns && last && trimmed.endsWith(QLatin1Char(' ')) && standIns->line.naturalTextWidth() > width) {
+            while (trimmed.endsWith(QLatin1Char(' ')))
+                trimmed.chop(1);
+            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+        }
+        if (standIns) {
             EmojiPictures::drawStandInLine(painter, font, key, trimmed, *standIns, origin, color);
             continue;
         }

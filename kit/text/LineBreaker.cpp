@@ -14,12 +14,74 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace kit {
 
 using LaidLine = LineBreaker::LaidLine;
 using BrokenText = LineBreaker::BrokenText;
 using LaidText = LineBreaker::LaidText;
+
+LineBreaker::Lines::Lines(const Lines& other)
+    : blocks(other.blocks)
+    , shared(blocks.size())
+{
+    if (other.shared != other.blocks.size())
+        other.shared = other.blocks.size();
+}
+
+LineBreaker::Lines& LineBreaker::Lines::operator=(const Lines& other)
+{
+    if (this != &other)
+        *this = Lines(other);
+    return *this;
+}
+
+LineBreaker::Lines::Lines(Lines&& other) noexcept
+    : blocks(std::exchange(other.blocks, {}))
+    , shared(std::exchange(other.shared, 0))
+{
+}
+
+LineBreaker::Lines& LineBreaker::Lines::operator=(Lines&& other) noexcept
+{
+    blocks = std::exchange(other.blocks, {});
+    shared = std::exchange(other.shared, 0);
+    return *this;
+}
+
+LineBreaker::Lines::Block& LineBreaker::Lines::writable(std::size_t block)
+{
+    // Writes come at the end, a paragraph's lines at most: the blocks from `block` on are copied.
+    for (; shared > block; --shared) {
+        const Block& before = *blocks[shared - 1];
+        auto copy = std::make_shared<Block>();
+        copy->reserve(shared == blocks.size() ? kBlock : before.size());
+        copy->assign(before.begin(), before.end());
+        blocks[shared - 1] = std::move(copy);
+    }
+    return *blocks[block];
+}
+
+void LineBreaker::Lines::push_back(const LaidLine& line)
+{
+    if (blocks.empty() || blocks.back()->size() == kBlock) {
+        auto block = std::make_shared<Block>();
+        if (!blocks.empty())
+            block->reserve(kBlock); // a short text's few lines take little
+        blocks.push_back(std::move(block));
+    }
+    writable(blocks.size() - 1).push_back(line);
+}
+
+void LineBreaker::Lines::pop_back()
+{
+    writable(blocks.size() - 1).pop_back();
+    if (blocks.back()->empty()) {
+        blocks.pop_back();
+        shared = std::min(shared, blocks.size());
+    }
+}
 
 namespace {
 thread_local Font::BreakStats breakStats;
@@ -187,15 +249,15 @@ void endParagraph(BrokenText& entry)
     const qsizetype end = entry.paragraphEnd;
     const bool closed = end < text.size();
     if (closed && !entry.lines.empty())
-        entry.lines.back().length += 1;
+        entry.lines.edit(entry.lines.size() - 1).length += 1;
     entry.next = closed ? end + 1 : text.size();
     if (closed && end + 1 - entry.paragraph <= kShortParagraph) {
         KnownLines& known = knownLines(entry.fontKey, entry.width);
         if (known.paragraphs.size() >= kKnownParagraphs)
             known.paragraphs.clear();
         std::vector<LaidLine> relative;
-        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it) {
-            LaidLine line = *it;
+        for (std::size_t i = entry.lines.size(); i > 0 && entry.lines[i - 1].start >= entry.paragraph; --i) {
+            LaidLine line = entry.lines[i - 1];
             line.start -= entry.paragraph;
             line.paragraph = 0;
             line.paragraphEnd -= entry.paragraph;
@@ -275,8 +337,6 @@ public:
         , layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font)
         , context(context)
     {
-        if (standIns)
-            layout.setFormats(standIns->formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         option.setTextDirection(Qt::LeftToRight);
@@ -330,7 +390,8 @@ bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
     }
     if (found.empty())
         return false;
-    entry.lines.insert(entry.lines.end(), found.begin(), found.end());
+    for (const LaidLine& line : found)
+        entry.lines.push_back(line);
     entry.next = found.back().start + found.back().length;
     if (last)
         endParagraph(entry);
@@ -521,7 +582,8 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
     // A sequence or a run of flags may go on across where the text ended.
     const qsizetype seam = std::max(entry.paragraph, old - 32);
     const bool stillPieces = entry.pieces && entry.paragraph < old
-                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam))
+                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam),
+                                                       ParagraphPath::scriptOf(QStringView(text).mid(entry.paragraph, seam - entry.paragraph)))
                              && !ParagraphPath::flagsCutByQt(QStringView(text).mid(entry.paragraph, end - entry.paragraph));
     int dropped = 0;
     while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
@@ -530,8 +592,8 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
     }
     const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
     if (stillPieces && inParagraph) {
-        for (auto it = entry.lines.rbegin(); it != entry.lines.rend() && it->start >= entry.paragraph; ++it)
-            it->paragraphEnd = end;
+        for (std::size_t i = entry.lines.size(); i > 0 && entry.lines[i - 1].start >= entry.paragraph; --i)
+            entry.lines.edit(i - 1).paragraphEnd = end;
         entry.next = entry.lines.back().start + entry.lines.back().length;
         entry.paragraphEnd = end;
     } else {
@@ -558,7 +620,7 @@ std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text
 
 // Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
 // a copy made once and never changed, so any thread may read it; a thread that takes one works on
-// a copy of its own.
+// a copy of its own (which shares the lines until it changes them).
 struct KeptTexts {
     std::mutex lock;
     QMultiHash<qsizetype, const BrokenText*> byLength;
@@ -659,24 +721,32 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
 
 double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
 {
+    // Given a width its text fits, Qt keeps a layout's last line as it is instead of laying it out
+    // again; laid out at a larger width it skipped the ink of the glyph before trailing spaces,
+    // which a layout at a narrower one counts. So a last line is laid out afresh each time.
+    const auto layOutAt = [&](double width) {
+        if (line.textStart() + line.textLength() >= text.size())
+            line.setLineWidth(0);
+        line.setLineWidth(width);
+    };
     line.setLineWidth(limit);
     const int length = line.textLength();
     const double width = lineWidth(text.mid(line.textStart(), length), line.naturalTextWidth(), limit);
     if (width >= limit)
         return width;
-    line.setLineWidth(width);
+    layOutAt(width);
     if (line.textLength() == length) {
-        line.setLineWidth(limit);
+        layOutAt(limit);
         return width;
     }
     qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(width * 64);
     while (fits - breaksOtherwise > 1) {
         const qint64 middle = (fits + breaksOtherwise) / 2;
-        line.setLineWidth(double(middle) / 64);
+        layOutAt(double(middle) / 64);
         (line.textLength() == length ? fits : breaksOtherwise) = middle;
     }
-    line.setLineWidth(limit);
+    layOutAt(limit);
     return double(fits) / 64;
 }
 

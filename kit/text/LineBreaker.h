@@ -35,12 +35,44 @@ public:
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     };
 
+    // A text's lines, in blocks that its copies share: a megabyte of short lines has half a million
+    // lines, and copying them (32 MB) each time a row keeps them costs a frame many times over in
+    // page faults alone. A block a copy may share is never written again; a write copies it first.
+    class Lines final {
+    public:
+        Lines() = default;
+        // Shares `other`'s blocks; from now on both copy a block before writing it.
+        Lines(const Lines& other);
+        Lines& operator=(const Lines& other);
+        Lines(Lines&& other) noexcept;
+        Lines& operator=(Lines&& other) noexcept;
+
+        [[nodiscard]] std::size_t size() const { return blocks.empty() ? 0 : (blocks.size() - 1) * kBlock + blocks.back()->size(); }
+        [[nodiscard]] bool empty() const { return blocks.empty(); }
+        [[nodiscard]] const LaidLine& operator[](std::size_t i) const { return (*blocks[i / kBlock])[i % kBlock]; }
+        [[nodiscard]] const LaidLine& back() const { return blocks.back()->back(); }
+        [[nodiscard]] LaidLine& edit(std::size_t i) { return writable(i / kBlock)[i % kBlock]; }
+        void push_back(const LaidLine& line);
+        void pop_back();
+
+    private:
+        static constexpr std::size_t kBlock = 1024; // 64 KB, copied in well under a millisecond
+        using Block = std::vector<LaidLine>;
+        Block& writable(std::size_t block);
+
+        std::vector<std::shared_ptr<Block>> blocks; // full but the last, never empty
+        // The first `shared` blocks may be shared with a copy, and are copied before a write.
+        // Copying marks every block of the source so; a kept text's are already, so copying it
+        // (on any thread) writes nothing to it.
+        mutable std::size_t shared = 0;
+    };
+
     // One text broken at one width, as far as it has been asked for.
     struct BrokenText {
         QString fontKey;
         double width = 0;
         QString text;
-        std::vector<LaidLine> lines;
+        Lines lines;
         qsizetype next = 0; // where the next line starts
         bool done = false;  // every line is in `lines`
         // The widest of the first `widestOf` lines, so that a long text's width is found once.

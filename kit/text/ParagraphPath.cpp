@@ -44,10 +44,20 @@ char32_t codePointAt(QStringView text, qsizetype at)
 // The code point before the one starting at `at`.
 char32_t codePointBefore(QStringView text, qsizetype at) { return codePointAt(text, at - 1); }
 
+// The script of a letter, or Common for anything else (digits, punctuation, spaces, emoji).
+QChar::Script scriptOfCharacter(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    return script > QChar::Script_Common ? script : QChar::Script_Common;
+}
+
 // Scans `paragraph`: false at the first character the pieces path does not take; `emoji` tells
 // whether a colour emoji may be among the rest. A run of flag letters is taken when
 // `pairedAsClusters` says the face pairs it as grapheme clusters do, two by two from its start.
-template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pairedAsClusters)
+// Letters are of one script, `script` (Common until the first letter): Qt starts an item where the
+// script changes, and where a line breaks at such a change it adds the right bearing of a glyph it
+// finds by its place in the item before, which a piece, starting elsewhere, does not find.
+template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pairedAsClusters, QChar::Script& script)
 {
     emoji = false;
     qsizetype flagsFrom = -1; // where the run of regional indicators being read starts
@@ -86,6 +96,10 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
                 emoji = true;
             } else if (!plainCharacter(c)) {
                 return false;
+            } else if (const QChar::Script letters = scriptOfCharacter(c); letters != QChar::Script_Common) {
+                if (script != QChar::Script_Common && script != letters)
+                    return false;
+                script = letters;
             }
         }
         i += c > 0xFFFF ? 2 : 1;
@@ -94,16 +108,31 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
 }
 } // namespace
 
-bool ParagraphPath::isPlain(const QFont& font, const QString& fontKey, QStringView paragraph)
+QChar::Script ParagraphPath::scriptOf(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t c = codePointAt(text, i);
+        if (const QChar::Script script = scriptOfCharacter(c); script != QChar::Script_Common)
+            return script;
+        if (c > 0xFFFF)
+            ++i;
+    }
+    return QChar::Script_Common;
+}
+
+bool ParagraphPath::isPlain(const QFont& font, const QString& fontKey, QStringView paragraph, QChar::Script script)
 {
     bool emoji = false;
-    return scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); });
+    return scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); },
+                script);
 }
 
 bool ParagraphPath::inPieces(const QFont& font, const QString& fontKey, QStringView paragraph)
 {
     bool emoji = false;
-    if (!scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); }))
+    QChar::Script script = QChar::Script_Common;
+    if (!scan(paragraph, emoji, [&](QStringView run) { return EmojiClusters::pairedAsClusters(font, fontKey, run); },
+              script))
         return false;
     return !flagsCutByQt(paragraph) && (emoji || paragraph.size() > kLongParagraph);
 }

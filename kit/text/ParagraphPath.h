@@ -1,4 +1,5 @@
 #pragma once
+#include <QChar>
 #include <QFont>
 #include <QString>
 #include <QStringView>
@@ -11,7 +12,7 @@ namespace kit {
 // decodes each one's picture every time it measures or draws it), and only for paragraphs whose
 // every character is of a kind the differential test (tests/kit/tst_textoracle) shows laid out and
 // drawn in pieces exactly as in the whole paragraph: left-to-right letters, digits and
-// punctuation of Latin and CJK text, and colour emoji sequences. Anything else (other scripts,
+// punctuation of Latin or of CJK text (letters of one script), and colour emoji sequences. Anything else (other scripts,
 // right-to-left text, marks, format and control characters, flag letters the face pairs otherwise, flag letters in a paragraph longer than Qt shapes at once)
 // goes to Qt whole (a window at a time when it is huge: LineBreaker::kHugeParagraph).
 class ParagraphPath final {
@@ -22,8 +23,11 @@ public:
 
     // Whether every character of `paragraph` is of a kind the pieces path lays out as Qt does in
     // `font` (whose key is `fontKey`): runs of flag letters count when its face pairs them as flags
-    // side by side.
-    [[nodiscard]] static bool isPlain(const QFont& font, const QString& fontKey, QStringView paragraph);
+    // side by side, and its letters are of `script`, or of one script when that is Common.
+    [[nodiscard]] static bool isPlain(const QFont& font, const QString& fontKey, QStringView paragraph,
+                                      QChar::Script script = QChar::Script_Common);
+    // The script of the first letter of `text`; Common when it has none.
+    [[nodiscard]] static QChar::Script scriptOf(QStringView text);
     // Whether `paragraph` (without its separator) is laid out in pieces: plain, and long or with
     // colour emoji in it.
     [[nodiscard]] static bool inPieces(const QFont& font, const QString& fontKey, QStringView paragraph);

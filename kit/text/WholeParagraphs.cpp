@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace kit {
@@ -81,45 +80,6 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     return **drawn.layouts.insert(key, std::move(layout));
 }
 
-// A character a line breaks after whatever follows, other than the separator of Font's paragraphs.
-bool mandatoryBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == QChar::ParagraphSeparator || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85;
-}
-
-// The least width from `kept` to `limit` at which a layout of `line` of `span` alone keeps it on
-// one line. Qt laying a line out again keeps one that ends in a paragraph separator where a fresh
-// layout does not: that one counts the ink of the glyph before the separator (or another break).
-double keptAfresh(const QFont& font, const WholeParagraphs::Span& span, QStringView line, double kept, double limit)
-{
-    Qt::LayoutDirection direction = span.direction;
-    if (direction == Qt::LayoutDirectionAuto)
-        direction = span.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    QTextLayout layout(line.toString(), font);
-    layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, direction));
-    layout.setCacheEnabled(true);
-    const auto keeps = [&](double width) {
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        first.setLineWidth(width);
-        const bool whole = first.textLength() == line.size();
-        layout.endLayout();
-        return whole;
-    };
-    if (keeps(kept))
-        return kept;
-    qint64 fits = qint64(std::floor(limit * 64));
-    qint64 breaksOtherwise = qRound64(kept * 64);
-    if (!keeps(double(fits) / 64))
-        return kept;
-    while (fits - breaksOtherwise > 1) {
-        const qint64 middle = (fits + breaksOtherwise) / 2;
-        (keeps(double(middle) / 64) ? fits : breaksOtherwise) = middle;
-    }
-    return double(fits) / 64;
-}
-
 void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 {
     line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
@@ -142,10 +102,7 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         return false;
     }
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
-        const QStringView text = span.text.mid(line.textStart(), line.textLength());
-        if (!text.isEmpty() && mandatoryBreak(text.back()) && kept < lineWidthLimit(width))
-            kept = keptAfresh(font, span, text, kept, lineWidthLimit(width));
+        const double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
         take(line.textStart() - span.context, line.textLength(), kept);
     }
     layout.endLayout();

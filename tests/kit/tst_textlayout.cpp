@@ -348,13 +348,15 @@ void TextLayoutTest::keptLinesServeEveryThread_data()
     QTest::newRow("prose") << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 20'000) << Font::kUnlimited;
     QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 20'000) << Font::kUnlimited;
     QTest::newRow("run without spaces") << repeatedTo(QStringLiteral("abcdefghij"), 20'000) << Font::kUnlimited;
+    QTest::newRow("short lines") << repeatedTo(QStringLiteral("x\n"), 20'000) << Font::kUnlimited;
     // Measured only as far as a bubble shows: the lines after those kept are broken where they are needed.
     QTest::newRow("cut") << repeatedTo(QStringLiteral("Chinese 中文的句子，还有更多。 and more "), 20'000) << 400.0;
 }
 
 // Lines a row keeps, measured on one thread, are taken by another at the measured width without
-// breaking the text again; lines past them continue as the text breaks at that width; once let
-// go, they are no longer found.
+// breaking the text again, as they were kept though the thread that kept them has gone on to break
+// the text grown since (the two share lines); lines past them continue as the text breaks at that
+// width; once let go, they are no longer found.
 void TextLayoutTest::keptLinesServeEveryThread()
 {
     QFETCH(QString, text);
@@ -362,6 +364,7 @@ void TextLayoutTest::keptLinesServeEveryThread()
     auto [measured, kept] = onNewThread([&] {
         Font::KeptLines lines;
         const Rect r = kBubbleFont.boundingRect(text, {kBubbleWidth, height}, 0, lines);
+        (void)kBubbleFont.boundingRect(text + QStringLiteral(" and more\nanother paragraph"), {kBubbleWidth, Font::kUnlimited});
         return std::pair(r, lines);
     });
     const auto measuredWithout = [&](Size limit) {

@@ -230,6 +230,14 @@ private slots:
             << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd");
         QTest::newRow("flag letters after emoji, a long paragraph")
             << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(160);
+        // Where a line breaks as ideographs meet Latin letters, Qt adds the bearing of a glyph it
+        // finds by its place in the ideographs' item, which starts with the emoji before them.
+        QTest::newRow("ideographs after an emoji, then Latin letters")
+            << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F\u4FB2\u00F8y \u4FB2\u4E40 fffff \U0001F44D\U0001F3FD\u4E30\uFF1B yy");
+        QTest::newRow("a word running into an emoji the spacer face has no character for")
+            << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ");
+        QTest::newRow("last line with emoji, its space past the width, aligned right")
+            << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ");
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029");
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
