@@ -124,7 +124,8 @@ bool EmojiPictures::drawEmojiLine(QPainter& painter, const QFont& font, const QS
 
 std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter, const QFont& font,
                                                         const QString& fontKey, QStringView piece,
-                                                        Qt::Alignment alignment, double width) {
+                                                        Qt::Alignment alignment, double width,
+                                                        const QString& carrier) {
     if (!paintsClusters(painter))
         return nullptr;
     std::optional<EmojiStandIns> standIns = EmojiStandIns::forPiece(font, fontKey, piece);
@@ -132,7 +133,8 @@ std::unique_ptr<StandInLine> EmojiPictures::standInLine(const QPainter& painter,
         return nullptr;
     auto laid = std::make_unique<StandInLine>();
     laid->standIns = std::move(*standIns);
-    laid->layout.setText(laid->standIns.text);
+    laid->layout.setText(carrier.isEmpty() ? laid->standIns.text
+                                           : laid->standIns.text + QChar(QChar::LineSeparator) + carrier);
     laid->layout.setFont(laid->standIns.font);
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::NoWrap);

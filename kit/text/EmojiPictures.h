@@ -33,10 +33,12 @@ public:
                               QPointF origin, const QColor& color);
     // `piece` laid out on one line, left to right, aligned in `width` (Qt::AlignLeft, AlignHCenter or
     // AlignRight); none when it has no colour emoji
-    // that takes a stand-in, or the painter cannot draw their pictures.
+    // that takes a stand-in, or the painter cannot draw their pictures. `carrier`, when not empty, is
+    // laid out on a line after it and not drawn (ParagraphPath::scriptCarrier).
     [[nodiscard]] static std::unique_ptr<StandInLine> standInLine(const QPainter& painter, const QFont& font,
                                                                   const QString& fontKey, QStringView piece,
-                                                                  Qt::Alignment alignment, double width);
+                                                                  Qt::Alignment alignment, double width,
+                                                                  const QString& carrier = QString());
     // Draws a stand-in line with its box's left end at `origin`'s x and its baseline at `origin`'s y: the
     // text between the stand-ins as Qt places it, each colour emoji from its picture at its stand-in's place.
     static void drawStandInLine(QPainter& painter, const QFont& font, const QString& fontKey, QStringView piece,

@@ -4,6 +4,7 @@
 #include "kit/text/EmojiPictures.h"
 #include "kit/text/FontWarmUp.h"
 #include "kit/text/LineBreaker.h"
+#include "kit/text/ParagraphPath.h"
 #include "kit/text/WholeParagraphs.h"
 
 #include <QFontMetricsF>
@@ -59,7 +60,7 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
 }
 
 // `line` (`length` characters of it, its separator and the spaces it ends in left out) laid out as
-// the second line of `layout`, after the characters before it in its paragraph
+// the last line of `layout`, after the characters before it in its paragraph
 // (LineBreaker::contextBefore), aligned in `width` as Qt aligns it; false when it is empty.
 bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& text, const LaidLine& line,
                        qsizetype length, Qt::Alignment alignment, double width)
@@ -68,8 +69,14 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
         return false;
     // `context` characters before the line and `after` after it (the one whose kerning with the
     // line's last glyph counts in the paragraph); false when Qt would not cut the line there.
+    const QStringView paragraph = QStringView(text).mid(line.paragraph, line.paragraphEnd - line.paragraph);
     const auto attempt = [&](qsizetype context, qsizetype after) {
-        layout.setText(text.mid(line.start - context, length + context + after));
+        const QStringView laid = QStringView(text).mid(line.start - context, length + context + after);
+        // A line without letters takes its paragraph's script from a letter on a line before it.
+        QString carrier = ParagraphPath::scriptCarrier(laid, paragraph);
+        if (!carrier.isEmpty())
+            carrier += QChar(QChar::LineSeparator);
+        layout.setText(carrier + laid.toString());
         layout.setFont(font);
         // The context's line is cut where the line starts, inside a word too.
         QTextOption option(alignment | Qt::AlignAbsolute);
@@ -77,7 +84,8 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
         option.setTextDirection(Qt::LeftToRight);
         layout.setTextOption(option);
         layout.beginLayout();
-        if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
+        if ((!carrier.isEmpty() && !LineBreaker::firstLineOf(layout, carrier.size()))
+            || (context > 0 && !LineBreaker::firstLineOf(layout, context))) {
             layout.endLayout();
             return false;
         }
@@ -242,12 +250,14 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         QStringView trimmed = piece;
         while (!last && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
-        std::unique_ptr<EmojiPictures::StandInLine> standIns =
-            EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+        const QStringView paragraph = QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph);
+        std::unique_ptr<EmojiPictures::StandInLine> standIns = EmojiPictures::standInLine(
+            painter, font, key, trimmed, lineAlignment, width, ParagraphPath::scriptCarrier(trimmed, paragraph));
         if (standIns && last && trimmed.endsWith(QLatin1Char(' ')) && standIns->line.naturalTextWidth() > width) {
             while (trimmed.endsWith(QLatin1Char(' ')))
                 trimmed.chop(1);
-            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width);
+            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width,
+                                                  ParagraphPath::scriptCarrier(trimmed, paragraph));
         }
         if (standIns) {
             EmojiPictures::drawStandInLine(painter, font, key, trimmed, *standIns, origin, color);

@@ -108,16 +108,32 @@ template <class Paired> bool scan(QStringView paragraph, bool& emoji, Paired pai
 }
 } // namespace
 
-QChar::Script ParagraphPath::scriptOf(QStringView text)
+qsizetype ParagraphPath::firstLetter(QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char32_t c = codePointAt(text, i);
-        if (const QChar::Script script = scriptOfCharacter(c); script != QChar::Script_Common)
-            return script;
+        if (scriptOfCharacter(c) != QChar::Script_Common)
+            return i;
         if (c > 0xFFFF)
             ++i;
     }
-    return QChar::Script_Common;
+    return -1;
+}
+
+QChar::Script ParagraphPath::scriptOf(QStringView text)
+{
+    const qsizetype at = firstLetter(text);
+    return at < 0 ? QChar::Script_Common : scriptOfCharacter(codePointAt(text, at));
+}
+
+QString ParagraphPath::scriptCarrier(QStringView laid, QStringView paragraph)
+{
+    if (firstLetter(laid) >= 0)
+        return {};
+    const qsizetype at = firstLetter(paragraph);
+    if (at < 0)
+        return {};
+    return paragraph.mid(at, paragraph.at(at).isHighSurrogate() ? 2 : 1).toString();
 }
 
 bool ParagraphPath::isPlain(const QFont& font, const QString& fontKey, QStringView paragraph, QChar::Script script)

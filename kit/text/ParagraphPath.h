@@ -26,8 +26,16 @@ public:
     // side by side, and its letters are of `script`, or of one script when that is Common.
     [[nodiscard]] static bool isPlain(const QFont& font, const QString& fontKey, QStringView paragraph,
                                       QChar::Script script = QChar::Script_Common);
+    // Where the first letter of `text` is; -1 when it has none.
+    [[nodiscard]] static qsizetype firstLetter(QStringView text);
     // The script of the first letter of `text`; Common when it has none.
     [[nodiscard]] static QChar::Script scriptOf(QStringView text);
+    // Qt gives characters of no script (digits, punctuation, spaces, emoji) the script of the
+    // letters beside them and draws them by it (a face may place them a pixel apart). A letter to
+    // lay out beside `laid`, a line of `paragraph` laid out on its own (on a line of its own), so
+    // that Qt reads the line as in its paragraph: the paragraph's first letter where `laid` has no
+    // letter; empty otherwise.
+    [[nodiscard]] static QString scriptCarrier(QStringView laid, QStringView paragraph);
     // Whether `paragraph` (without its separator) is laid out in pieces: plain, and long or with
     // colour emoji in it.
     [[nodiscard]] static bool inPieces(const QFont& font, const QString& fontKey, QStringView paragraph);

@@ -238,6 +238,10 @@ private slots:
             << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ");
         QTest::newRow("last line with emoji, its space past the width, aligned right")
             << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ");
+        // Qt gives digits, spaces and emoji the script of the letters beside them; some faces
+        // place a line of them a pixel apart by script.
+        QTest::newRow("a line of digits and an emoji in a paragraph of words")
+            << QStringLiteral("128101 832 \U0001F680 Ubgpk 97.5% ");
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029");
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
