@@ -69,13 +69,15 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
         return false;
     // `context` characters before the line and `after` after it (the one whose kerning with the
     // line's last glyph counts in the paragraph); false when Qt would not cut the line there.
-    const QStringView paragraph = QStringView(text).mid(line.paragraph, line.paragraphEnd - line.paragraph);
+    // A line without letters takes its paragraph's script from a letter on a line before it, unless
+    // its context has one; the paragraph is looked through once, not once a try.
+    const QString paragraphLetter = ParagraphPath::scriptCarrier(
+        QStringView(text).mid(line.start, length), QStringView(text).mid(line.paragraph, line.paragraphEnd - line.paragraph));
     const auto attempt = [&](qsizetype context, qsizetype after) {
         const QStringView laid = QStringView(text).mid(line.start - context, length + context + after);
-        // A line without letters takes its paragraph's script from a letter on a line before it.
-        QString carrier = ParagraphPath::scriptCarrier(laid, paragraph);
-        if (!carrier.isEmpty())
-            carrier += QChar(QChar::LineSeparator);
+        QString carrier;
+        if (!paragraphLetter.isEmpty() && ParagraphPath::firstLetter(laid) < 0)
+            carrier = paragraphLetter + QChar(QChar::LineSeparator);
         layout.setText(carrier + laid.toString());
         layout.setFont(font);
         // The context's line is cut where the line starts, inside a word too.
@@ -250,14 +252,15 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         QStringView trimmed = piece;
         while (!last && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
-        const QStringView paragraph = QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph);
-        std::unique_ptr<EmojiPictures::StandInLine> standIns = EmojiPictures::standInLine(
-            painter, font, key, trimmed, lineAlignment, width, ParagraphPath::scriptCarrier(trimmed, paragraph));
+        // Spaces trimmed off leave its letters as they are: one carrier serves both tries.
+        const QString carrier = ParagraphPath::scriptCarrier(
+            trimmed, QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph));
+        std::unique_ptr<EmojiPictures::StandInLine> standIns =
+            EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width, carrier);
         if (standIns && last && trimmed.endsWith(QLatin1Char(' ')) && standIns->line.naturalTextWidth() > width) {
             while (trimmed.endsWith(QLatin1Char(' ')))
                 trimmed.chop(1);
-            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width,
-                                                  ParagraphPath::scriptCarrier(trimmed, paragraph));
+            standIns = EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width, carrier);
         }
         if (standIns) {
             EmojiPictures::drawStandInLine(painter, font, key, trimmed, *standIns, origin, color);
