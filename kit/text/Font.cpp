@@ -59,6 +59,22 @@ QString elidedRest(const QFontMetricsF& metrics, const QString& text, const Laid
     }
 }
 
+// The letter a line of `line`'s paragraph in `text` is laid out beside when it has none
+// (ParagraphPath::scriptCarrier). Kept for the last paragraph on each thread: every drawn line of a
+// paragraph without letters asks again, and finding none reads the whole paragraph.
+QString paragraphLetter(const QString& text, const LaidLine& line)
+{
+    thread_local QString lastText; // holding it keeps its buffer from serving another text
+    thread_local qsizetype lastParagraph = -1;
+    thread_local QString letter;
+    if (!lastText.isSharedWith(text) || lastText.size() != text.size() || lastParagraph != line.paragraph) {
+        lastText = text;
+        lastParagraph = line.paragraph;
+        letter = ParagraphPath::scriptCarrier(QStringView(text).mid(line.paragraph, line.paragraphEnd - line.paragraph));
+    }
+    return letter;
+}
+
 // `line` (`length` characters of it, its separator and the spaces it ends in left out) laid out as
 // the last line of `layout`, after the characters before it in its paragraph
 // (LineBreaker::contextBefore), aligned in `width` as Qt aligns it; false when it is empty.
@@ -70,14 +86,15 @@ bool layOutWithContext(QTextLayout& layout, const QFont& font, const QString& te
     // `context` characters before the line and `after` after it (the one whose kerning with the
     // line's last glyph counts in the paragraph); false when Qt would not cut the line there.
     // A line without letters takes its paragraph's script from a letter on a line before it, unless
-    // its context has one; the paragraph is looked through once, not once a try.
-    const QString paragraphLetter = ParagraphPath::scriptCarrier(
-        QStringView(text).mid(line.start, length), QStringView(text).mid(line.paragraph, line.paragraphEnd - line.paragraph));
+    // its context has one.
+    const QString letter = ParagraphPath::firstLetter(QStringView(text).mid(line.start, length)) >= 0
+                               ? QString()
+                               : paragraphLetter(text, line);
     const auto attempt = [&](qsizetype context, qsizetype after) {
         const QStringView laid = QStringView(text).mid(line.start - context, length + context + after);
         QString carrier;
-        if (!paragraphLetter.isEmpty() && ParagraphPath::firstLetter(laid) < 0)
-            carrier = paragraphLetter + QChar(QChar::LineSeparator);
+        if (!letter.isEmpty() && ParagraphPath::firstLetter(laid) < 0)
+            carrier = letter + QChar(QChar::LineSeparator);
         layout.setText(carrier + laid.toString());
         layout.setFont(font);
         // The context's line is cut where the line starts, inside a word too.
@@ -253,8 +270,7 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         while (!last && trimmed.endsWith(QLatin1Char(' ')))
             trimmed.chop(1);
         // Spaces trimmed off leave its letters as they are: one carrier serves both tries.
-        const QString carrier = ParagraphPath::scriptCarrier(
-            trimmed, QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph));
+        const QString carrier = ParagraphPath::firstLetter(trimmed) >= 0 ? QString() : paragraphLetter(s, line);
         std::unique_ptr<EmojiPictures::StandInLine> standIns =
             EmojiPictures::standInLine(painter, font, key, trimmed, lineAlignment, width, carrier);
         if (standIns && last && trimmed.endsWith(QLatin1Char(' ')) && standIns->line.naturalTextWidth() > width) {

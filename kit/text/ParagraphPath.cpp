@@ -126,10 +126,8 @@ QChar::Script ParagraphPath::scriptOf(QStringView text)
     return at < 0 ? QChar::Script_Common : scriptOfCharacter(codePointAt(text, at));
 }
 
-QString ParagraphPath::scriptCarrier(QStringView laid, QStringView paragraph)
+QString ParagraphPath::scriptCarrier(QStringView paragraph)
 {
-    if (firstLetter(laid) >= 0)
-        return {};
     const qsizetype at = firstLetter(paragraph);
     if (at < 0)
         return {};

@@ -31,11 +31,11 @@ public:
     // The script of the first letter of `text`; Common when it has none.
     [[nodiscard]] static QChar::Script scriptOf(QStringView text);
     // Qt gives characters of no script (digits, punctuation, spaces, emoji) the script of the
-    // letters beside them and draws them by it (a face may place them a pixel apart). A letter to
-    // lay out beside `laid`, a line of `paragraph` laid out on its own (on a line of its own), so
-    // that Qt reads the line as in its paragraph: the paragraph's first letter where `laid` has no
-    // letter; empty otherwise.
-    [[nodiscard]] static QString scriptCarrier(QStringView laid, QStringView paragraph);
+    // letters beside them and draws them by it (a face may place them a pixel apart). The letter to
+    // lay out (on a line of its own) beside a line of `paragraph` that has no letter, laid out
+    // without the rest, so that Qt reads the line as in its paragraph: the paragraph's first
+    // letter; empty when it has none.
+    [[nodiscard]] static QString scriptCarrier(QStringView paragraph);
     // Whether `paragraph` (without its separator) is laid out in pieces: plain, and long or with
     // colour emoji in it.
     [[nodiscard]] static bool inPieces(const QFont& font, const QString& fontKey, QStringView paragraph);
