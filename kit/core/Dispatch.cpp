@@ -33,6 +33,8 @@ private:
 std::mutex queueMutex;
 QPointer<QCoreApplication> queueOwner;
 BlockQueue* queue = nullptr;
+// The application whose destruction stops the pool (a post routine runs once).
+QPointer<QCoreApplication> stopsWith;
 
 // The application's main queue, made on first use from whichever thread and moved to the main
 // thread; it goes with its application object.
@@ -76,9 +78,23 @@ void Dispatch::mainAfter(double seconds, Block block)
 
 void Dispatch::globalAsync(Block block)
 {
+    // Qt would wait for the pool only after its GUI (fonts included) has gone.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        std::lock_guard lock(queueMutex);
+        if (stopsWith != app) {
+            stopsWith = app;
+            qAddPostRoutine(&Dispatch::stopGlobal);
+        }
+    }
     auto* task = new PoolBlock(std::move(block));
     handOver(task);
     QThreadPool::globalInstance()->start(task);
+}
+
+void Dispatch::stopGlobal()
+{
+    stopping.store(true);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 } // namespace kit

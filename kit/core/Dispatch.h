@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 
 namespace kit {
@@ -15,6 +16,19 @@ public:
     static void mainAfter(double seconds, Block block);
     // Runs the block on a worker thread of the global pool.
     static void globalAsync(Block block);
+
+    // Ends the global pool's work before the application object goes, with the fonts and the rest
+    // of what that work uses: long work gives up at its next look at globalStopping(), and what is
+    // running or queued is waited for. Saves are on the disk before this (Application's quit), so
+    // only work for screens nobody will see is cut short. On the main thread; for good. Runs first
+    // thing when the QApplication is destroyed, and earlier where kit::ApplicationScope says.
+    static void stopGlobal();
+    // Whether stopGlobal has begun: long work on the pool looks now and then, and ends early.
+    [[nodiscard]] static bool globalStopping() { return stopping.load(std::memory_order_relaxed); }
+
+private:
+    // In the header alone: the text layer looks at it without linking the queues.
+    static inline std::atomic<bool> stopping{false};
 };
 
 } // namespace kit

@@ -1,5 +1,6 @@
 #include "kit/text/LineBreaker.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/text/EmojiClusters.h"
 #include "kit/text/EmojiStandIns.h"
 #include "kit/text/ParagraphPath.h"
@@ -709,10 +710,11 @@ BrokenText& brokenText(const QFont& font, const QString& key, const QString& tex
     return fresh;
 }
 
-// Line `index` of the text, breaking only as far as it; none past the last line.
+// Line `index` of the text, breaking only as far as it; none past the last line. A worker's long
+// text is left broken in part once the application is going: nobody will see it.
 const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry, std::size_t index)
 {
-    while (entry.lines.size() <= index && !entry.done)
+    while (entry.lines.size() <= index && !entry.done && !Dispatch::globalStopping())
         breakNext(font, kitFont, entry);
     return index < entry.lines.size() ? &entry.lines[index] : nullptr;
 }
@@ -809,7 +811,7 @@ void LineBreaker::breakAhead(const Font& kitFont, const QString& text, double wi
 {
     const QFont font = kitFont.toQt();
     BrokenText& entry = brokenText(font, font.key(), normalised(text), std::max(0.0, width));
-    while (!entry.done)
+    while (!entry.done && !Dispatch::globalStopping())
         breakNext(font, kitFont, entry);
     std::vector<BrokenText>& cache = brokenTexts();
     BrokenText broken = std::move(entry);

@@ -4,6 +4,7 @@
 #include "kit/ui/ApplicationDelegate.h"
 #include "kit/text/Font.h"
 #include "kit/text/FontWarmUp.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 #include "kit/ui/LaunchProbe.h"
 #include "kit/ui/SharedGraphicsContext.h"
@@ -18,7 +19,11 @@ void prepareApplication()
     FontWarmUp::start();
 }
 
-void abandonApplication() { FontWarmUp::finish(); }
+ApplicationScope::~ApplicationScope()
+{
+    Dispatch::stopGlobal();
+    FontWarmUp::finish();
+}
 
 int ApplicationMain(ApplicationDelegate& delegate)
 {

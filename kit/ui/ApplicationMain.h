@@ -14,8 +14,17 @@ int ApplicationMain(ApplicationDelegate& delegate);
 // none after.
 void prepareApplication();
 
-// For a launch that quits before ApplicationMain (another process has its data): ends what
-// prepareApplication started, before the application object goes.
-void abandonApplication();
+// Made right after the QApplication, so that it goes just before it, after whatever was made
+// later (the delegate with its window and screens): ends the work on other threads that uses what
+// the application object owns, the fonts above all, before that goes, however early the launch
+// quits: the font warm-up, and the global queue's work (kit::Dispatch::stopGlobal), which a
+// stored conversation's rows still being laid out give up at once.
+class ApplicationScope final {
+public:
+    ApplicationScope() = default;
+    ~ApplicationScope();
+    ApplicationScope(const ApplicationScope&) = delete;
+    ApplicationScope& operator=(const ApplicationScope&) = delete;
+};
 
 } // namespace kit

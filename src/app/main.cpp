@@ -61,6 +61,8 @@ int main(int argc, char* argv[])
 
     kit::prepareApplication();
     QApplication application(argc, argv);
+    // Goes before the application object, after everything below.
+    const kit::ApplicationScope scope;
     kit::LaunchProbe::mark("application");
     // One process per data root: two would each save their own lists over the other's. A later
     // launch, a snapshot or a timing run alike, brings the running window forward instead, or,
@@ -68,8 +70,6 @@ int main(int argc, char* argv[])
     const QString home = kit::Paths::homeDirectory();
     kit::SingleInstance instance(home);
     const kit::SingleInstance::Claim claim = instance.claim();
-    if (claim != kit::SingleInstance::Claim::First)
-        kit::abandonApplication();
     switch (claim) {
     case kit::SingleInstance::Claim::First:
         break;

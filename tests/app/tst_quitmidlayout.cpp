@@ -1,0 +1,123 @@
+// The real executable launched over a long stored conversation and ended at once, while the stored
+// rows are still being laid out on other threads: a snapshot, a timing run, a signal just after the
+// launch, the translator's snapshot. Each ends with status 0, for every kind of text, every time.
+#include "bench/StoredAnswers.h"
+#include "model/QVSaveReadChatTool.h"
+#include "model/QVSaveReadLanguageTool.h"
+#include "support/ChatRecords.h"
+#include "support/TempHome.h"
+#include "support/WaitBounds.h"
+
+#include "kit/core/UserDefaults.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+// Far more than the rows' layout can finish before any of these launches quits (seconds of it on
+// the plain build): the quit always finds it under way.
+constexpr qsizetype kAnswerLength = 1000000;
+constexpr int kRepeats = 3;
+constexpr int kProcessMs = waits::bound(60000);
+// How long a signalled launch may take to go: a small part of what laying the rows out takes.
+constexpr int kQuitMs = waits::bound(15000);
+
+enum class Ending { Snapshot, FirstFrame, Signal, TranslatorSnapshot };
+
+// A data root past the guide, holding a question and an answer of `kind` in the AI chat and in the
+// translator.
+void prepareRoot(int kind)
+{
+    auto& defaults = kit::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("guideView"));
+    defaults.synchronize();
+    const QVChatModels records =
+        chatrecords::make({QStringLiteral("q:Tell me"), QStringLiteral("a:") + answerOfKind(kind, kAnswerLength)});
+    QVSaveReadChatTool::saveModels(records);
+    QVSaveReadLanguageTool::saveModels(records);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ending)
+
+class QuitMidLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void quitsCleanly_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<Ending>("ending");
+        const std::pair<const char*, Ending> endings[] = {{"snapshot", Ending::Snapshot},
+                                                           {"first frame", Ending::FirstFrame},
+                                                           {"SIGTERM", Ending::Signal},
+                                                           {"translator snapshot", Ending::TranslatorSnapshot}};
+        for (int kind = 1; kind < int(kAnswerNames.size()); ++kind)
+            for (const auto& [name, ending] : endings)
+                QTest::addRow("%s, %s", kAnswerNames[std::size_t(kind)], name) << kind << ending;
+    }
+    void quitsCleanly()
+    {
+        QFETCH(int, kind);
+        QFETCH(Ending, ending);
+        const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
+        QVERIFY2(QFileInfo(talqo).isExecutable(), qPrintable(talqo));
+        TempHome home;
+        kit::UserDefaults::resetStandardForTesting();
+        prepareRoot(kind);
+        kit::UserDefaults::resetStandardForTesting();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TALQO_HOME"), home.path());
+        env.insert(QStringLiteral("TALQO_LANGUAGES"), QStringLiteral("en-US"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TALQO_LAUNCH_PHASES"), QStringLiteral("1"));
+        const QString shot = home.path() + QStringLiteral("/shot.png");
+        QStringList arguments;
+        if (ending == Ending::TranslatorSnapshot)
+            arguments << QStringLiteral("--present") << QStringLiteral("translator");
+        if (ending == Ending::Snapshot || ending == Ending::TranslatorSnapshot)
+            arguments << QStringLiteral("--snapshot") << shot;
+        else if (ending == Ending::FirstFrame)
+            arguments << QStringLiteral("--first-frame");
+
+        for (int run = 1; run <= kRepeats; ++run) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(talqo, arguments);
+            QVERIFY(process.waitForStarted(kProcessMs));
+            QByteArray log;
+            if (ending == Ending::Signal) {
+                // The window is made and the stored rows are being laid out.
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 log += process.readAllStandardError();
+                                 return log.contains("phase launched") || process.state() == QProcess::NotRunning;
+                             },
+                             kProcessMs),
+                         log.right(3000).constData());
+                QElapsedTimer quitting;
+                quitting.start();
+                process.terminate();
+                QVERIFY(process.waitForFinished(kQuitMs));
+                log += process.readAllStandardError();
+                QVERIFY2(quitting.elapsed() < kQuitMs, log.right(3000).constData());
+            } else {
+                QVERIFY(process.waitForFinished(kProcessMs));
+                log += process.readAllStandardError();
+            }
+            const QByteArray said = QStringLiteral("run %1: %2 with status %3; ")
+                                        .arg(run)
+                                        .arg(process.exitStatus() == QProcess::NormalExit ? "exited" : "crashed")
+                                        .arg(process.exitCode())
+                                        .toUtf8()
+                                    + log.right(3000);
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, said.constData());
+        }
+    }
+};
+
+QTEST_MAIN(QuitMidLayoutTest)
+#include "tst_quitmidlayout.moc"
