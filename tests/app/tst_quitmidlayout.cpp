@@ -10,7 +10,6 @@
 
 #include "kit/core/UserDefaults.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
@@ -98,12 +97,9 @@ private slots:
                              },
                              kProcessMs),
                          log.right(3000).constData());
-                QElapsedTimer quitting;
-                quitting.start();
                 process.terminate();
-                QVERIFY(process.waitForFinished(kQuitMs));
+                QVERIFY2(process.waitForFinished(kQuitMs), log.right(3000).constData());
                 log += process.readAllStandardError();
-                QVERIFY2(quitting.elapsed() < kQuitMs, log.right(3000).constData());
             } else {
                 QVERIFY(process.waitForFinished(kProcessMs));
                 log += process.readAllStandardError();
