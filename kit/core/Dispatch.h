@@ -19,9 +19,9 @@ public:
 
     // Ends the global pool's work before the application object goes, with the fonts and the rest
     // of what that work uses: long work gives up at its next look at globalStopping(), and what is
-    // running or queued is waited for. Saves are on the disk before this (Application's quit), so
-    // only work for screens nobody will see is cut short. On the main thread; for good. Runs first
-    // thing when the QApplication is destroyed, and earlier where kit::ApplicationScope says.
+    // running or queued is waited for. Only laying out text looks (nobody will see it now), so a
+    // save still queued is written whole. On the main thread; for good. Runs first thing when the
+    // QApplication is destroyed, and before that where kit::ApplicationScope goes.
     static void stopGlobal();
     // Whether stopGlobal has begun: long work on the pool looks now and then, and ends early.
     [[nodiscard]] static bool globalStopping() { return stopping.load(std::memory_order_relaxed); }

@@ -17,8 +17,8 @@ void prepareApplication();
 // Made right after the QApplication, so that it goes just before it, after whatever was made
 // later (the delegate with its window and screens): ends the work on other threads that uses what
 // the application object owns, the fonts above all, before that goes, however early the launch
-// quits: the font warm-up, and the global queue's work (kit::Dispatch::stopGlobal), which a
-// stored conversation's rows still being laid out give up at once.
+// quits: the font warm-up, and the global queue's work (kit::Dispatch::stopGlobal; a stored
+// conversation's rows still being laid out give up at once).
 class ApplicationScope final {
 public:
     ApplicationScope() = default;
