@@ -1,7 +1,10 @@
 // The real executable launched over a long stored conversation and ended at once, while the stored
 // rows are still being laid out on other threads: a snapshot, a timing run, a signal just after the
-// launch, the translator's snapshot. Each ends with status 0, for every kind of text, every time.
+// launch, the translator's snapshot; and a program with an application object of its own (this
+// one, as a child) that ends its run loop at once. Each ends with status 0, for every kind of
+// text, every time.
 #include "bench/StoredAnswers.h"
+#include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
 #include "model/QVSaveReadLanguageTool.h"
 #include "support/ChatRecords.h"
@@ -9,7 +12,10 @@
 #include "support/WaitBounds.h"
 
 #include "kit/core/UserDefaults.h"
+#include "kit/ui/LaunchProbe.h"
+#include "kit/ui/Window.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QtTest>
 
@@ -23,7 +29,21 @@ constexpr int kProcessMs = waits::bound(60000);
 // How long a signalled launch may take to go: a small part of what laying the rows out takes.
 constexpr int kQuitMs = waits::bound(15000);
 
-enum class Ending { Snapshot, FirstFrame, Signal, TranslatorSnapshot };
+constexpr auto kChildVariable = "TALQO_QUITMIDLAYOUT_CHILD";
+
+enum class Ending { Snapshot, FirstFrame, Signal, TranslatorSnapshot, OwnApplication };
+
+// The child: its own application object (as a benchmark makes one), the AI chat as its window's
+// root, and the run loop ended at the window's first frame.
+int child(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    kit::LaunchProbe::afterFirstFrame([](QWidget*) { QCoreApplication::quit(); });
+    kit::Window window;
+    window.setRootViewController(new QVMavroViewController);
+    window.makeKeyAndVisible();
+    return QCoreApplication::exec();
+}
 
 // A data root past the guide, holding a question and an answer of `kind` in the AI chat and in the
 // translator.
@@ -52,7 +72,8 @@ private slots:
         const std::pair<const char*, Ending> endings[] = {{"snapshot", Ending::Snapshot},
                                                            {"first frame", Ending::FirstFrame},
                                                            {"SIGTERM", Ending::Signal},
-                                                           {"translator snapshot", Ending::TranslatorSnapshot}};
+                                                           {"translator snapshot", Ending::TranslatorSnapshot},
+                                                           {"own application object", Ending::OwnApplication}};
         for (int kind = 1; kind < int(kAnswerNames.size()); ++kind)
             for (const auto& [name, ending] : endings)
                 QTest::addRow("%s, %s", kAnswerNames[std::size_t(kind)], name) << kind << ending;
@@ -74,7 +95,12 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TALQO_LAUNCH_PHASES"), QStringLiteral("1"));
         const QString shot = home.path() + QStringLiteral("/shot.png");
+        QString program = talqo;
         QStringList arguments;
+        if (ending == Ending::OwnApplication) {
+            program = QCoreApplication::applicationFilePath();
+            env.insert(QLatin1String(kChildVariable), QStringLiteral("1"));
+        }
         if (ending == Ending::TranslatorSnapshot)
             arguments << QStringLiteral("--present") << QStringLiteral("translator");
         if (ending == Ending::Snapshot || ending == Ending::TranslatorSnapshot)
@@ -85,7 +111,7 @@ private slots:
         for (int run = 1; run <= kRepeats; ++run) {
             QProcess process;
             process.setProcessEnvironment(env);
-            process.start(talqo, arguments);
+            process.start(program, arguments);
             QVERIFY(process.waitForStarted(kProcessMs));
             QByteArray log;
             if (ending == Ending::Signal) {
@@ -115,5 +141,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(QuitMidLayoutTest)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return child(argc, argv);
+    QCoreApplication app(argc, argv);
+    QuitMidLayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_quitmidlayout.moc"
