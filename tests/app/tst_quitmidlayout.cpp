@@ -1,8 +1,8 @@
 // The real executable launched over a long stored conversation and ended at once, while the stored
 // rows are still being laid out on other threads: a snapshot, a timing run, a signal just after the
 // launch, the translator's snapshot; and a program with an application object of its own (this
-// one, as a child) that ends its run loop at once. Each ends with status 0, for every kind of
-// text, every time.
+// one, as a child) that ends its run loop at its first frame. Each ends with status 0, for every
+// kind of text, every time.
 #include "bench/StoredAnswers.h"
 #include "chat/QVMavroViewController.h"
 #include "model/QVSaveReadChatTool.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr qsizetype kAnswerLength = 1000000;
 constexpr int kRepeats = 3;
 constexpr int kProcessMs = waits::bound(60000);
-// How long a signalled launch may take to go: a small part of what laying the rows out takes.
+// How long a signalled launch may take to go: it has nothing to save, and the layout stops.
 constexpr int kQuitMs = waits::bound(15000);
 
 constexpr auto kChildVariable = "TALQO_QUITMIDLAYOUT_CHILD";
