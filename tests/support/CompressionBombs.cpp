@@ -1,6 +1,7 @@
 #include "CompressionBombs.h"
 #include "RawReplyServer.h"
 
+#include <QEventLoop>
 #include <QtTest>
 
 namespace {
@@ -66,6 +67,18 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
     return server->start() ? std::move(server) : nullptr;
 }
 
+qint64 maxDecodingStallMs()
+{
+    static const qint64 quietMs = [] {
+        const StallWatch watch;
+        QEventLoop loop;
+        QTimer::singleShot(500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        return watch.longestMs();
+    }();
+    return quietMs + kDecodingStallMarginMs;
+}
+
 DecodingCost::DecodingCost()
     : ceiling(qint64(512) << 20)
 {
@@ -76,12 +89,15 @@ QString DecodingCost::overBounds() const
     QStringList over;
     if (peak.grownBytes() >= kMaxDecodingPeakBytes)
         over.append(QStringLiteral("peak memory grew %1 MiB").arg(peak.grownBytes() >> 20));
-    if (stalls.longestMs() >= kMaxDecodingStallMs)
+    if (stalls.longestMs() >= stallBound)
         over.append(QStringLiteral("the event loop stalled %1 ms").arg(stalls.longestMs()));
     return over.join(QStringLiteral(", "));
 }
 
 QString DecodingCost::figures() const
 {
-    return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms").arg(peak.grownBytes() >> 20).arg(stalls.longestMs());
+    return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms (bound %3 ms)")
+        .arg(peak.grownBytes() >> 20)
+        .arg(stalls.longestMs())
+        .arg(stallBound);
 }

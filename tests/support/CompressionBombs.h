@@ -30,10 +30,13 @@ void addCompressionBombRows(const QList<CompressionBomb>& bombs);
 std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentType);
 
 // What undoing any of them may cost: the process's peak memory (a 16 MiB body, five stages'
-// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop (the
-// slices are the same in a sanitizer build, each several times slower).
+// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop: a turn
+// decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer on this machine with
+// no transfer at all (measured once, on the main thread), and 50 ms more (several times that in
+// a sanitizer build, whose slices are as many times slower). A stall of 300 ms is over it.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kMaxDecodingStallMs = waits::bound(500);
+inline constexpr qint64 kDecodingStallMarginMs = waits::bound(50);
+[[nodiscard]] qint64 maxDecodingStallMs();
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall
@@ -47,6 +50,7 @@ public:
     [[nodiscard]] QString figures() const;
 
 private:
+    const qint64 stallBound = maxDecodingStallMs(); // measured before anything else starts
     HostileFiles::MemoryCeiling ceiling;
     PeakMemory peak;
     StallWatch stalls;
