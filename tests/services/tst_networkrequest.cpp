@@ -514,35 +514,48 @@ private slots:
 
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
     // control character or line separator a space, at most 200 characters. A server's own 407
-    // (no proxy in the way) is its reply, not a proxy's refusal.
+    // (no proxy in the way, or through a proxy's tunnel) is its reply, not a proxy's refusal.
     void reasonPhrases_data()
     {
         QTest::addColumn<QByteArray>("statusLine");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("tunnelled"); // https through a proxy
         QTest::newRow("control characters") << QByteArray("HTTP/1.1 500 Bad\x1b[2Jthing\x07\x7f" "\xc2\x85" "end")
-                                            << QStringLiteral("server replied: Bad [2Jthing   end");
+                                            << QStringLiteral("server replied: Bad [2Jthing   end") << false;
         QTest::newRow("line separators") << QByteArray("HTTP/1.1 500 one\xe2\x80\xa8two\xe2\x80\xa9three")
-                                         << QStringLiteral("server replied: one two three");
+                                         << QStringLiteral("server replied: one two three") << false;
         QTest::newRow("UTF-8") << QByteArray("HTTP/1.1 500 Внутренняя ошибка 服务器错误")
-                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误");
-        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème");
+                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误") << false;
+        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème") << false;
         QTest::newRow("Latin-1 with C1 controls") << QByteArray("HTTP/1.1 500 a\x85" "b\x9b" "c")
-                                                  << QStringLiteral("server replied: a b c");
+                                                  << QStringLiteral("server replied: a b c") << false;
         QTest::newRow("15,000 characters") << "HTTP/1.1 500 " + QByteArray(15000, 'x')
-                                           << "server replied: " + QString(199, u'x') + QChar(0x2026);
+                                           << "server replied: " + QString(199, u'x') + QChar(0x2026) << false;
         QTest::newRow("300 emoji") << "HTTP/1.1 500 " + QStringLiteral("😀").repeated(300).toUtf8()
-                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026);
+                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026) << false;
         QTest::newRow("a server's own 407") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
-                                            << QStringLiteral("server replied: Proxy Authentication Required");
+                                            << QStringLiteral("server replied: Proxy Authentication Required") << false;
+        QTest::newRow("a server's own 407 through a tunnel") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
+                                                             << QStringLiteral("server replied: Proxy Authentication Required")
+                                                             << true;
     }
     void reasonPhrases()
     {
         QFETCH(QByteArray, statusLine);
         QFETCH(QString, said);
-        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray());
+        QFETCH(bool, tunnelled);
+        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray(),
+                           tunnelled ? RawReplyServer::Scheme::Https : RawReplyServer::Scheme::Http);
         QVERIFY(raw.start());
+        ConnectProxy forward;
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment;
+        if (tunnelled)
+            environment.emplace(forward.url());
         const QString url = raw.url(QStringLiteral("/chat"));
         const std::optional<kit::HttpReply> reply = exchange(url);
+        environment.reset();
+        QCOMPARE(forward.requests(), tunnelled ? 1 : 0);
         QVERIFY(reply);
         QVERIFY(reply->response);
         QCOMPARE(reply->response->statusCode, statusLine.mid(9, 3).toInt());

@@ -128,7 +128,9 @@ QByteArray brotliFlood(const QByteArray& head, const QByteArray& unit, qint64 ti
 {
     BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
     BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
-    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, BROTLI_DEFAULT_WINDOW);
+    // The largest standard window (16 MiB), as a hostile server would pick: the decoder fills a
+    // ring buffer that large at a time.
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, BROTLI_MAX_WINDOW_BITS);
     const auto encode = [state](const QByteArray& input, BrotliEncoderOperation operation) {
         QByteArray out;
         uint8_t buffer[64 * 1024];

@@ -235,14 +235,16 @@ private:
         None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, StreamCut, OverBound, InsecureRedirect,
         TimedOut, PastDeadline, Dropped
     };
-    // Where the last request went, as its request line tells (RFC 9112, 3.2).
-    enum class Sent { ToServer, ToProxy, ConnectToProxy };
 
     static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
     static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
-    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer);
     bool takeHeader(const QByteArray& line);
+    // The reply being read is a proxy's answer to CONNECT. Known from its first line after the
+    // status line on: curl files a CONNECT reply's code as the tunnel's, never as the reply's.
+    bool tunnelReply() const;
+    // A plain http request went to a proxy: curl's connection is not to the URL's host and port.
+    bool sentToProxy() const;
     // A header of the reply being read that says something of its body or where it leads.
     bool checkHeader(const QByteArray& name, const QByteArray& value);
     bool takeBody(QByteArrayView bytes);
@@ -290,8 +292,6 @@ private:
     QByteArray blockReason;      // of the reply being read
     HttpHeaders blockHeaders;
     int blockCode = 0;
-    Sent sent = Sent::ToServer;
-    bool tunnelReply = false;    // the reply being read is a proxy's answer to CONNECT
     bool redirecting = false;    // the reply being read is a redirect curl follows
     bool blockEnded = false;     // the reply being read reached its blank line
     bool proxyRefused = false;   // the reply is a proxy's refusal
@@ -556,10 +556,6 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // Only to read each request line as sent: whether it went to a proxy (nothing is logged).
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     // Certificates are checked against the system's store (curl's default); a test's own server
     // is trusted by naming its certificate here, never by checking less.
     const QByteArray authorities = qgetenv("TALQO_CA_BUNDLE");
@@ -837,7 +833,6 @@ bool Transfer::takeHeader(const QByteArray& raw)
         // A new reply (after an interim one, a redirect or a proxy's tunnel): its own headers start.
         blockHeaders.clear();
         std::tie(blockCode, blockReason) = splitStatusLine(line);
-        tunnelReply = sent == Sent::ConnectToProxy;
         redirecting = false;
         blockEnded = false;
         return true;
@@ -854,7 +849,7 @@ bool Transfer::takeHeader(const QByteArray& raw)
     const auto [name, value] = splitHeader(line);
     // A proxy's answer to CONNECT tells nothing of the reply: a 2xx has no body (RFC 9110, 9.3.6)
     // and another is refused with its body unread.
-    if (!tunnelReply && !checkHeader(name, value))
+    if (!tunnelReply() && !checkHeader(name, value))
         return false;
     // As Qt had them: repeated headers joined in one.
     for (auto& [known, joined] : blockHeaders) {
@@ -900,13 +895,13 @@ bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
 void Transfer::headersEnded()
 {
     const int code = blockCode;
-    if (tunnelReply) {
+    if (tunnelReply()) {
         if (code >= 200 && code < 300)
             return; // the tunnel is open: the service's reply follows
         proxyRefused = true;
     } else if ((code >= 100 && code < 200) || redirecting) {
         return;
-    } else if (code == 407 && sent == Sent::ToProxy) {
+    } else if (code == 407 && sentToProxy()) {
         proxyRefused = true; // a proxy's own answer to a plain http request; a server's is its reply
     }
     status = code;
@@ -1043,26 +1038,34 @@ bool Transfer::decodeTurn()
     return std::exchange(curlPaused, false);
 }
 
-int Transfer::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer)
+bool Transfer::tunnelReply() const
 {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
-    // A request's head as sent: its request line says where it went. A proxy is sent the absolute
-    // form of the target, or CONNECT; a server the path alone, directly or through a tunnel.
-    const QByteArray head = QByteArray::fromRawData(data, qsizetype(size));
-    const QByteArray line = head.left(head.indexOf("\r\n"));
-    const qsizetype space = line.indexOf(' ');
-    if (space <= 0 || !line.mid(line.lastIndexOf(' ') + 1).startsWith("HTTP/"))
-        return 0; // not the start of a request
-    const QByteArray target = line.mid(space + 1);
-    auto* self = static_cast<Transfer*>(transfer);
-    if (line.left(space) == "CONNECT")
-        self->sent = Sent::ConnectToProxy;
-    else if (target.startsWith("http://") || target.startsWith("https://"))
-        self->sent = Sent::ToProxy;
-    else
-        self->sent = Sent::ToServer;
-    return 0;
+    long reply = 0;
+    long tunnel = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    return tunnel == blockCode && reply != blockCode;
+}
+
+bool Transfer::sentToProxy() const
+{
+    // Over https a proxy is a tunnel, and what comes through it is the server's.
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const QUrl url(QString::fromUtf8(current ? current : ""));
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    long port = 0;
+    char* ip = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+    if (port != url.port(80))
+        return true;
+    // A host named by its address is compared too; a name cannot be without another lookup.
+    const QString host = url.host();
+    const bool address = host.contains(QLatin1Char(':'))
+        || std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+    return address && ip && host != QString::fromLatin1(ip);
 }
 
 int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
