@@ -464,8 +464,8 @@ private slots:
     // event without end fails at the parser's bounds, or sooner with its reason, and the
     // connection is dropped; events without end go on until their owner deletes the stream, which
     // is gone at once. Meanwhile the process's memory stays bounded and the event loops turn (the
-    // test's, and the stream's: a timer on its thread, and between two events); over http and
-    // https alike.
+    // test's, and the stream's: a timer on its thread, and between two events where that thread
+    // decodes); over http and https alike.
     void compressionBombs_data()
     {
         // A reason left empty: events without end, deleted by their owner.
@@ -499,10 +499,15 @@ private slots:
             clock.start();
             source.reset();
             qInfo("deleted in %lld ms, at most %lld ms between two events", clock.elapsed(), counter.longestGapMs.load());
-            QVERIFY2(clock.elapsed() < maxDecodingStallMs(), qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
+            QVERIFY2(clock.elapsed() < cost.stallBoundMs(), qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
             QCOMPARE(counter.errors.load(), 0);
-            QVERIFY2(counter.longestGapMs.load() < maxDecodingStallMs(),
-                     qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
+            // br's events come as fast as its own thread fills its ring buffer; the stream's
+            // thread stays free meanwhile (below).
+            QFETCH(QByteArray, codings);
+            if (!codings.contains("br")) {
+                QVERIFY2(counter.longestGapMs.load() < cost.stallBoundMs(),
+                         qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
+            }
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
             QVERIFY2(said->contains(reason), qPrintable(*said));
@@ -510,7 +515,7 @@ private slots:
         }
         QTRY_COMPARE(raw->hungUp(), 1);
         qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
-        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < maxDecodingStallMs(),
+        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
                  qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));

@@ -505,7 +505,7 @@ private slots:
         QVERIFY(!(*reply)->response);
         QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
                  qPrintable((*reply)->errorString));
-        QVERIFY2(*tookMs < kDeadlineMs + maxDecodingStallMs(), qPrintable(QString::number(*tookMs)));
+        QVERIFY2(*tookMs < kDeadlineMs + cost.stallBoundMs(), qPrintable(QString::number(*tookMs)));
         QTRY_COMPARE(raw->hungUp(), 1);
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();

@@ -1,7 +1,6 @@
 #include "CompressionBombs.h"
 #include "RawReplyServer.h"
 
-#include <QEventLoop>
 #include <QtTest>
 
 namespace {
@@ -67,16 +66,27 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
     return server->start() ? std::move(server) : nullptr;
 }
 
-qint64 maxDecodingStallMs()
+QuietStallWatch::QuietStallWatch()
 {
-    static const qint64 quietMs = [] {
-        const StallWatch watch;
-        QEventLoop loop;
-        QTimer::singleShot(500, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-        return watch.longestMs();
-    }();
-    return quietMs + kDecodingStallMarginMs;
+    thread.setObjectName(QStringLiteral("QuietStallWatch"));
+    home = new QObject;
+    home->moveToThread(&thread);
+    thread.start();
+    QMetaObject::invokeMethod(home, [this] { watch = new StallWatch; }, Qt::BlockingQueuedConnection);
+}
+
+QuietStallWatch::~QuietStallWatch()
+{
+    QMetaObject::invokeMethod(home, [this] { delete watch; delete home; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+qint64 QuietStallWatch::longestMs() const
+{
+    qint64 longest = 0;
+    QMetaObject::invokeMethod(home, [this, &longest] { longest = watch->longestMs(); }, Qt::BlockingQueuedConnection);
+    return longest;
 }
 
 DecodingCost::DecodingCost()
@@ -89,7 +99,7 @@ QString DecodingCost::overBounds() const
     QStringList over;
     if (peak.grownBytes() >= kMaxDecodingPeakBytes)
         over.append(QStringLiteral("peak memory grew %1 MiB").arg(peak.grownBytes() >> 20));
-    if (stalls.longestMs() >= stallBound)
+    if (stalls.longestMs() >= stallBoundMs())
         over.append(QStringLiteral("the event loop stalled %1 ms").arg(stalls.longestMs()));
     return over.join(QStringLiteral(", "));
 }
@@ -99,5 +109,5 @@ QString DecodingCost::figures() const
     return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms (bound %3 ms)")
         .arg(peak.grownBytes() >> 20)
         .arg(stalls.longestMs())
-        .arg(stallBound);
+        .arg(stallBoundMs());
 }

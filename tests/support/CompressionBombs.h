@@ -6,6 +6,7 @@
 #include "WaitBounds.h"
 
 #include <QString>
+#include <QThread>
 
 #include <memory>
 
@@ -31,12 +32,27 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
 
 // What undoing any of them may cost: the process's peak memory (a 16 MiB body, five stages'
 // windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop: a turn
-// decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer on this machine with
-// no transfer at all (measured once, on the main thread), and 50 ms more (several times that in
-// a sanitizer build, whose slices are as many times slower). A stall of 300 ms is over it.
+// decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer meanwhile on a
+// thread that does nothing else (what this machine's load alone makes of such a timer), and
+// 50 ms more (twice that in a sanitizer build, whose slices are slower). A stall of 300 ms is
+// over it in every build.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kDecodingStallMarginMs = waits::bound(50);
-[[nodiscard]] qint64 maxDecodingStallMs();
+inline constexpr qint64 kDecodingStallMarginMs = waits::kSlowdown > 1 ? 100 : 50;
+
+// A StallWatch on a thread of its own with nothing else to do.
+class QuietStallWatch final {
+public:
+    QuietStallWatch();
+    ~QuietStallWatch();
+    QuietStallWatch(const QuietStallWatch&) = delete;
+    QuietStallWatch& operator=(const QuietStallWatch&) = delete;
+    [[nodiscard]] qint64 longestMs() const;
+
+private:
+    QThread thread;
+    QObject* home = nullptr; // on `thread`
+    StallWatch* watch = nullptr;
+};
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall
@@ -48,9 +64,11 @@ public:
     [[nodiscard]] QString overBounds() const;
     // Both figures so far, for the test's log.
     [[nodiscard]] QString figures() const;
+    // The longest an event loop may stall, as far as is known now.
+    [[nodiscard]] qint64 stallBoundMs() const { return quiet.longestMs() + kDecodingStallMarginMs; }
 
 private:
-    const qint64 stallBound = maxDecodingStallMs(); // measured before anything else starts
+    QuietStallWatch quiet;
     HostileFiles::MemoryCeiling ceiling;
     PeakMemory peak;
     StallWatch stalls;
