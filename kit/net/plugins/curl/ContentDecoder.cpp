@@ -168,6 +168,9 @@ public:
         if (shared->taken == shared->output.size()) {
             shared->output.truncate(0);
             shared->taken = 0;
+        } else if (shared->taken >= kHandOffBytes) {
+            // Taken from the front while the thread adds at the back: what was taken goes.
+            shared->output.remove(0, std::exchange(shared->taken, 0));
         }
         if (done.made == 0 && shared->damage) {
             done.damage = shared->damage;
