@@ -1,6 +1,7 @@
 #include "CompressionBombs.h"
 #include "RawReplyServer.h"
 
+#include <QEventLoop>
 #include <QtTest>
 
 namespace {
@@ -67,26 +68,29 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
 }
 
 QuietStallWatch::QuietStallWatch()
+    : thread([this] {
+        // Only the two atomics cross threads.
+        QEventLoop loop;
+        QElapsedTimer sinceTick;
+        QTimer timer;
+        timer.setInterval(10);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+            longest.store(std::max(longest.load(), sinceTick.restart()));
+            if (stopping.load())
+                loop.quit();
+        });
+        sinceTick.start();
+        timer.start();
+        loop.exec();
+    })
 {
-    thread.setObjectName(QStringLiteral("QuietStallWatch"));
-    home = new QObject;
-    home->moveToThread(&thread);
-    thread.start();
-    QMetaObject::invokeMethod(home, [this] { watch = new StallWatch; }, Qt::BlockingQueuedConnection);
 }
 
 QuietStallWatch::~QuietStallWatch()
 {
-    QMetaObject::invokeMethod(home, [this] { delete watch; delete home; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
-}
-
-qint64 QuietStallWatch::longestMs() const
-{
-    qint64 longest = 0;
-    QMetaObject::invokeMethod(home, [this, &longest] { longest = watch->longestMs(); }, Qt::BlockingQueuedConnection);
-    return longest;
+    stopping.store(true);
+    thread.join();
 }
 
 DecodingCost::DecodingCost()

@@ -6,9 +6,10 @@
 #include "WaitBounds.h"
 
 #include <QString>
-#include <QThread>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class RawReplyServer;
 
@@ -34,24 +35,25 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
 // windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop: a turn
 // decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer meanwhile on a
 // thread that does nothing else (what this machine's load alone makes of such a timer), and
-// 50 ms more (twice that in a sanitizer build, whose slices are slower). A stall of 300 ms is
-// over it in every build.
+// 50 ms more (150 and 250 ms in the sanitizer builds, whose slices, parsed events included, are
+// that much slower). A stall of 300 ms is over it in every build.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kDecodingStallMarginMs = waits::kSlowdown > 1 ? 100 : 50;
+inline constexpr qint64 kDecodingStallMarginMs = 50 * (waits::kSlowdown > 1 ? waits::kSlowdown - 1 : 1);
 
-// A StallWatch on a thread of its own with nothing else to do.
+// The longest gap between the ticks of a 10 ms timer on a thread of its own with nothing else to
+// do, while it lives.
 class QuietStallWatch final {
 public:
     QuietStallWatch();
     ~QuietStallWatch();
     QuietStallWatch(const QuietStallWatch&) = delete;
     QuietStallWatch& operator=(const QuietStallWatch&) = delete;
-    [[nodiscard]] qint64 longestMs() const;
+    [[nodiscard]] qint64 longestMs() const { return longest.load(); }
 
 private:
-    QThread thread;
-    QObject* home = nullptr; // on `thread`
-    StallWatch* watch = nullptr;
+    std::atomic<qint64> longest{0};
+    std::atomic<bool> stopping{false};
+    std::thread thread;
 };
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
