@@ -2,6 +2,7 @@
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
+#include "kit/core/Termination.h"
 
 #include "kit/net/NetworkBackend.h"
 
@@ -61,6 +62,15 @@ void HttpClient::send(HttpRequest request, Completion completion)
 
 void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completion)
 {
+    // Nothing new goes out once the process is on its way out: it would outlive its window.
+    if (Termination::hasBegun()) {
+        qCDebug(lcKit) << "HTTP request while quitting; not sent";
+        HttpReply reply;
+        reply.request = request;
+        reply.errorString = QStringLiteral("the application is quitting");
+        completion(reply);
+        return;
+    }
     if (!isSendable(request.url)) {
         qCDebug(lcKit) << "HTTP request to an address that is not a valid URL";
         HttpReply reply;

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kit {
+
+// Whether the process has begun to quit (its run loop got a quit, a signal asked for one, its
+// display went). From then on nothing new starts: no request goes out.
+class Termination final {
+public:
+    // Any thread; later calls do nothing more.
+    static void begin();
+    [[nodiscard]] static bool hasBegun();
+};
+
+} // namespace kit
