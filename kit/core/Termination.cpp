@@ -12,4 +12,6 @@ void Termination::begin() { begun.store(true); }
 
 bool Termination::hasBegun() { return begun.load(); }
 
+void Termination::resetForTesting() { begun.store(false); }
+
 } // namespace kit

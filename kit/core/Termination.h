@@ -9,6 +9,8 @@ public:
     // Any thread; later calls do nothing more.
     static void begin();
     [[nodiscard]] static bool hasBegun();
+    // For a test that runs one quit after another in one process.
+    static void resetForTesting();
 };
 
 } // namespace kit

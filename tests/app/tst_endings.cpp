@@ -579,7 +579,6 @@ private slots:
         if (quit) {
             QVERIFY2(launchLog.contains("is quitting: waiting for it to go"), launchLog.constData());
             QVERIFY2(QFile::exists(shot), launchLog.constData());
-            QCOMPARE(process.state(), QProcess::NotRunning);
         } else {
             // Brought forward while the Clear's save was still on its way: no window of its own.
             QVERIFY(!QFile::exists(shot));

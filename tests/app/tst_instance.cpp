@@ -281,6 +281,33 @@ private slots:
         QCOMPARE(launchCount(root.path()), QStringLiteral("2"));
     }
 
+    // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
+    // the thread that paints: a launch made while that write is under way is answered and brings
+    // the first forward, exit status 0, and none of the first's syncs ran on its main thread.
+    void launchDuringTheFirstLaunchsSettingsWrite()
+    {
+        QTemporaryDir root;
+        QTemporaryDir logs;
+        const QString syncs = logs.path() + QStringLiteral("/syncs.log");
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        Running first(root.path(), {{QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC)},
+                                    {QStringLiteral("TALQO_SLOW_SYNC_MS"), QStringLiteral("1500")},
+                                    {QStringLiteral("TALQO_SYNC_LOG"), syncs},
+                                    {QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0")}});
+        // The settings write has begun once its first sync is logged.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(syncs), kProcessMilliseconds);
+
+        const Ended later = launchAndWait(root.path());
+        QVERIFY(later.finished);
+        QVERIFY2(later.code == 0, qPrintable(later.log.right(4000)));
+        QTRY_COMPARE_WITH_TIMEOUT(first.count(kForwarded), 1, kProcessMilliseconds);
+        QCOMPARE(first.process->state(), QProcess::Running);
+        QFile log(syncs);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY2(!lines.contains(" main "), lines.constData());
+    }
+
     // A live process holds the root but nothing answers: the launch says so and exits 1. The
     // holder is the one the kernel names, not one written into the file.
     void unansweredHolder()
