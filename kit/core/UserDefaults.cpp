@@ -237,6 +237,7 @@ void UserDefaults::changed()
 
 bool UserDefaults::synchronize()
 {
+    QMutexLocker oneWrite(&writing);
     AtomicFile::Ticket ticket;
     QVariantMap snapshot;
     {

@@ -53,6 +53,9 @@ private:
     void changed();
 
     mutable QMutex lock;
+    // One write at a time: a synchronize() that comes while the save queue writes waits for it,
+    // and then writes whatever that write left unsaved (or failed to save).
+    QMutex writing;
     QString path;
     QVariantMap values;
     bool dirty = false;

@@ -67,30 +67,9 @@ void Application::willTerminate()
         qCWarning(lcKit) << "quitting: the saves took" << waited.elapsed() << "ms to be written (a slow disk)";
 }
 
-namespace {
-// The quit begins with the run loop's quit event (a last window closed, a quit asked for, a
-// signal): from then on no request goes out, and later launches are told so. A filter on the
-// application sees every event: it only compares the type.
-class QuitWatch final : public QObject {
-public:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (event->type() == QEvent::Quit && object == QCoreApplication::instance())
-            SingleInstance::quitting();
-        return false;
-    }
-};
-} // namespace
-
 int Application::run()
 {
     QuitSignals::install();
-    static QPointer<QuitWatch> watch;
-    if (!watch) {
-        watch = new QuitWatch;
-        watch->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(watch);
-    }
     previousMessageHandler = qInstallMessageHandler(&Application::watchForLostDisplay);
     inRunLoop = true;
     const int status = QCoreApplication::exec();

@@ -22,6 +22,7 @@
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
@@ -241,9 +242,12 @@ int child(int argc, char** argv)
         if (!QTest::qWaitFor([chat] { return chat->emptyModel->content == kShortAnswer && chat->chatBtn->isUserInteractionEnabled()
                                               && chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
             return 17;
+        // The answer's own save done first: the Clear's is then the only one under way.
+        if (!kit::Dispatch::waitForSaves(kChildWaitMs))
+            return 18;
         touch::tap(chat->rightButton, chat->rightButton->rect().center());
         if (!chat->rightButton->isViewHidden())
-            return 18;
+            return 19;
         say("cleared");
     } else if (mode == QLatin1String("close")) {
         say("closing");
@@ -270,14 +274,15 @@ void onRoot(const QString& root, Work work)
     qputenv("TALQO_HOME", previous);
 }
 
-// The data root as a person left it: the interface language, the user's identifier, and `rows` in
-// the AI chat.
-void prepareRoot(const QString& root, const QStringList& rows)
+// The data root as a person left it: the interface language, the user's identifier (unless
+// `loggedIn` is false), and `rows` in the AI chat.
+void prepareRoot(const QString& root, const QStringList& rows, bool loggedIn = true)
 {
-    onRoot(root, [&rows] {
+    onRoot(root, [&rows, loggedIn] {
         kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
         kit::UserDefaults::standardUserDefaults().synchronize();
-        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        if (loggedIn)
+            kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         QVSaveReadChatTool::saveModels(chatrecords::make(rows));
         QVSaveReadLanguageTool::saveModels(chatrecords::make(kEarlier));
     });
@@ -379,6 +384,14 @@ QString exitOtherThan(const QProcess& process, int code, const QByteArray& log)
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == code)
         return {};
     return QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log));
+}
+
+// Waits for the child to end: empty when it exited with `code`, else what it did.
+QString awaitExit(QProcess& process, int code)
+{
+    if (!process.waitForFinished(kProcessMs))
+        return QStringLiteral("still running after %1 ms").arg(kProcessMs);
+    return exitOtherThan(process, code, process.readAllStandardError().right(3000));
 }
 
 } // namespace
@@ -573,6 +586,13 @@ private slots:
         QProcess launch;
         launch.setProcessEnvironment(environmentFor(root.path(), QString()));
         launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
+        if (quit) {
+            // Nothing but the Clear's save holds the quit (it syncs twice).
+            const QString ended = awaitExit(process, 0);
+            const qint64 quitMs = quitting.elapsed();
+            QVERIFY2(ended.isEmpty(), qPrintable(ended));
+            QVERIFY2(quitMs < 2 * kShortSyncMs + kQuitAfterSavesMs, qPrintable(QStringLiteral("quit in %1 ms").arg(quitMs)));
+        }
         QVERIFY(launch.waitForFinished(kProcessMs));
         const QByteArray launchLog = launch.readAllStandardError().right(3000);
         QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.constData());
@@ -585,13 +605,9 @@ private slots:
             QByteArray out;
             QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("brought forward"), kChildWaitMs);
             endChild(process, QStringLiteral("SIGTERM"), nullptr);
+            const QString ended = awaitExit(process, 0);
+            QVERIFY2(ended.isEmpty(), qPrintable(ended));
         }
-        QVERIFY(process.waitForFinished(kProcessMs));
-        const qint64 quitMs = quitting.elapsed();
-        const QByteArray log = process.readAllStandardError().right(3000);
-        QVERIFY2(exitOtherThan(process, 0, log).isEmpty(), qPrintable(exitOtherThan(process, 0, log)));
-        if (quit)
-            QVERIFY2(quitMs < 2 * kShortSyncMs + kQuitAfterSavesMs, qPrintable(QStringLiteral("quit in %1 ms").arg(quitMs)));
         QCOMPARE(storedRows(root.path(), false), QStringList());
         QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
     }
@@ -601,13 +617,11 @@ private slots:
     void translatorClosedDuringItsFirstSaveSendsNothing()
     {
         QTemporaryDir root;
-        prepareRoot(root.path(), kEarlier);
-        onRoot(root.path(), [] { QVERIFY(kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"))); });
+        prepareRoot(root.path(), kEarlier, false);
         QProcess process;
         QVERIFY(startChild(process, QStringLiteral("translator close"), root.path(), QString(), "requests 0", kShortSyncMs));
-        QVERIFY(process.waitForFinished(kProcessMs));
-        const QByteArray log = process.readAllStandardError().right(3000);
-        QVERIFY2(exitOtherThan(process, 0, log).isEmpty(), qPrintable(exitOtherThan(process, 0, log)));
+        const QString ended = awaitExit(process, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(storedRows(root.path(), true), kEarlier + QStringList({"q:" + kQuestion, QStringLiteral("a!:")}));
         QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
     }
@@ -617,14 +631,12 @@ private slots:
     void noSyncOnTheMainThread()
     {
         QTemporaryDir root;
-        prepareRoot(root.path(), kEarlier);
-        onRoot(root.path(), [] { QVERIFY(kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID"))); });
+        prepareRoot(root.path(), kEarlier, false);
         QProcess process;
         QVERIFY(startChild(process, QStringLiteral("session"), root.path(), QString(), "session", kShortSyncMs / 3));
         endChild(process, QStringLiteral("SIGTERM"), nullptr);
-        QVERIFY(process.waitForFinished(kProcessMs));
-        const QByteArray log = process.readAllStandardError().right(3000);
-        QVERIFY2(exitOtherThan(process, 0, log).isEmpty(), qPrintable(exitOtherThan(process, 0, log)));
+        const QString ended = awaitExit(process, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
         // Chat, Clear, greeting, question, keychain, answer: each save syncs its file and folder.
         QVERIFY2(syncsOf(root.path()).size() >= 10, syncsOf(root.path()).join('\n').constData());
         QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
