@@ -1,6 +1,7 @@
 // The real executable launched twice on one data root, and on two: one process per root. What
 // is in the way of the lock keeps the launch out; another user's process is never talked to
 // (played by `nobody`, in a forked child that makes only system calls).
+#include "kit/core/SingleInstance.h"
 #include "kit/core/UserDefaults.h"
 #include "support/OtherUser.h"
 #include "support/WaitBounds.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -306,6 +309,34 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray lines = log.readAll();
         QVERIFY2(!lines.contains(" main "), lines.constData());
+    }
+
+    // A holder whose main thread is busy for longer than its listening thread waits for it: the
+    // launch is told "later" and asks again, the request stays one with the main thread however
+    // often it is asked, and the launch is answered once the window has come forward.
+    void busyHolderIsWaitedFor()
+    {
+        QTemporaryDir root;
+        kit::SingleInstance holder(root.path());
+        QCOMPARE(holder.claim(), kit::SingleInstance::Claim::First);
+        std::atomic<int> forwarded{0};
+        holder.listen([&forwarded] {
+            ++forwarded;
+            return true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.path() + QStringLiteral("/instance.socket")), kProcessMilliseconds);
+
+        std::atomic<int> claimed{-1};
+        std::thread later([&root, &claimed] {
+            kit::SingleInstance launch(root.path());
+            claimed = int(launch.claim());
+        });
+        // The main thread busy (nothing of its loop runs), not a wait for anything.
+        QThread::msleep(kit::SingleInstance::kForwardMilliseconds + 1000);
+        QCOMPARE(forwarded.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(claimed.load(), int(kit::SingleInstance::Claim::Forwarded), kProcessMilliseconds);
+        later.join();
+        QCOMPARE(forwarded.load(), 1);
     }
 
     // A live process holds the root but nothing answers: the launch says so and exits 1. The
