@@ -285,8 +285,8 @@ private slots:
     }
 
     // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
-    // the thread that paints: a launch made while that write is under way is answered and brings
-    // the first forward, exit status 0, and none of the first's syncs ran on its main thread.
+    // the thread that paints: a launch made 1.5 s into that write is answered and brings the first
+    // forward, exit status 0, and none of the first's syncs ran on its main thread.
     void launchDuringTheFirstLaunchsSettingsWrite()
     {
         QTemporaryDir root;
@@ -297,8 +297,13 @@ private slots:
                                     {QStringLiteral("TALQO_SLOW_SYNC_MS"), QStringLiteral("1500")},
                                     {QStringLiteral("TALQO_SYNC_LOG"), syncs},
                                     {QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0")}});
-        // The settings write has begun once its first sync is logged.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(syncs), kProcessMilliseconds);
+        // Into the settings write by its second sync (the folder's, after the file's), which lasts
+        // 1.5 s more.
+        const auto logged = [&syncs] {
+            QFile log(syncs);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged() >= 2, kProcessMilliseconds);
 
         const Ended later = launchAndWait(root.path());
         QVERIFY(later.finished);
