@@ -4,7 +4,8 @@
 namespace kit {
 
 // The platform's queues on Qt's event loop: the main queue is the application object's thread,
-// the global queue is Qt's global thread pool. Callable from any thread.
+// the global queue is Qt's global thread pool, the save queue a pool of its own. Callable from any
+// thread.
 class Dispatch final {
 public:
     using Block = std::function<void()>;
@@ -15,6 +16,14 @@ public:
     static void mainAfter(double seconds, Block block);
     // Runs the block on a worker thread of the global pool.
     static void globalAsync(Block block);
+    // Runs the block on the save queue: threads of its own that only write files, so that a slow
+    // disk holds neither the main thread nor the global pool's work. Blocks may run side by side;
+    // each file's order is its writes' places in line (AtomicFile).
+    static void saveAsync(Block block);
+    // Waits until the save queue has run every block given to it and every file write reserved
+    // is done or dropped, those that come meanwhile included: false when `timeoutMs` passed first
+    // (a negative one waits however long the disk takes). For the quit, and for tests.
+    static bool waitForSaves(int timeoutMs);
 };
 
 } // namespace kit
