@@ -10,7 +10,9 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
+#include <set>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -29,14 +31,32 @@ namespace kit {
 namespace {
 struct FileState {
     std::mutex writing;         // one writer per file
-    quint64 reserved = 0;       // guarded by the registry lock
-    quint64 committed = 0;      // guarded by `writing`
-    quint64 settled = 0;        // the newest place written or dropped; guarded by `writing`
-    std::condition_variable settledChanged;
+    // The rest is guarded by the registry lock.
+    quint64 reserved = 0;
+    quint64 committed = 0;
+    std::set<quint64> unsettled; // places reserved and neither written, refused nor dropped yet
+
+    // Whether a read now sees every place up to `newest`: each one not settled yet is older than
+    // the newest written, so it is dropped when it comes.
+    [[nodiscard]] bool settledUpTo(quint64 newest) const
+    {
+        const auto open = unsettled.lower_bound(committed);
+        return open == unsettled.end() || *open > newest;
+    }
 };
 
 // Never destroyed: user defaults may still be written while the process exits.
-QBasicMutex registryLock;
+std::mutex& registryLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+// Told of every place settled, for those waiting.
+std::condition_variable& settledChanged()
+{
+    static auto* changed = new std::condition_variable;
+    return *changed;
+}
 QHash<QString, std::shared_ptr<FileState>>& registry()
 {
     static auto* files = new QHash<QString, std::shared_ptr<FileState>>;
@@ -232,7 +252,7 @@ std::shared_ptr<FileState> stateFor(const QString& path)
 
 std::shared_ptr<FileState> lockedStateFor(const QString& path)
 {
-    QMutexLocker lock(&registryLock);
+    std::lock_guard lock(registryLock());
     return stateFor(path);
 }
 
@@ -242,30 +262,76 @@ void warnKept(const QString& path, const QString& reason, const AtomicFile::Rule
                                    << "(" + reason + "); it keeps what it held";
 }
 
-// Marks a place as written or dropped, for those waiting on the file.
-void settle(FileState& state, quint64 sequence)
+// Marks a place as written or dropped, for those waiting on the file; `written` makes it the
+// newest content of the file.
+void settle(FileState& state, quint64 sequence, bool written)
 {
-    state.settled = std::max(state.settled, sequence);
-    state.settledChanged.notify_all();
+    {
+        std::lock_guard lock(registryLock());
+        state.unsettled.erase(sequence);
+        if (written)
+            state.committed = std::max(state.committed, sequence);
+    }
+    settledChanged().notify_all();
+}
+
+// Whether the place is older than the newest one written.
+bool superseded(const FileState& state, quint64 sequence)
+{
+    std::lock_guard lock(registryLock());
+    return sequence < state.committed;
+}
+} // namespace
+
+struct AtomicFile::Ticket::Place {
+    QString path;
+    quint64 sequence = 0;
+    std::atomic<bool> settled{false};
+
+    Place(QString path, quint64 sequence) : path(std::move(path)), sequence(sequence) {}
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place()
+    {
+        if (settled.load())
+            return;
+        qCDebug(lcKit) << "a save of" << QFileInfo(path).fileName() << "was dropped before it was written";
+        settle(*lockedStateFor(path), sequence, false);
+    }
+};
+
+namespace {
+// Settles the ticket's place once, whichever copy of it does: false when it was already.
+bool claimSettling(const AtomicFile::Ticket& ticket)
+{
+    return !ticket.place || !ticket.place->settled.exchange(true);
 }
 } // namespace
 
 AtomicFile::Ticket AtomicFile::reserve(const QString& path)
 {
     const QString key = canonical(path);
-    QMutexLocker lock(&registryLock);
-    return {key, ++stateFor(key)->reserved};
+    quint64 sequence = 0;
+    {
+        std::lock_guard lock(registryLock());
+        FileState& state = *stateFor(key);
+        sequence = ++state.reserved;
+        state.unsettled.insert(sequence);
+    }
+    return {key, sequence, std::make_shared<Ticket::Place>(key, sequence)};
 }
 
 AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& bytes, const Rules& rules)
 {
+    if (!claimSettling(ticket))
+        return Result::Superseded;
     const std::shared_ptr<FileState> state = lockedStateFor(ticket.path);
     std::lock_guard writing(state->writing);
     const auto settled = [&](Result result) {
-        settle(*state, ticket.sequence);
+        settle(*state, ticket.sequence, result == Result::Written);
         return result;
     };
-    if (ticket.sequence < state->committed)
+    if (superseded(*state, ticket.sequence))
         return settled(Result::Superseded);
 
     const std::optional<QString> target = followOwnLinks(ticket.path);
@@ -289,33 +355,34 @@ AtomicFile::Result AtomicFile::commit(const Ticket& ticket, const QByteArray& by
     const QString failure = replace(*target, bytes, rules.ownerOnly);
     if (!failure.isEmpty())
         return kept(failure);
-    state->committed = ticket.sequence;
     return settled(Result::Written);
 }
 
 AtomicFile::Result AtomicFile::refuse(const Ticket& ticket, const QString& reason, const Rules& rules)
 {
+    if (!claimSettling(ticket))
+        return Result::Superseded;
     const std::shared_ptr<FileState> state = lockedStateFor(ticket.path);
     std::lock_guard writing(state->writing);
-    settle(*state, ticket.sequence);
-    if (ticket.sequence < state->committed)
+    const bool older = superseded(*state, ticket.sequence);
+    settle(*state, ticket.sequence, false);
+    if (older)
         return Result::Superseded;
     warnKept(ticket.path, reason, rules);
     return Result::Failed;
 }
 
 namespace {
-// Waits until `state` has settled every place up to `newest`, at most until `deadline`.
-bool waitForSettled(FileState& state, quint64 newest, const QDeadlineTimer& deadline)
+// Waits until `settled` holds, at most until `deadline`; looked at again at every settling.
+template <typename Predicate>
+bool waitUntil(Predicate settled, const QDeadlineTimer& deadline)
 {
-    // A later place settles the earlier ones: they are dropped when they come.
-    std::unique_lock writing(state.writing);
-    const auto settled = [&] { return state.settled >= newest; };
+    std::unique_lock lock(registryLock());
     if (deadline.isForever()) {
-        state.settledChanged.wait(writing, settled);
+        settledChanged().wait(lock, settled);
         return true;
     }
-    return state.settledChanged.wait_for(writing, std::chrono::milliseconds(deadline.remainingTime()), settled);
+    return settledChanged().wait_for(lock, std::chrono::milliseconds(deadline.remainingTime()), settled);
 }
 } // namespace
 
@@ -324,29 +391,25 @@ bool AtomicFile::waitForReserved(const QString& path, int timeoutMs)
     std::shared_ptr<FileState> state;
     quint64 newest = 0;
     {
-        QMutexLocker lock(&registryLock);
+        std::lock_guard lock(registryLock());
         const auto found = registry().constFind(canonical(path));
         if (found == registry().constEnd())
             return true;
         state = *found;
         newest = state->reserved;
     }
-    return waitForSettled(*state, newest, QDeadlineTimer(timeoutMs));
+    return waitUntil([&] { return state->settledUpTo(newest); }, QDeadlineTimer(timeoutMs));
 }
 
 bool AtomicFile::waitForAllReserved(int timeoutMs)
 {
-    std::vector<std::pair<std::shared_ptr<FileState>, quint64>> pending;
-    {
-        QMutexLocker lock(&registryLock);
-        for (const auto& state : std::as_const(registry()))
-            pending.emplace_back(state, state->reserved);
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    bool settled = true;
-    for (const auto& [state, newest] : pending)
-        settled = waitForSettled(*state, newest, deadline) && settled;
-    return settled;
+    // Each file's newest place as it is at every look: one reserved meanwhile is waited for too.
+    return waitUntil(
+        [] {
+            const auto& files = registry();
+            return std::all_of(files.cbegin(), files.cend(), [](const auto& state) { return state->settledUpTo(state->reserved); });
+        },
+        QDeadlineTimer(timeoutMs));
 }
 
 AtomicFile::Contents AtomicFile::read(const QString& path, qint64 maxBytes)

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace kit {
 
 // Whole-file writes that replace a file atomically, with one writer per file at a time.
@@ -18,9 +20,14 @@ namespace kit {
 // path that holds no regular file.
 class AtomicFile final {
 public:
+    // A reserved place in line. Copies share it; once the last copy goes without the place being
+    // written or refused, the place settles by itself as dropped, so that no wait is held by a
+    // save that never ran.
     struct Ticket {
         QString path;
         quint64 sequence = 0;
+        struct Place;
+        std::shared_ptr<Place> place;
     };
     enum class Result { Written, Superseded, Failed };
     struct Contents {
@@ -57,9 +64,9 @@ public:
     // sees what was saved before it even when the write runs on another thread. False when
     // `timeoutMs` passed first.
     static bool waitForReserved(const QString& path, int timeoutMs);
-    // The same for every file of the process: what was asked to be saved so far is on the disk
-    // (or dropped) when it returns true; false when `timeoutMs` passed first. For both, a negative
-    // `timeoutMs` waits however long the writes take.
+    // The same for every file of the process: every place reserved is written or dropped when it
+    // returns true, those reserved while it waits included; false when `timeoutMs` passed first.
+    // For both, a negative `timeoutMs` waits however long the writes take.
     static bool waitForAllReserved(int timeoutMs);
 
     // Reads a stored file whole, at most `maxBytes`. The file is opened without waiting (a pipe

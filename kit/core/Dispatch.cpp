@@ -1,17 +1,21 @@
 #include "kit/core/Dispatch.h"
 
+#include "kit/core/AtomicFile.h"
 #include "kit/core/BlockQueue.h"
 #include "kit/core/HandOff.h"
 #include "kit/core/Log.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace kit {
 
@@ -28,6 +32,48 @@ public:
 
 private:
     Dispatch::Block block;
+};
+
+// A few threads: a save mostly waits for the disk, and saves of one file take turns anyway.
+constexpr int kSaveThreads = 4;
+
+// The save queue and the blocks it has not finished. Never destroyed: a save may still run while
+// the process exits.
+struct SaveQueue {
+    QThreadPool pool;
+    std::mutex lock;
+    std::condition_variable idle;
+    int running = 0;
+
+    SaveQueue() { pool.setMaxThreadCount(kSaveThreads); }
+    static SaveQueue& shared()
+    {
+        static auto* queue = new SaveQueue;
+        return *queue;
+    }
+    void finished()
+    {
+        {
+            std::lock_guard guard(lock);
+            --running;
+        }
+        idle.notify_all();
+    }
+    bool waitIdle(const QDeadlineTimer& deadline)
+    {
+        std::unique_lock guard(lock);
+        const auto done = [this] { return running == 0; };
+        if (deadline.isForever()) {
+            idle.wait(guard, done);
+            return true;
+        }
+        return idle.wait_for(guard, std::chrono::milliseconds(deadline.remainingTime()), done);
+    }
+    [[nodiscard]] bool isIdle()
+    {
+        std::lock_guard guard(lock);
+        return running == 0;
+    }
 };
 
 std::mutex queueMutex;
@@ -89,6 +135,38 @@ void Dispatch::globalAsync(Block block)
     auto* task = new PoolBlock(std::move(block));
     handOver(task);
     QThreadPool::globalInstance()->start(task);
+}
+
+void Dispatch::saveAsync(Block block)
+{
+    SaveQueue& queue = SaveQueue::shared();
+    {
+        std::lock_guard guard(queue.lock);
+        ++queue.running;
+    }
+    auto* task = new PoolBlock([block = std::move(block), &queue]() mutable {
+        // What the block holds (a write's place in line) goes before the queue says it is done.
+        std::exchange(block, {})();
+        queue.finished();
+    });
+    handOver(task);
+    queue.pool.start(task);
+}
+
+bool Dispatch::waitForSaves(int timeoutMs)
+{
+    // A block may reserve writes, and a settled write may hand the queue another block: both are
+    // waited for until neither has anything left.
+    const QDeadlineTimer deadline(timeoutMs);
+    SaveQueue& queue = SaveQueue::shared();
+    for (;;) {
+        if (!queue.waitIdle(deadline))
+            return false;
+        if (!AtomicFile::waitForAllReserved(deadline.isForever() ? -1 : int(deadline.remainingTime())))
+            return false;
+        if (queue.isIdle())
+            return true;
+    }
 }
 
 void Dispatch::stopGlobal()

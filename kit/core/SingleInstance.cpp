@@ -3,6 +3,7 @@
 #include "kit/core/LocalChannel.h"
 #include "kit/core/Log.h"
 #include "kit/core/Plugin.h"
+#include "kit/core/Termination.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -111,6 +112,7 @@ SingleInstance::SingleInstance(const QString& folder)
 
 void SingleInstance::quitting()
 {
+    Termination::begin();
     std::function<void()> tell;
     {
         std::lock_guard guard(quitLock);
@@ -180,6 +182,7 @@ SingleInstance::Claim SingleInstance::claim()
     QDeadlineTimer deadline(kLockMilliseconds);
     QDeadlineTimer nextAsk; // expired: ask at once
     bool toldQuitting = false;
+    bool toldLater = false;
     std::shared_ptr<LocalChannel> channel;
     QString name;
     for (;;) {
@@ -203,9 +206,14 @@ SingleInstance::Claim SingleInstance::claim()
                 refused = QStringLiteral("its socket %1 is served by a process of another user (uid %2)").arg(name).arg(user);
                 return Claim::Refused;
             }
-            // On its way out a holder may take long over its saves (a slow disk): it is waited for
-            // while it says so, and asked again now and then; the lock is looked at in between.
-            if (reply == LocalChannel::Reply::Quitting) {
+            // A holder that is alive is never given up on: one whose window cannot come forward
+            // yet (its main thread busy) is asked again at once, and one on its way out, which may
+            // take long over its saves (a slow disk), now and then; the lock is looked at between.
+            if (reply == LocalChannel::Reply::Later) {
+                if (!std::exchange(toldLater, true))
+                    qCInfo(lcKit) << "the process holding this data folder is busy: waiting for it to come forward";
+                deadline.setRemainingTime(kLockMilliseconds);
+            } else if (reply == LocalChannel::Reply::Quitting) {
                 if (!std::exchange(toldQuitting, true))
                     qCInfo(lcKit) << "the process holding this data folder is quitting: waiting for it to go";
                 deadline.setRemainingTime(kLockMilliseconds);
@@ -242,30 +250,36 @@ void SingleInstance::listen(std::function<bool()> forward)
     QObject::connect(app, &QCoreApplication::aboutToQuit, watch, &SingleInstance::quitting);
 
     using Reply = LocalChannel::Reply;
+    // Answered here, on the listening thread, whatever the main thread is doing: it comes forward
+    // when it can, and a launch told "later" asks again meanwhile; one request at a time waits
+    // for it, however many launches ask.
     const auto comeForward = [handover = handover, forward = std::move(forward), app] {
         std::unique_lock guard(handover->lock);
         if (handover->quitting)
             return Reply::Quitting;
-        const quint64 request = ++handover->asked;
-        guard.unlock();
-        QMetaObject::invokeMethod(app, [handover, forward, request] {
-            std::unique_lock guard(handover->lock);
-            const bool quitting = handover->quitting;
-            guard.unlock();
-            if (!quitting)
-                qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
-            const bool came = !quitting && forward();
-            guard.lock();
-            handover->answered = std::max(handover->answered, request);
-            handover->cameForward = came;
-            handover->changed.notify_all();
-        }, Qt::QueuedConnection);
-        guard.lock();
+        if (handover->answered >= handover->asked) {
+            const quint64 request = ++handover->asked;
+            QMetaObject::invokeMethod(app, [handover, forward, request] {
+                std::unique_lock guard(handover->lock);
+                const bool quitting = handover->quitting;
+                guard.unlock();
+                if (!quitting)
+                    qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
+                const bool came = !quitting && forward();
+                guard.lock();
+                handover->answered = std::max(handover->answered, request);
+                handover->cameForward = came;
+                handover->changed.notify_all();
+            }, Qt::QueuedConnection);
+        }
+        const quint64 request = handover->asked;
         handover->changed.wait_for(guard, std::chrono::milliseconds(kForwardMilliseconds),
                                    [&] { return handover->quitting || handover->answered >= request; });
         if (handover->quitting)
             return Reply::Quitting;
-        return handover->answered >= request && handover->cameForward ? Reply::Answered : Reply::None;
+        if (handover->answered < request)
+            return Reply::Later;
+        return handover->cameForward ? Reply::Answered : Reply::None;
     };
     listener.reset(QThread::create([name, comeForward] {
         const auto channel = loadPlugin<LocalChannel>(QStringLiteral("localsocket"));

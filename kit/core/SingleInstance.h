@@ -13,8 +13,10 @@ namespace kit {
 //   SingleInstance instance(folder);
 //   switch (instance.claim()) { case SingleInstance::Claim::First: ... }
 //   instance.listen([] { /* raise the window */ return shown; });   // on the first, once launched
-// A holder that is quitting says so to every request: the later launch waits for the lock to be
-// let go, however long the holder's quit takes, and then has the folder.
+// The holder answers from a thread of its own, whatever its main thread is doing. One whose window
+// cannot come forward yet says "later", and the launch asks again until it has come forward; one
+// that is quitting says so to every request, and the launch waits for the lock to be let go,
+// however long the holder's quit takes, and then has the folder.
 // The lock is the kernel's (flock) on that file, so it goes with its process however that ends:
 // a killed or crashed holder never keeps a launch out. The file itself stays, empty: nothing is
 // written into it, and a link or anything but a regular file there is never opened as it. The
@@ -37,13 +39,14 @@ public:
 
     // While the lock is held, asks its holder to come forward until it does or kLockMilliseconds
     // have passed; a holder that quits meanwhile leaves the folder to this process. A holder that
-    // says it is quitting is waited for as long as it keeps saying so (its saves may be slow), and
-    // kLockMilliseconds more once it falls silent.
+    // says "later" or that it is quitting is waited for as long as it keeps saying so (its main
+    // thread may be busy, its saves slow), and kLockMilliseconds more once it falls silent.
     [[nodiscard]] Claim claim();
 
     // After claim() returned First: answers later launches on a thread of its own. Each runs
     // `forward` on the main thread, which says whether the process came forward (a window is
-    // shown); the launch is answered only then. Once the application quits (a quit event reached
+    // shown); the launch is told so once it has, and "later" while the main thread has not got
+    // to it in kForwardMilliseconds. Once the application quits (a quit event reached
     // it, or quitting() was called) nothing comes forward any more: launches are told that this
     // process is quitting.
     void listen(std::function<bool()> forward);
@@ -61,7 +64,8 @@ public:
 
     // How long a launch waits for the folder's holder to come forward or to let the lock go.
     static constexpr int kLockMilliseconds = 10000;
-    // How long the holder's listening thread waits for its main thread to come forward.
+    // How long the holder's listening thread waits for its main thread to come forward before it
+    // answers "later".
     static constexpr int kForwardMilliseconds = 3000;
     // How often a launch asks a holder that said it is quitting whether it still is.
     static constexpr int kQuittingAskMilliseconds = 1000;

@@ -21,16 +21,22 @@ namespace {
 // 2^63: the first real beyond qint64's range.
 constexpr double kInt64Bound = 9223372036854775808.0;
 
+// Never destroyed: a save on the save queue may still use it while the process exits.
 std::unique_ptr<UserDefaults>& standardStorage()
 {
-    static std::unique_ptr<UserDefaults> defaults;
-    return defaults;
+    static auto* defaults = new std::unique_ptr<UserDefaults>;
+    return *defaults;
 }
 QMutex standardLock;
 
 void synchronizeStandard()
 {
-    if (auto& defaults = standardStorage())
+    UserDefaults* defaults = nullptr;
+    {
+        QMutexLocker guard(&standardLock);
+        defaults = standardStorage().get();
+    }
+    if (defaults)
         defaults->synchronize();
 }
 
@@ -74,6 +80,8 @@ UserDefaults& UserDefaults::standardUserDefaults()
 
 void UserDefaults::resetStandardForTesting()
 {
+    // A save still on its way would write the old state into the new root's file.
+    Dispatch::waitForSaves(-1);
     UserDefaults& defaults = standardUserDefaults();
     QMutexLocker guard(&defaults.lock);
     defaults.values.clear();
@@ -222,12 +230,14 @@ void UserDefaults::changed()
     if (!app || saveScheduled)
         return;
     saveScheduled = true;
-    // Coalesce a burst of changes into one write on the main queue.
-    Dispatch::mainAsync([this] { synchronize(); });
+    // Written on the save queue, never on the thread that changed them (the main thread must not
+    // wait for the disk); a burst of changes made before the write takes its copy is one write.
+    Dispatch::saveAsync([this] { synchronize(); });
 }
 
 bool UserDefaults::synchronize()
 {
+    QMutexLocker oneWrite(&writing);
     AtomicFile::Ticket ticket;
     QVariantMap snapshot;
     {

@@ -10,8 +10,10 @@ namespace kit {
 // The standard user defaults: a dictionary of settings kept in
 // <home>/Library/Preferences/<bundle identifier>.plist as a binary property list. Read on first
 // use; a file that cannot be read is moved aside (NAME.damaged) and the defaults start empty, as
-// they do beside a device or pipe at that path, which is left alone. Changes are written
-// by synchronize() and, when an application object exists, soon after they are made. Any thread.
+// they do beside a device or pipe at that path, which is left alone. When an application object
+// exists, changes are written on the save queue soon after they are made; synchronize() writes
+// them at once, waiting for the disk (for the save queue, the process's exit and tests, never the
+// main thread). Any thread.
 class UserDefaults final {
 public:
     [[nodiscard]] static UserDefaults& standardUserDefaults();
@@ -38,7 +40,8 @@ public:
     void setInteger(qint64 value, const QString& key) { setObject(value, key); }
     void removeObjectForKey(const QString& key);
 
-    // Writes the defaults atomically; false when the file could not be written.
+    // Writes the defaults atomically, waiting for the disk; false when the file could not be
+    // written.
     bool synchronize();
 
     // The file the defaults live in.
@@ -50,6 +53,9 @@ private:
     void changed();
 
     mutable QMutex lock;
+    // One write at a time: a synchronize() that comes while the save queue writes waits for it,
+    // and then writes whatever that write left unsaved (or failed to save).
+    QMutex writing;
     QString path;
     QVariantMap values;
     bool dirty = false;

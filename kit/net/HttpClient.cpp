@@ -2,6 +2,7 @@
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
+#include "kit/core/Termination.h"
 
 #include "kit/net/NetworkBackend.h"
 
@@ -61,19 +62,23 @@ void HttpClient::send(HttpRequest request, Completion completion)
 
 void HttpClient::sendOnGuiThread(const HttpRequest& request, Completion completion)
 {
-    if (!isSendable(request.url)) {
+    // A request refused here fails through its completion, having sent nothing.
+    HttpReply refused;
+    if (Termination::hasBegun()) {
+        // Nothing new goes out once the process is on its way out: it would outlive its window.
+        qCDebug(lcKit) << "HTTP request while quitting; not sent";
+        refused.request = request;
+        refused.errorString = QStringLiteral("the application is quitting");
+    } else if (!isSendable(request.url)) {
         qCDebug(lcKit) << "HTTP request to an address that is not a valid URL";
-        HttpReply reply;
-        reply.errorString = QStringLiteral("unsupported URL");
-        completion(reply);
-        return;
-    }
-    if (holdsControlCharacter(request.headers)) {
+        refused.errorString = QStringLiteral("unsupported URL");
+    } else if (holdsControlCharacter(request.headers)) {
         qCDebug(lcKit) << "HTTP request with a control character in a header; refused";
-        HttpReply reply;
-        reply.request = request;
-        reply.errorString = QStringLiteral("a header holds a line break or another control character");
-        completion(reply);
+        refused.request = request;
+        refused.errorString = QStringLiteral("a header holds a line break or another control character");
+    }
+    if (!refused.errorString.isEmpty()) {
+        completion(refused);
         return;
     }
     HttpRequest bounded = request;

@@ -1,11 +1,14 @@
 #include "kit/security/Keychain.h"
 
 #include "kit/security/FileKeychain.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 #include "kit/core/Plugin.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <mutex>
+#include <utility>
 
 namespace kit {
 
@@ -45,11 +48,59 @@ std::shared_ptr<KeychainBackend> backend()
     return slot;
 }
 
+// Values saved but not in the store yet, by service and account, each with the number of its save.
+struct Pending {
+    std::mutex lock;
+    QHash<std::pair<QString, QString>, std::pair<QString, quint64>> values;
+    quint64 saves = 0;
+    std::mutex storing; // one write at a time, so that the newest value is stored last
+
+    static Pending& shared()
+    {
+        static auto* pending = new Pending; // a save may still run while the process exits
+        return *pending;
+    }
+};
+
 } // namespace
 
 std::optional<QString> Keychain::passwordForService(const QString& service, const QString& account)
 {
+    {
+        Pending& pending = Pending::shared();
+        std::lock_guard lock(pending.lock);
+        const auto found = pending.values.constFind({service, account});
+        if (found != pending.values.cend())
+            return found->first;
+    }
     return backend()->password(service, account);
+}
+
+void Keychain::savePassword(const QString& password, const QString& service, const QString& account)
+{
+    Pending& pending = Pending::shared();
+    {
+        std::lock_guard lock(pending.lock);
+        pending.values.insert({service, account}, {password, ++pending.saves});
+    }
+    Dispatch::saveAsync([service, account] {
+        Pending& pending = Pending::shared();
+        std::lock_guard storing(pending.storing);
+        std::pair<QString, quint64> newest;
+        {
+            std::lock_guard lock(pending.lock);
+            const auto found = pending.values.constFind({service, account});
+            if (found == pending.values.cend())
+                return; // an earlier write stored it already
+            newest = *found;
+        }
+        if (!backend()->setPassword(service, account, newest.first))
+            qCWarning(lcKit) << "could not store a keychain entry";
+        std::lock_guard lock(pending.lock);
+        const auto found = pending.values.constFind({service, account});
+        if (found != pending.values.cend() && found->second == newest.second)
+            pending.values.erase(found);
+    });
 }
 
 bool Keychain::setPassword(const QString& password, const QString& service, const QString& account)

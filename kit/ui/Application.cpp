@@ -1,7 +1,7 @@
 #include "kit/ui/Application.h"
 
 #include "kit/ui/Keyboard.h"
-#include "kit/core/AtomicFile.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Log.h"
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/QuitSignals.h"
@@ -57,11 +57,12 @@ void Application::willTerminate()
     // A later launch on the data root waits for this process to go, however long that takes.
     SingleInstance::quitting();
     NotificationCenter::defaultCenter().post(willTerminateNotification);
-    // Saves run on the global queue; the process must not go (nor a later launch start on the
-    // data root) before they are written. A slow disk (a network home, a USB stick) only delays it.
+    // Saves run on the save queue; the process must not go (nor a later launch start on the
+    // data root) before they are written, those the observers just asked for and any asked for
+    // while it waits. A slow disk (a network home, a USB stick) only delays it.
     QElapsedTimer waited;
     waited.start();
-    AtomicFile::waitForAllReserved(-1);
+    Dispatch::waitForSaves(-1);
     if (waited.elapsed() > kTerminateSaveWarningMs)
         qCWarning(lcKit) << "quitting: the saves took" << waited.elapsed() << "ms to be written (a slow disk)";
 }

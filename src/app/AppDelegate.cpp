@@ -69,8 +69,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const std::optional<QVariantMap>
     advanceLaunchCounter();
 
     const QString language = interfaceLanguageFor(kit::Locale::preferredLanguages());
+    // Written on the save queue, as every change of the defaults is: the window does not wait.
     defaults.setObject(language, QStringLiteral("configurationLanguage"));
-    defaults.synchronize();
     // Qt's own texts (edit menus, dialog buttons) speak the interface language too.
     kit::Application::shared().setPlatformLocalization(language);
 

@@ -26,7 +26,6 @@ void QVTabBarController::viewDidLoad()
     setUpChildControllers();
     auto& defaults = kit::UserDefaults::standardUserDefaults();
     defaults.setBool(true, QStringLiteral("guideView"));
-    defaults.synchronize();
     setSelectedIndex(kAIChatTab);
 }
 

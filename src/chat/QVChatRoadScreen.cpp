@@ -152,14 +152,15 @@ void QVChatRoadScreen::addQuestionRows(const QString& text, std::function<void()
     });
 }
 
-void QVChatRoadScreen::saveOnGlobalQueue(std::function<void()> task, std::function<void()> saved)
+void QVChatRoadScreen::saveOnSaveQueue(std::function<void()> task, std::function<void()> saved)
 {
     if (!saved) {
-        kit::Dispatch::globalAsync(std::move(task));
+        kit::Dispatch::saveAsync(std::move(task));
         return;
     }
     QPointer<QObject> weak(screenObject());
-    kit::Dispatch::globalAsync([task = std::move(task), weak, saved = std::move(saved)] {
+    // Ordered by the save's completion: the main thread goes on meanwhile, never waits for it.
+    kit::Dispatch::saveAsync([task = std::move(task), weak, saved = std::move(saved)] {
         task();
         kit::Dispatch::mainAsync([weak, saved] {
             if (weak)

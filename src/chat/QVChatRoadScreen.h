@@ -45,7 +45,7 @@ protected:
 
     // ---- hooks: where the screens differ ----
     virtual void setClearHidden(bool hidden) = 0;
-    // Saves what recordsToSave() gives now on a global queue; then `saved`, if any, on the main
+    // Saves what recordsToSave() gives now on the save queue; then `saved`, if any, on the main
     // queue once that save is on the disk, while the screen lives.
     virtual void saveChatRecords(std::function<void()> saved = {}) = 0;
     virtual void restoreChatInput() = 0;
@@ -62,8 +62,8 @@ protected:
     // the input emptied and re-fitted, the table at the end; `request` once the question is on
     // the disk, if its answer is still awaited.
     void addQuestionRows(const QString& text, std::function<void()> request);
-    // Runs the save `task` on a global queue; then `saved`, if any, as saveChatRecords says.
-    void saveOnGlobalQueue(std::function<void()> task, std::function<void()> saved);
+    // Runs the save `task` on the save queue; then `saved`, if any, as saveChatRecords says.
+    void saveOnSaveQueue(std::function<void()> task, std::function<void()> saved);
     void handleChatReply(const std::optional<QByteArray>& data, bool success);
     void wordsShowOneByOne();
     void removeLoadingRow();

@@ -232,7 +232,7 @@ void QVMavroViewController::saveChatRecords(std::function<void()> saved)
             savedAfterLoad = std::move(saved);
         return;
     }
-    saveOnGlobalQueue(QVSaveReadChatTool::saveModelsTask(recordsToSave()), std::move(saved));
+    saveOnSaveQueue(QVSaveReadChatTool::saveModelsTask(recordsToSave()), std::move(saved));
 }
 
 void QVMavroViewController::restoreChatInput()
@@ -254,5 +254,5 @@ void QVMavroViewController::clearClick()
     headV->setUserInteractionEnabled(true);
     rightButton->setViewHidden(true);
     stopRevealTimer();
-    QVSaveReadChatTool::saveModels({});
+    kit::Dispatch::saveAsync(QVSaveReadChatTool::saveModelsTask({}));
 }

@@ -24,11 +24,13 @@ public:
     [[nodiscard]] static std::optional<QVChatModels> decodeModels(const QByteArray& bytes,
                                                                   const std::atomic<bool>* stop = nullptr);
 
-    // Replaces the file's content atomically. The records' values are copied before this returns.
+    // Replaces the file's content atomically, waiting for the disk: for the save queue and tests,
+    // never the main thread. The records' values are copied before this returns.
     static void saveModels(const QVChatModels& models, const QString& path);
 
-    // For a write on another queue: copies the records' values and takes the write's place in
+    // For a write on the save queue: copies the records' values and takes the write's place in
     // line now, on the calling thread; the returned step writes them wherever it runs. A step
-    // that runs after one prepared later has been written does nothing.
+    // that runs after one prepared later has been written does nothing; one dropped without
+    // running gives its place up, so nothing waits for it.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models, const QString& path);
 };

@@ -11,6 +11,6 @@ public:
     // See QVChatArchive::readModels.
     [[nodiscard]] static std::optional<QVChatModels> readModels(const std::atomic<bool>* stop = nullptr);
     static void saveModels(const QVChatModels& models);
-    // Copies the records now; run the step on a global queue. See QVChatArchive::saveModelsTask.
+    // Copies the records now; run the step on the save queue. See QVChatArchive::saveModelsTask.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models);
 };

@@ -9,6 +9,6 @@ class QVSaveReadLanguageTool final {
 public:
     [[nodiscard]] static std::optional<QVChatModels> readModels();
     static void saveModels(const QVChatModels& models);
-    // Copies the records now; run the step on a global queue. See QVChatArchive::saveModelsTask.
+    // Copies the records now; run the step on the save queue. See QVChatArchive::saveModelsTask.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models);
 };

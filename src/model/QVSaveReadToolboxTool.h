@@ -11,6 +11,6 @@ class QVSaveReadToolboxTool final {
 public:
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& plistName);
     static void saveModels(const QVChatModels& models, const QString& plistName);
-    // Copies the records now; run the step on a global queue. See QVChatArchive::saveModelsTask.
+    // Copies the records now; run the step on the save queue. See QVChatArchive::saveModelsTask.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models, const QString& plistName);
 };

@@ -79,8 +79,8 @@ void QVUserInfo::handleOriginalInfoReply(const std::optional<QByteArray>& data, 
 
 void QVUserInfo::storeRegistration(const QString& identifier)
 {
-    kit::Keychain::setPassword(identifier, keychainService(), kUserUUID);
-    kit::Keychain::setPassword(kRegistered, keychainService(), kUserType);
+    kit::Keychain::savePassword(identifier, keychainService(), kUserUUID);
+    kit::Keychain::savePassword(kRegistered, keychainService(), kUserType);
 }
 
 std::optional<QString> QVUserInfo::storedIdentifier()

@@ -22,6 +22,7 @@
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Semaphore.h"
+#include "kit/core/Termination.h"
 #include "kit/core/UserDefaults.h"
 #include "kit/media/AudioSession.h"
 #include "kit/media/SpeechRecognizer.h"
@@ -371,7 +372,7 @@ void QVTranslatorViewController::addTranslatorWelcome()
         sendFrameModels.push_back(frame);
     }
     chatTabV->reloadData();
-    QVSaveReadLanguageTool::saveModels(chatModels);
+    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(chatModels));
 }
 
 QString QVTranslatorViewController::recognizerLocale() const
@@ -564,7 +565,7 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     // On disk before the request goes, so before any of its answer shows: whatever ends the
     // process, the question stays. A slow disk only delays the answer.
     QPointer<QVTranslatorViewController> weak(this);
-    kit::Dispatch::globalAsync([weak, turn, body, save = QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped())] {
+    kit::Dispatch::saveAsync([weak, turn, body, save = QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped())] {
         save();
         kit::Dispatch::mainAsync([weak, turn, body] {
             if (weak && weak->isCurrent(turn))
@@ -588,7 +589,7 @@ void QVTranslatorViewController::requestTranslation(quint64 turn, const QByteArr
                                       // The identifier is kept even when the screen has gone.
                                       const std::optional<QString> identifier = QVTranslatorReply::loginIdentifier(data, success);
                                       if (identifier)
-                                          kit::Keychain::setPassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
+                                          kit::Keychain::savePassword(*identifier, QVUserInfo::keychainService(), kUserUUID);
                                       if (weak)
                                           weak->handleLoginReply(turn, body, identifier);
                                   });
@@ -608,6 +609,9 @@ void QVTranslatorViewController::handleLoginReply(quint64 turn, const QByteArray
 
 void QVTranslatorViewController::startTranslation(quint64 turn, const QString& identifier, const QByteArray& body)
 {
+    // A window closed meanwhile sends nothing more.
+    if (kit::Termination::hasBegun())
+        return;
     stream->hasConnect.store(false);
     {
         std::lock_guard lock(stream->lock);
@@ -811,7 +815,7 @@ void QVTranslatorViewController::showTranslationFailure()
 void QVTranslatorViewController::finishTranslation()
 {
     answering = false;
-    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
     QPointer<QVTranslatorViewController> weak(this);
     kit::Dispatch::mainAsync([weak] {
         if (weak)
@@ -842,7 +846,7 @@ void QVTranslatorViewController::applicationWillTerminate()
         return;
     removeLoadingRow();
     stopTranslation();
-    kit::Dispatch::globalAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
 }
 
 void QVTranslatorViewController::stopButtonClick()
@@ -850,7 +854,7 @@ void QVTranslatorViewController::stopButtonClick()
     stopTranslation();
     // After a stop the controls come back only once the store is written.
     QPointer<QVTranslatorViewController> weak(this);
-    kit::Dispatch::globalAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {
+    kit::Dispatch::saveAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {
         save();
         kit::Dispatch::mainAsync([weak] {
             if (weak)
@@ -873,7 +877,7 @@ void QVTranslatorViewController::clearClick()
     // do not stay busy.
     if (std::exchange(answering, false))
         restoreInputControls();
-    QVSaveReadLanguageTool::saveModels(chatModels);
+    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(chatModels));
 }
 
 // ---- read-aloud ---------------------------------------------------------------------------------

@@ -142,7 +142,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
     const QString commonlyUsed = localizedString(kCommonlyUsedTitleKey);
     if (defaults().boolForKey(pinFlag)) {
         defaults().setBool(false, pinFlag);
-        defaults().synchronize();
         showToast(localizedString(QStringLiteral("haveCanceledCommonlyUsed")));
         menuArr = {localizedString(QStringLiteral("configurationCommonlyUsed")), localizedString(QStringLiteral("historyRecord"))};
 
@@ -157,7 +156,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
             QVariantList items = first.value(QStringLiteral("category")).toList();
             if (items.size() == 1) {
                 defaults().removeObjectForKey(kCategoryListKey);
-                defaults().synchronize();
                 postInsertNormal();
                 return;
             }
@@ -172,7 +170,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
             (*list)[0] = first;
         }
         defaults().setObject(*list, kCategoryListKey);
-        defaults().synchronize();
         postInsertNormal();
         return;
     }
@@ -197,7 +194,6 @@ void QVBaseCategoryViewController::toggleCommonlyUsed(const QString& pinFlag, co
     }
     defaults().setObject(*list, kCategoryListKey);
     defaults().setBool(true, pinFlag);
-    defaults().synchronize();
     showToast(localizedString(QStringLiteral("haveConfigurationCommonlyUsed")));
     postInsertNormal();
 }

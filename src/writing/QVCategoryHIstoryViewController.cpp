@@ -6,6 +6,7 @@
 #include "writing/QVHIstoryDetailViewController.h"
 #include "writing/QVHIstoryTableViewCell.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableView.h"
 
@@ -67,7 +68,7 @@ void QVCategoryHIstoryViewController::viewDidDisappear(bool animated)
 
 void QVCategoryHIstoryViewController::cleanClick()
 {
-    QVCategorySaveReadTool::saveModels({}, type);
+    kit::Dispatch::saveAsync(QVCategorySaveReadTool::saveModelsTask({}, type));
     models.clear();
     chatTabV->reloadData();
 }

@@ -113,7 +113,6 @@ void QVCategoryViewController::viewDidAppear(bool animated)
     if (defaults.boolForKey(QStringLiteral("alertPinglun"))) {
         kit::StoreReviewController::requestReview();
         defaults.setBool(false, QStringLiteral("alertPinglun"));
-        defaults.synchronize();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "writing/QVCategorySaveReadTool.h"
 #include "widgets/QVTextView.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/ui/Button.h"
 #include "kit/text/Font.h"
 #include "kit/ui/ImageView.h"
@@ -137,7 +138,7 @@ void QVFormRoadViewController::wordsShowOneByOne()
         finishReply(false);
         QVChatModels history = QVCategorySaveReadTool::readModels(plistName).value_or(QVChatModels{});
         history.push_back(emptyModel);
-        QVCategorySaveReadTool::saveModels(history, plistName);
+        kit::Dispatch::saveAsync(QVCategorySaveReadTool::saveModelsTask(history, plistName));
         return;
     }
     if (wordsAdd < int(wordsOnes.size()))

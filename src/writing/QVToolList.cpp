@@ -166,7 +166,6 @@ void storeDefaultToolList(const QVariantList& models)
     for (const QString& flag : pinFlagKeys())
         if (defaults().boolForKey(flag))
             defaults().setBool(false, flag);
-    defaults().synchronize();
 }
 
 QVariantList refreshToolList(const QVariantList& models)
@@ -180,7 +179,6 @@ QVariantList refreshToolList(const QVariantList& models)
             defaults().setObject(first, QStringLiteral("beforeLanguage"));
             for (const QString& flag : pinFlagKeys())
                 defaults().setBool(false, flag);
-            defaults().synchronize();
             stored.reset();
         }
     }

@@ -2,8 +2,12 @@
 // screens run in a child process (this executable, with TALQO_ENDING_CHILD), a question is typed
 // and partly answered, and the child is ended by a real signal or by the loss of its display.
 // A launch of the real executable just after a window closed on a long conversation opens a window,
-// and so does one made while a quit waits on a slow disk.
+// and so does one made while a quit waits on a slow disk; one made while the running window saves
+// on a slow disk brings it forward. No save syncs on the thread that paints, and no request goes
+// out once a quit has begun.
+#include "app/QVNavigationController.h"
 #include "chat/QVMavroViewController.h"
+#include "toolbox/QVToolboxChatViewController.h"
 #include "model/QVChatArchive.h"
 #include "model/QVSaveReadChatTool.h"
 #include "model/QVSaveReadLanguageTool.h"
@@ -12,11 +16,13 @@
 #include "support/ChatRecords.h"
 #include "support/Keys.h"
 #include "support/ServiceSettings.h"
+#include "support/Touch.h"
 #include "support/VirtualDisplay.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
@@ -56,8 +62,15 @@ constexpr int kLongAnswerRepeats = 70;
 constexpr int kProcessMs = waits::bound(60000);
 // A child gives up on each step before its parent gives up on it, and says where it stood.
 constexpr int kChildWaitMs = waits::bound(40000);
-// The slow disk: every fsync of the child takes this long (a save syncs its file and its folder).
+// The slow disk: every fsync of the child takes this long (a save syncs its file and its folder);
+// long enough that a quit on it is logged as slow (over 5 s).
 constexpr int kSlowSyncMs = 4000;
+// A shorter one where only the order of things is looked at, to keep the runs short.
+constexpr int kShortSyncMs = 1500;
+// A quit that nothing but its saves holds ends this soon after them.
+constexpr int kQuitAfterSavesMs = waits::bound(3000);
+const QString kLoginPath = QStringLiteral("/user/login");
+const QString kShortAnswer = QStringLiteral("Sure, here it is.");
 
 // ---- the child: the application's screens, asked a question --------------------------------------
 
@@ -67,10 +80,81 @@ void say(const char* line)
     std::fflush(stdout);
 }
 
-// The AI chat ("chat", "close", "hold") or the translator ("translator") as the window's root, a
-// question typed and sent, and "shown" said once part of its answer is. "close" and "hold" also hold
-// the data root as a launch does; "close" then closes its window. Then the application's run loop,
-// until it ends.
+// Types `text` into `input` and sends it with Return.
+bool send(kit::Window& window, kit::TextView* input, const QString& text)
+{
+    if (!keys::clickAndType(input, text))
+        return false;
+    keys::press(&window, Qt::Key_Return);
+    return true;
+}
+
+// A session of use on the slow disk, each step waiting for what a person would see: a question
+// answered in the AI chat and the chat cleared, a role's chat opened (its greeting written), and
+// a translation, for which the translator logs in and keeps the identifier in the keychain. Says
+// "session" at the end, then runs until it is ended.
+int session(devserver::DevServer& server, kit::Window& window)
+{
+    devserver::Reply reply;
+    reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), kShortAnswer}}).toJson(QJsonDocument::Compact);
+    server.setReply(kChatPath, reply);
+    auto* chat = new QVMavroViewController;
+    window.setRootViewController(chat);
+    window.makeKeyAndVisible();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window) || !QTest::qWaitFor([chat] { return chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+        return 20;
+    if (!send(window, chat->chatTextV, kQuestion))
+        return 21;
+    if (!QTest::qWaitFor([chat] { return chat->emptyModel->content == kShortAnswer && chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+        return 22;
+    touch::tap(chat->rightButton, chat->rightButton->rect().center());
+    if (!chat->sendFrameModels.empty())
+        return 23;
+
+    auto* toolbox = new QVToolboxChatViewController;
+    toolbox->toolBoxContentTips = QStringLiteral("Please enter the outline");
+    toolbox->plistName = QStringLiteral("outline");
+    window.setRootViewController(new QVNavigationController(toolbox));
+    if (!QTest::qWaitFor([toolbox] { return toolbox->sendFrameModels.size() == 1; }, kChildWaitMs))
+        return 24;
+
+    devserver::Reply stream;
+    stream.events = QList<QByteArray>{devserver::DevServer::translatorEvent(QStringLiteral("Bonjour"))};
+    server.setReply(kStreamPath, stream);
+    auto* translator = new QVTranslatorViewController;
+    window.setRootViewController(translator);
+    if (!QTest::qWaitFor([translator] { return translator->isAppeared() && translator->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+        return 25;
+    if (!send(window, translator->chatTextV, kQuestion))
+        return 26;
+    if (!QTest::qWaitFor([&] { return translator->emptyModel && translator->emptyModel->content == QStringLiteral("Bonjour")
+                                      && kit::Keychain::passwordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID")); }, kChildWaitMs))
+        return 27;
+    say("session");
+    return kit::Application::shared().run();
+}
+
+// The translator's window closed while the question's save is on its way (the request waits for
+// it): the quit keeps the question and sends nothing. Says how many requests reached the server
+// once the run loop has ended and anything still queued has had its chance to run.
+int closeDuringTheFirstSave(devserver::DevServer& server, kit::Window& window)
+{
+    QTimer::singleShot(0, &window, [&window] { window.windowHandle()->close(); });
+    const int status = kit::Application::shared().run();
+    const auto sent = [&server] { return server.requests(kLoginPath).size() + server.requests(kStreamPath).size(); };
+    QTest::qWaitFor([&] { return sent() > 0; }, 1000);
+    std::printf("requests %d\n", int(sent()));
+    std::fflush(stdout);
+    return status;
+}
+
+// The AI chat ("chat", "close", "hold", "clear") or the translator ("translator", "translator
+// close") as the window's root, a question typed and sent, and "shown" said once part of its answer
+// is. "close", "hold" and "clear" also hold the data root as a launch does, and say "brought
+// forward" when a later launch brings them forward; "close" then closes its window, "clear" waits
+// for its short answer to end and clears the chat. Then the application's run loop, until it ends.
+// "session" runs session() instead.
 int child(int argc, char** argv)
 {
     const QString mode = qEnvironmentVariable(kChildVariable);
@@ -83,20 +167,25 @@ int child(int argc, char** argv)
     pointServicesAt(server);
     kit::View::setAnimationsEnabled(false);
     networkAvailable = true;
-    // Written only when the root does not hold it yet: on a slow disk that takes seconds.
-    if (kit::Keychain::passwordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID")) != QStringLiteral("user-1"))
+    // Written only when the root does not hold it yet: on a slow disk that takes seconds. The
+    // session and the translator's close start without one: the translator logs in for it.
+    const bool loggedOut = mode == QLatin1String("session") || mode == QLatin1String("translator close");
+    if (!loggedOut && kit::Keychain::passwordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID")) != QStringLiteral("user-1"))
         kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
     std::optional<kit::SingleInstance> instance;
-    if (mode == QLatin1String("close") || mode == QLatin1String("hold")) {
+    if (mode == QLatin1String("close") || mode == QLatin1String("hold") || mode == QLatin1String("clear")) {
         instance.emplace(kit::Paths::homeDirectory());
         if (instance->claim() != kit::SingleInstance::Claim::First)
             return 11;
     }
 
     kit::Window window;
+    if (mode == QLatin1String("session"))
+        return session(server, window);
     std::function<QString()> shown;
     kit::TextView* input = nullptr;
-    if (mode == QLatin1String("translator")) {
+    QVMavroViewController* chat = nullptr;
+    if (mode == QLatin1String("translator") || mode == QLatin1String("translator close")) {
         devserver::Reply stream;
         stream.events = QList<QByteArray>{devserver::DevServer::translatorEvent(QStringLiteral("Bon")),
                                           devserver::DevServer::translatorEvent(QStringLiteral("jour"))};
@@ -112,9 +201,10 @@ int child(int argc, char** argv)
         input = screen->chatTextV;
     } else {
         devserver::Reply reply;
-        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), kLongAnswer}}).toJson(QJsonDocument::Compact);
+        const QString answer = mode == QLatin1String("clear") ? kShortAnswer : kLongAnswer;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), answer}}).toJson(QJsonDocument::Compact);
         server.setReply(kChatPath, reply);
-        auto* chat = new QVMavroViewController;
+        chat = new QVMavroViewController;
         window.setRootViewController(chat);
         window.makeKeyAndVisible();
         // The stored rows are in.
@@ -130,6 +220,8 @@ int child(int argc, char** argv)
     if (!keys::clickAndType(input, kQuestion))
         return 14;
     keys::press(&window, Qt::Key_Return);
+    if (mode == QLatin1String("translator close"))
+        return closeDuringTheFirstSave(server, window);
     const int least = mode == QLatin1String("translator") ? 7 : 3;
     if (!QTest::qWaitFor([&] { return shown().size() >= least; }, kChildWaitMs)) {
         std::fprintf(stderr, "shown after %d ms: \"%s\"; requests %d, %d; input \"%s\"\n", kChildWaitMs, qPrintable(shown()),
@@ -138,11 +230,26 @@ int child(int argc, char** argv)
     }
     if (instance) {
         const QString forward = kit::Paths::homeDirectory() + QStringLiteral("/instance.socket");
-        instance->listen([&window] { return window.isVisible(); });
+        instance->listen([&window] {
+            say("brought forward");
+            return window.isVisible();
+        });
         if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kChildWaitMs))
             return 16;
     }
-    if (mode == QLatin1String("close")) {
+    if (mode == QLatin1String("clear")) {
+        // Once the answer has ended, Clear: its save takes seconds on a slow disk.
+        if (!QTest::qWaitFor([chat] { return chat->emptyModel->content == kShortAnswer && chat->chatBtn->isUserInteractionEnabled()
+                                              && chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
+            return 17;
+        // The answer's own save done first: the Clear's is then the only one under way.
+        if (!kit::Dispatch::waitForSaves(kChildWaitMs))
+            return 18;
+        touch::tap(chat->rightButton, chat->rightButton->rect().center());
+        if (!chat->rightButton->isViewHidden())
+            return 19;
+        say("cleared");
+    } else if (mode == QLatin1String("close")) {
         say("closing");
         QTimer::singleShot(0, &window, [&window] { window.windowHandle()->close(); });
     } else {
@@ -167,14 +274,15 @@ void onRoot(const QString& root, Work work)
     qputenv("TALQO_HOME", previous);
 }
 
-// The data root as a person left it: the interface language, the user's identifier, and `rows` in
-// the AI chat.
-void prepareRoot(const QString& root, const QStringList& rows)
+// The data root as a person left it: the interface language, the user's identifier (unless
+// `loggedIn` is false), and `rows` in the AI chat.
+void prepareRoot(const QString& root, const QStringList& rows, bool loggedIn = true)
 {
-    onRoot(root, [&rows] {
+    onRoot(root, [&rows, loggedIn] {
         kit::UserDefaults::standardUserDefaults().setObject(QStringLiteral("en"), QStringLiteral("configurationLanguage"));
         kit::UserDefaults::standardUserDefaults().synchronize();
-        kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
+        if (loggedIn)
+            kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
         QVSaveReadChatTool::saveModels(chatrecords::make(rows));
         QVSaveReadLanguageTool::saveModels(chatrecords::make(kEarlier));
     });
@@ -207,15 +315,31 @@ QProcessEnvironment environmentFor(const QString& root, const QString& display)
     return env;
 }
 
-// Starts the child and waits until it says `line`; on a slow disk with `slowSync`.
+// Where the slow disk logs the thread of each of its syncs.
+QString syncLogOf(const QString& root) { return root + QStringLiteral("/syncs.log"); }
+
+// The syncs logged for the root, and those of them made on the main thread.
+QList<QByteArray> syncsOf(const QString& root, bool mainOnly = false)
+{
+    QFile file(syncLogOf(root));
+    QList<QByteArray> lines;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty() && (!mainOnly || line.contains(" main ")))
+                lines << line;
+    return lines;
+}
+
+// Starts the child and waits until it says `line`; on a slow disk where each sync takes `syncMs`.
 bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line,
-                bool slowSync = false)
+                int syncMs = 0)
 {
     QProcessEnvironment env = environmentFor(root, display);
     env.insert(QLatin1String(kChildVariable), mode);
-    if (slowSync) {
+    if (syncMs > 0) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
-        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(kSlowSyncMs));
+        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
+        env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
         // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
@@ -262,6 +386,14 @@ QString exitOtherThan(const QProcess& process, int code, const QByteArray& log)
     return QStringLiteral("exit status %1, code %2: %3").arg(int(process.exitStatus())).arg(process.exitCode()).arg(QString::fromLocal8Bit(log));
 }
 
+// Waits for the child to end: empty when it exited with `code`, else what it did.
+QString awaitExit(QProcess& process, int code)
+{
+    if (!process.waitForFinished(kProcessMs))
+        return QStringLiteral("still running after %1 ms").arg(kProcessMs);
+    return exitOtherThan(process, code, process.readAllStandardError().right(3000));
+}
+
 } // namespace
 
 class EndingsTest : public QObject {
@@ -298,7 +430,7 @@ private slots:
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");
         QProcess process;
-        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown", slowSync));
+        QVERIFY(startChild(process, mode, root.path(), display ? display->name() : QString(), "shown", slowSync ? kSlowSyncMs : 0));
         const bool translator = mode == QLatin1String("translator");
         const QStringList sent = kEarlier + QStringList{"q:" + kQuestion, QStringLiteral("a!:")};
         // On a slow disk, on it already, the moment the answer shows.
@@ -327,6 +459,7 @@ private slots:
             QCOMPARE(kept, QStringLiteral("Bonjour"));
         else
             QVERIFY2(kept.size() >= 3 && kept.size() < kLongAnswer.size() && kLongAnswer.startsWith(kept), qPrintable(kept));
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
     }
 
     // A launch soon after a window closed mid-answer on a long conversation, while the closing
@@ -389,7 +522,7 @@ private slots:
         if (display && display->name().isEmpty())
             QSKIP("no Xvfb to take away");
         QProcess process;
-        QVERIFY(startChild(process, QStringLiteral("hold"), root.path(), display ? display->name() : QString(), "shown", true));
+        QVERIFY(startChild(process, QStringLiteral("hold"), root.path(), display ? display->name() : QString(), "shown", kSlowSyncMs));
 
         QElapsedTimer quitting;
         quitting.start();
@@ -405,7 +538,7 @@ private slots:
         const QByteArray log = process.readAllStandardError().right(3000);
         QVERIFY2(exitOtherThan(process, exitCode, log).isEmpty(), qPrintable(exitOtherThan(process, exitCode, log)));
         // The stop's save alone syncs twice after the signal; nothing but the saves holds the quit.
-        QVERIFY2(quitMs >= 2 * kSlowSyncMs && quitMs < 4 * kSlowSyncMs + kProcessMs / 2,
+        QVERIFY2(quitMs >= 2 * kSlowSyncMs && quitMs < 2 * kSlowSyncMs + kQuitAfterSavesMs,
                  qPrintable(QStringLiteral("quit in %1 ms: %2").arg(quitMs).arg(QString::fromLocal8Bit(log))));
         QVERIFY2(log.contains("quitting: the saves took"), log.constData());
         qInfo("quit on the slow disk in %lld ms", quitMs);
@@ -422,6 +555,97 @@ private slots:
         const QString kept = rows.last().mid(3);
         QVERIFY2(rows.last().startsWith(QLatin1String("a!:")) && kept.size() >= 3 && kLongAnswer.startsWith(kept),
                  qPrintable(rows.last()));
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+    }
+
+    // A launch while the running window's Clear is being saved on a slow disk (the save runs on the
+    // save queue, the window stays free): the launch is answered at once and brings that window
+    // forward. A launch during a quit begun while that save was on its way is told the holder is
+    // quitting, waits for it and opens its own window. Either way one window, and exit status 0;
+    // the quit takes as long as the save left to do.
+    void launchDuringASlowSave_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("after Clear") << false;
+        QTest::newRow("during a quit begun while Clear saves") << true;
+    }
+    void launchDuringASlowSave()
+    {
+        QFETCH(bool, quit);
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier);
+        QProcess process;
+        QVERIFY(startChild(process, QStringLiteral("clear"), root.path(), QString(), "cleared", kShortSyncMs));
+        QElapsedTimer quitting;
+        quitting.start();
+        if (quit) {
+            endChild(process, QStringLiteral("SIGTERM"), nullptr);
+            QThread::msleep(kShortSyncMs / 2); // the row's delay, not a wait for anything
+        }
+        const QString shot = root.path() + QStringLiteral("/shot.png");
+        QProcess launch;
+        launch.setProcessEnvironment(environmentFor(root.path(), QString()));
+        launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
+        if (quit) {
+            // Nothing but the Clear's save holds the quit (it syncs twice).
+            const QString ended = awaitExit(process, 0);
+            const qint64 quitMs = quitting.elapsed();
+            QVERIFY2(ended.isEmpty(), qPrintable(ended));
+            QVERIFY2(quitMs < 2 * kShortSyncMs + kQuitAfterSavesMs, qPrintable(QStringLiteral("quit in %1 ms").arg(quitMs)));
+        }
+        QVERIFY(launch.waitForFinished(kProcessMs));
+        const QByteArray launchLog = launch.readAllStandardError().right(3000);
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.constData());
+        if (quit) {
+            QVERIFY2(launchLog.contains("is quitting: waiting for it to go"), launchLog.constData());
+            QVERIFY2(QFile::exists(shot), launchLog.constData());
+        } else {
+            // Brought forward while the Clear's save was still on its way: no window of its own.
+            QVERIFY(!QFile::exists(shot));
+            QByteArray out;
+            QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("brought forward"), kChildWaitMs);
+            endChild(process, QStringLiteral("SIGTERM"), nullptr);
+            const QString ended = awaitExit(process, 0);
+            QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        }
+        QCOMPARE(storedRows(root.path(), false), QStringList());
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+    }
+
+    // The translator's window closed while its first save (the question, which its request waits
+    // for) is on a slow disk: the quit keeps the question, and no request reaches the server.
+    void translatorClosedDuringItsFirstSaveSendsNothing()
+    {
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier, false);
+        QProcess process;
+        QVERIFY(startChild(process, QStringLiteral("translator close"), root.path(), QString(), "requests 0", kShortSyncMs));
+        const QString ended = awaitExit(process, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        QCOMPARE(storedRows(root.path(), true), kEarlier + QStringList({"q:" + kQuestion, QStringLiteral("a!:")}));
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+    }
+
+    // A session of use on a slow disk (a question and its answer, Clear, a role's greeting, the
+    // translator's login kept in the keychain, the quit): every save syncs off the main thread.
+    void noSyncOnTheMainThread()
+    {
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier, false);
+        QProcess process;
+        QVERIFY(startChild(process, QStringLiteral("session"), root.path(), QString(), "session", kShortSyncMs / 3));
+        endChild(process, QStringLiteral("SIGTERM"), nullptr);
+        const QString ended = awaitExit(process, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        // Chat, Clear, greeting, question, keychain, answer: each save syncs its file and folder.
+        QVERIFY2(syncsOf(root.path()).size() >= 10, syncsOf(root.path()).join('\n').constData());
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+        QStringList identifier;
+        onRoot(root.path(), [&identifier] {
+            identifier << kit::Keychain::passwordForService(QVUserInfo::keychainService(), QStringLiteral("userUUID")).value_or(QString());
+        });
+        QVERIFY(!identifier.constFirst().isEmpty());
+        QCOMPARE(storedRows(root.path(), false), QStringList());
     }
 };
 

@@ -1,6 +1,7 @@
 // The real executable launched twice on one data root, and on two: one process per root. What
 // is in the way of the lock keeps the launch out; another user's process is never talked to
 // (played by `nobody`, in a forked child that makes only system calls).
+#include "kit/core/SingleInstance.h"
 #include "kit/core/UserDefaults.h"
 #include "support/OtherUser.h"
 #include "support/WaitBounds.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -279,6 +282,66 @@ private slots:
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
         QTRY_COMPARE(next.count(kForwarded), 1);
         QCOMPARE(launchCount(root.path()), QStringLiteral("2"));
+    }
+
+    // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
+    // the thread that paints: a launch made 1.5 s into that write is answered and brings the first
+    // forward, exit status 0, and none of the first's syncs ran on its main thread.
+    void launchDuringTheFirstLaunchsSettingsWrite()
+    {
+        QTemporaryDir root;
+        QTemporaryDir logs;
+        const QString syncs = logs.path() + QStringLiteral("/syncs.log");
+        const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        Running first(root.path(), {{QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC)},
+                                    {QStringLiteral("TALQO_SLOW_SYNC_MS"), QStringLiteral("1500")},
+                                    {QStringLiteral("TALQO_SYNC_LOG"), syncs},
+                                    {QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0")}});
+        // Into the settings write by its second sync (the folder's, after the file's), which lasts
+        // 1.5 s more.
+        const auto logged = [&syncs] {
+            QFile log(syncs);
+            return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged() >= 2, kProcessMilliseconds);
+
+        const Ended later = launchAndWait(root.path());
+        QVERIFY(later.finished);
+        QVERIFY2(later.code == 0, qPrintable(later.log.right(4000)));
+        QTRY_COMPARE_WITH_TIMEOUT(first.count(kForwarded), 1, kProcessMilliseconds);
+        QCOMPARE(first.process->state(), QProcess::Running);
+        QFile log(syncs);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QVERIFY2(!lines.contains(" main "), lines.constData());
+    }
+
+    // A holder whose main thread is busy for longer than its listening thread waits for it: the
+    // launch is told "later" and asks again, the request stays one with the main thread however
+    // often it is asked, and the launch is answered once the window has come forward.
+    void busyHolderIsWaitedFor()
+    {
+        QTemporaryDir root;
+        kit::SingleInstance holder(root.path());
+        QCOMPARE(holder.claim(), kit::SingleInstance::Claim::First);
+        std::atomic<int> forwarded{0};
+        holder.listen([&forwarded] {
+            ++forwarded;
+            return true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root.path() + QStringLiteral("/instance.socket")), kProcessMilliseconds);
+
+        std::atomic<int> claimed{-1};
+        std::thread later([&root, &claimed] {
+            kit::SingleInstance launch(root.path());
+            claimed = int(launch.claim());
+        });
+        // The main thread busy (nothing of its loop runs), not a wait for anything.
+        QThread::msleep(kit::SingleInstance::kForwardMilliseconds + 1000);
+        QCOMPARE(forwarded.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(claimed.load(), int(kit::SingleInstance::Claim::Forwarded), kProcessMilliseconds);
+        later.join();
+        QCOMPARE(forwarded.load(), 1);
     }
 
     // A live process holds the root but nothing answers: the launch says so and exits 1. The

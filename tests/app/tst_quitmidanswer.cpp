@@ -18,6 +18,7 @@
 #include "writing/QVNormalContentViewController.h"
 
 #include "kit/core/AtomicFile.h"
+#include "kit/core/Termination.h"
 #include "kit/ui/ViewController.h"
 
 #include <QWindow>
@@ -76,6 +77,7 @@ private slots:
     void cleanupTestCase() { stopAll(); }
     void init()
     {
+        kit::Termination::resetForTesting(); // the previous case quit
         freshCase();
         kit::Keychain::setPassword(QStringLiteral("user-1"), QVUserInfo::keychainService(), QStringLiteral("userUUID"));
     }

@@ -400,37 +400,44 @@ private slots:
     }
 
     // A compressed stream is whole only when its compressed stream ended: one cut by a clean
-    // close is a connection error before the close, whatever it held. A gzip stream whose events
-    // are members of their own (a server that writes a member per flush) is read whole.
+    // close, or going on after its end, is a connection error before the close, whatever it held.
+    // Every event that arrived whole is delivered first, as in a stream that is not compressed,
+    // even when the failure comes in the same read (a stream cut right after its last event was
+    // flushed, or one with bytes after its end). A gzip stream whose events are members of their
+    // own (a server that writes a member per flush) is read whole.
     void compressedStreams_data()
     {
         QTest::addColumn<QByteArray>("coding");
         QTest::addColumn<bool>("memberPerEvent");
-        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("tail"); // whole, half, unended, junk
         for (const QByteArray& coding : kContentCodings) {
-            QTest::addRow("%s, whole", coding.constData()) << coding << false << false;
-            QTest::addRow("%s, cut", coding.constData()) << coding << false << true;
+            for (const char* tail : {"whole", "half", "unended", "junk"})
+                QTest::addRow("%s, %s", coding.constData(), tail) << coding << false << QString::fromLatin1(tail);
         }
-        QTest::newRow("gzip, a member per event") << QByteArray("gzip") << true << false;
-        QTest::newRow("gzip, a member per event, cut") << QByteArray("gzip") << true << true;
+        QTest::newRow("gzip, a member per event") << QByteArray("gzip") << true << "whole";
+        QTest::newRow("gzip, a member per event, cut") << QByteArray("gzip") << true << "half";
     }
     void compressedStreams()
     {
         QFETCH(QByteArray, coding);
         QFETCH(bool, memberPerEvent);
-        QFETCH(bool, cut);
+        QFETCH(QString, tail);
         constexpr int kEvents = 2000;
         QByteArray events;
         QByteArray members;
         for (int i = 0; i < kEvents; ++i) {
-            const QByteArray event = "data: " + QByteArray::number(i) + "\n\n";
+            const QByteArray event = "data: " + QByteArray::number(i) + " 你好🙂\n\n";
             events += event;
             if (memberPerEvent)
                 members += compressed(event, coding);
         }
         QByteArray packed = memberPerEvent ? members : compressed(events, coding);
-        if (cut)
+        if (tail == QLatin1String("half"))
             packed.chop(memberPerEvent ? 5 : packed.size() / 2);
+        else if (tail == QLatin1String("unended"))
+            packed = compressedWithoutEnd(events, coding);
+        else if (tail == QLatin1String("junk"))
+            packed += "junk after the end";
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Encoding: " + coding + "\r\n\r\n"
                                + packed,
                            QByteArray());
@@ -443,8 +450,13 @@ private slots:
         source.start();
         QTRY_COMPARE(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"));
         const QStringList calls = recorder.calls();
-        QCOMPARE(calls.value(calls.size() - 2), cut ? QStringLiteral("error|0") : QStringLiteral("message|%1|").arg(kEvents - 1));
-        QCOMPARE(calls.count(QStringLiteral("error|0")), cut ? 1 : 0);
+        const bool failed = tail != QLatin1String("whole");
+        QCOMPARE(calls.count(QStringLiteral("error|0")), failed ? 1 : 0);
+        if (tail != QLatin1String("half")) {
+            QCOMPARE(calls.count(), kEvents + (failed ? 3 : 2));
+            QCOMPARE(calls.value(kEvents), QStringLiteral("message|%1 你好🙂|").arg(kEvents - 1));
+        }
+        QCOMPARE(calls.value(calls.size() - 2), failed ? QStringLiteral("error|0") : QStringLiteral("message|%1 你好🙂|").arg(kEvents - 1));
     }
 
     // Compressed streams that would decode to a gigabyte or so (each coding, chains, five zstd
@@ -452,14 +464,14 @@ private slots:
     // event without end fails at the parser's bounds, or sooner with its reason, and the
     // connection is dropped; events without end go on until their owner deletes the stream, which
     // is gone at once. Meanwhile the process's memory stays bounded and the event loops turn (the
-    // test's, and the stream's: a timer on its thread, and between two events); over http and
-    // https alike.
+    // test's, and the stream's: a timer on its thread, and between two events where that thread
+    // decodes); over http and https alike.
     void compressionBombs_data()
     {
         // A reason left empty: events without end, deleted by their owner.
         const QString overBound = QStringLiteral("went over its bound");
         QList<CompressionBomb> bombs = ::compressionBombs(overBound);
-        for (const QByteArray& codings : {QByteArray("gzip"), QByteArray("gzip, zstd, gzip")}) {
+        for (const QByteArray& codings : {QByteArray("gzip"), QByteArray("gzip, zstd, gzip"), QByteArray("br")}) {
             bombs.append({"data lines without a blank line, " + codings, codings,
                           compressedFlood({}, "data: " + QByteArray(1000, 'x') + "\n", 256, codings), overBound});
             bombs.append({"events without end, " + codings, codings, compressedFlood({}, "data: x\n\n", 1024, codings), QString()});
@@ -487,10 +499,15 @@ private slots:
             clock.start();
             source.reset();
             qInfo("deleted in %lld ms, at most %lld ms between two events", clock.elapsed(), counter.longestGapMs.load());
-            QVERIFY2(clock.elapsed() < kMaxDecodingStallMs, qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
+            QVERIFY2(clock.elapsed() < cost.stallBoundMs(), qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
             QCOMPARE(counter.errors.load(), 0);
-            QVERIFY2(counter.longestGapMs.load() < kMaxDecodingStallMs,
-                     qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
+            // br's events come as fast as its own thread fills its ring buffer; the stream's
+            // thread stays free meanwhile (below).
+            QFETCH(QByteArray, codings);
+            if (!codings.contains("br")) {
+                QVERIFY2(counter.longestGapMs.load() < cost.stallBoundMs(),
+                         qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
+            }
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
             QVERIFY2(said->contains(reason), qPrintable(*said));
@@ -498,7 +515,7 @@ private slots:
         }
         QTRY_COMPARE(raw->hungUp(), 1);
         qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
-        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < kMaxDecodingStallMs,
+        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
                  qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));

@@ -1,4 +1,5 @@
 #include "kit/security/FileKeychain.h"
+#include "kit/core/Dispatch.h"
 #include "kit/core/Plugin.h"
 #include "kit/security/Keychain.h"
 #include "support/HostileFiles.h"
@@ -112,6 +113,21 @@ private slots:
         QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), QStringLiteral("9"));
         QVERIFY(kit::Keychain::deletePasswordForService(kService, "userUUID"));
         QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), std::nullopt);
+    }
+
+    // A value saved for later is read back at once and reaches the store on the save queue; of
+    // several saved in a row, the newest is the one stored.
+    void savedPasswordIsReadAtOnceAndStoredLater()
+    {
+        TempHome home;
+        kit::Keychain::setBackend(std::make_unique<kit::FileKeychain>());
+        for (const char* value : {"1", "2", "3"}) {
+            kit::Keychain::savePassword(QString::fromLatin1(value), kService, "userUUID");
+            QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), QString::fromLatin1(value));
+        }
+        QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
+        QCOMPARE(kit::FileKeychain().password(kService, "userUUID"), QStringLiteral("3"));
+        QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), QStringLiteral("3"));
     }
 
     // Runs this program again inside a private session bus with a fresh, unlocked keyring.

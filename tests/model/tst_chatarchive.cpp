@@ -179,6 +179,31 @@ private slots:
         QCOMPARE(read->front()->content, QStringLiteral("new"));
     }
 
+    // Every save reserved settles: one dropped without running gives its place up by itself, so
+    // no wait (the quit's) is held by it, and a wait for every save also waits for one reserved
+    // while it waits.
+    void everyReservedSaveSettles()
+    {
+        TempHome home;
+        {
+            const auto dropped = QVSaveReadChatTool::saveModelsTask({withContent("never written")});
+            QVERIFY(!kit::Dispatch::waitForSaves(0));
+        }
+        QVERIFY(kit::Dispatch::waitForSaves(0));
+        QVERIFY(!QFile::exists(QVChatArchive::pathForName(QStringLiteral("chat"))));
+
+        auto first = QVSaveReadChatTool::saveModelsTask({withContent("first")});
+        std::atomic<bool> waited{false};
+        std::thread waiter([&waited] { waited = kit::Dispatch::waitForSaves(-1); });
+        const auto toolbox = QVSaveReadToolboxTool::saveModelsTask({withContent("reserved while waiting")}, QStringLiteral("role"));
+        first();
+        QVERIFY(!QTest::qWaitFor([&waited] { return waited.load(); }, 200));
+        kit::Dispatch::saveAsync(toolbox);
+        QTRY_VERIFY(waited.load());
+        waiter.join();
+        QCOMPARE(QVSaveReadToolboxTool::readModels(QStringLiteral("role"))->front()->content, QStringLiteral("reserved while waiting"));
+    }
+
     void damagedOrForeignFileReadsAsNoArrayAndIsKeptAside_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -334,9 +334,10 @@ private slots:
 
     // A reply is whole only when its end is known. Closed cleanly: a header block before its blank
     // line, a compressed body whose stream did not end (each coding, half or all but its last
-    // byte); and two different declared lengths: each a failure, said why. A body without a
-    // length ended by a clean close is whole when it is not compressed, and a compressed one
-    // whose stream ended.
+    // byte, or whole as HTTP goes with its stream cut); and two different declared lengths: each
+    // a failure, said why in the client's own words. A body without a length ended by a clean
+    // close is whole when it is not compressed, and a compressed one whose stream ended. Undoing
+    // any of them holds the event loop no longer than a slice.
     void cutReplies_data()
     {
         QTest::addColumn<QByteArray>("reply");
@@ -344,6 +345,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray body(R"({"result":"an answer long enough to be compressed, an answer long enough"})");
         const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+        const auto chunked = [](const QByteArray& content, const QByteArray& trailer) {
+            return "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(content.size(), 16) + "\r\n" + content + "\r\n0\r\n"
+                + trailer + "\r\n";
+        };
         QTest::newRow("header block cut") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/pl") << QByteArray()
                                           << "before the reply's headers ended";
         QTest::newRow("status line cut") << QByteArray("HTTP/1.1 200 O") << QByteArray() << "";
@@ -360,11 +365,39 @@ private slots:
                                                                   << "compressed body ended";
             QTest::addRow("%s, all but the last byte, closed", coding.constData())
                 << head + packed.chopped(1) << QByteArray() << "compressed body ended";
+            // Whole as HTTP goes (its length, its last chunk), the compressed stream in it cut.
             QTest::addRow("%s, all but the last byte, with its length", coding.constData())
                 << ok + "Content-Encoding: " + coding + "\r\nContent-Length: " + QByteArray::number(packed.size() - 1)
                        + "\r\n\r\n" + packed.chopped(1)
-                << QByteArray() << "compressed body ended";
+                << QByteArray() << "compressed body is cut short";
+            QTest::addRow("%s, all but the last byte, chunked with its last chunk", coding.constData())
+                << ok + "Content-Encoding: " + coding + "\r\n" + chunked(packed.chopped(1), {}) << QByteArray()
+                << "compressed body is cut short";
         }
+        // A chunked body's trailer fields are not its headers: a length or a coding named there
+        // says nothing of the body.
+        QTest::newRow("a trailer naming a length past the bound")
+            << ok + chunked("0123456789", "Content-Length: 99999999999\r\n") << QByteArray("0123456789") << "";
+        QTest::newRow("a trailer naming a length that is no number")
+            << ok + chunked("0123456789", "Content-Length: 12abc\r\nContent-Encoding: br\r\n") << QByteArray("0123456789") << "";
+        // A bare deflate stream whose first block (stored) has padding bits that make its first two
+        // bytes a multiple of 31 naming method 8: its window field (8) is no zlib header's.
+        const QByteArray rawBody(R"({"result":"raw deflate, ok"})"); // 28 bytes: 0x88 0x1c is 31 × 1124
+        QTest::newRow("raw deflate, a padding bit set in its first stored block")
+            << ok + "Content-Encoding: deflate\r\n\r\n" + QByteArray("\x88\x1c\x00\xe3\xff", 5) + rawBody
+                   + QByteArray("\x01\x00\x00\xff\xff", 5)
+            << rawBody << "";
+        QByteArray sixTimes = body;
+        for (int i = 0; i < 6; ++i)
+            sixTimes = compressed(sixTimes, "gzip");
+        QTest::newRow("six codings") << ok + "Content-Encoding: gzip, gzip, gzip, gzip, gzip, gzip\r\n\r\n" + sixTimes
+                                     << QByteArray() << "the reply's body is encoded more than 5 times";
+        // Held to the bounds of the bombs below: br decodes on its own thread.
+        QByteArray large(R"({"items":[)");
+        const QByteArray item(R"({"id":12345,"text":"an item of a large reply, as a service might send it"},)");
+        QTest::newRow("br, 15 MiB, whole")
+            << ok + "Content-Encoding: br\r\n\r\n" + compressedFlood(large, item, 15, "br")
+            << large + item.repeated(qsizetype(1024 * 1024 / item.size())).repeated(15) << "";
         QTest::newRow("gzip within br, whole") << ok + "Content-Encoding: gzip, br\r\n\r\n" + compressed(compressed(body, "gzip"), "br")
                                                << body << "";
         // Members or frames one after another are read in order, as zcat does; anything else
@@ -392,8 +425,11 @@ private slots:
         RawReplyServer raw(reply, QByteArray());
         raw.closeWhenSent = true;
         QVERIFY(raw.start());
+        const DecodingCost cost;
         const std::optional<kit::HttpReply> got = exchange(raw.url(QStringLiteral("/chat")));
         QVERIFY(got);
+        const QString over = cost.overBounds();
+        QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(bool(got->response), !delivered.isNull());
         QCOMPARE(got->data.value_or(QByteArray()), delivered);
         QVERIFY2(got->errorString.contains(reason), qPrintable(got->errorString));
@@ -424,17 +460,20 @@ private slots:
 
     // A request's deadline acts while a bomb is still being undone: its bound is a gigabyte here,
     // and each turn of the event loop also does 2 ms of other work (a busy window), so at most
-    // 128 MiB a second is undone and the deadline comes first. It fails on time, the connection is
-    // dropped, and memory stays bounded; over http and https alike.
+    // 128 MiB a second is undone and the deadline comes first. It fails on time (no later than a
+    // turn's slice, br's decoding on its own thread included), the connection is dropped, and
+    // memory stays bounded; over http and https alike.
     void deadlineDuringABomb_data()
     {
         QList<CompressionBomb> bombs = ::compressionBombs(QString());
-        bombs.removeIf([](const CompressionBomb& bomb) { return bomb.name != "gzip" && bomb.name != "gzip, zstd, gzip"; });
+        bombs.removeIf([](const CompressionBomb& bomb) {
+            return bomb.name != "gzip" && bomb.name != "gzip, zstd, gzip" && bomb.name != "br";
+        });
         addCompressionBombRows(bombs);
     }
     void deadlineDuringABomb()
     {
-        constexpr int kDeadlineMs = 300;
+        constexpr int kDeadlineMs = 200;
         const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("application/json");
         QVERIFY(raw);
         QTimer busy;
@@ -466,7 +505,7 @@ private slots:
         QVERIFY(!(*reply)->response);
         QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
                  qPrintable((*reply)->errorString));
-        QVERIFY2(*tookMs < kDeadlineMs + kMaxDecodingStallMs, qPrintable(QString::number(*tookMs)));
+        QVERIFY2(*tookMs < kDeadlineMs + cost.stallBoundMs(), qPrintable(QString::number(*tookMs)));
         QTRY_COMPARE(raw->hungUp(), 1);
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
@@ -475,35 +514,48 @@ private slots:
 
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
     // control character or line separator a space, at most 200 characters. A server's own 407
-    // (no proxy in the way) is its reply, not a proxy's refusal.
+    // (no proxy in the way, or through a proxy's tunnel) is its reply, not a proxy's refusal.
     void reasonPhrases_data()
     {
         QTest::addColumn<QByteArray>("statusLine");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("tunnelled"); // https through a proxy
         QTest::newRow("control characters") << QByteArray("HTTP/1.1 500 Bad\x1b[2Jthing\x07\x7f" "\xc2\x85" "end")
-                                            << QStringLiteral("server replied: Bad [2Jthing   end");
+                                            << QStringLiteral("server replied: Bad [2Jthing   end") << false;
         QTest::newRow("line separators") << QByteArray("HTTP/1.1 500 one\xe2\x80\xa8two\xe2\x80\xa9three")
-                                         << QStringLiteral("server replied: one two three");
+                                         << QStringLiteral("server replied: one two three") << false;
         QTest::newRow("UTF-8") << QByteArray("HTTP/1.1 500 Внутренняя ошибка 服务器错误")
-                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误");
-        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème");
+                               << QStringLiteral("server replied: Внутренняя ошибка 服务器错误") << false;
+        QTest::newRow("Latin-1") << QByteArray("HTTP/1.1 500 Caf\xe9 cr\xe8me") << QStringLiteral("server replied: Café crème") << false;
         QTest::newRow("Latin-1 with C1 controls") << QByteArray("HTTP/1.1 500 a\x85" "b\x9b" "c")
-                                                  << QStringLiteral("server replied: a b c");
+                                                  << QStringLiteral("server replied: a b c") << false;
         QTest::newRow("15,000 characters") << "HTTP/1.1 500 " + QByteArray(15000, 'x')
-                                           << "server replied: " + QString(199, u'x') + QChar(0x2026);
+                                           << "server replied: " + QString(199, u'x') + QChar(0x2026) << false;
         QTest::newRow("300 emoji") << "HTTP/1.1 500 " + QStringLiteral("😀").repeated(300).toUtf8()
-                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026);
+                                   << "server replied: " + QStringLiteral("😀").repeated(99) + QChar(0x2026) << false;
         QTest::newRow("a server's own 407") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
-                                            << QStringLiteral("server replied: Proxy Authentication Required");
+                                            << QStringLiteral("server replied: Proxy Authentication Required") << false;
+        QTest::newRow("a server's own 407 through a tunnel") << QByteArray("HTTP/1.1 407 Proxy Authentication Required")
+                                                             << QStringLiteral("server replied: Proxy Authentication Required")
+                                                             << true;
     }
     void reasonPhrases()
     {
         QFETCH(QByteArray, statusLine);
         QFETCH(QString, said);
-        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray());
+        QFETCH(bool, tunnelled);
+        RawReplyServer raw(statusLine + "\r\nContent-Length: 0\r\n\r\n", QByteArray(),
+                           tunnelled ? RawReplyServer::Scheme::Https : RawReplyServer::Scheme::Http);
         QVERIFY(raw.start());
+        ConnectProxy forward;
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment;
+        if (tunnelled)
+            environment.emplace(forward.url());
         const QString url = raw.url(QStringLiteral("/chat"));
         const std::optional<kit::HttpReply> reply = exchange(url);
+        environment.reset();
+        QCOMPARE(forward.requests(), tunnelled ? 1 : 0);
         QVERIFY(reply);
         QVERIFY(reply->response);
         QCOMPARE(reply->response->statusCode, statusLine.mid(9, 3).toInt());
@@ -518,6 +570,7 @@ private slots:
         QTest::addColumn<QByteArray>("head");
         QTest::newRow("a compressed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5000\r\n\r\n");
         QTest::newRow("a length past the bound") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
+        QTest::newRow("a 20-digit length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12345678901234567890\r\n\r\n");
         QTest::newRow("chunks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nTransfer-Encoding: chunked\r\n\r\n");
     }
     void headRequests()

@@ -105,11 +105,32 @@ QByteArray zlibFlood(const QByteArray& head, const QByteArray& unit, qint64 time
     return out;
 }
 
+// `data` streamed into one zstd frame (a window of 2^windowLog bytes, 0: the default), ended or
+// only flushed.
+QByteArray zstdStreamed(const QByteArray& data, int windowLog, ZSTD_EndDirective directive)
+{
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (windowLog > 0)
+        ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, windowLog);
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(data.size())) + 64), '\0');
+    ZSTD_inBuffer in{data.constData(), size_t(data.size()), 0};
+    ZSTD_outBuffer into{out.data(), size_t(out.size()), 0};
+    size_t left = 0;
+    do
+        left = ZSTD_compressStream2(context, &into, &in, directive);
+    while (left != 0 && !ZSTD_isError(left));
+    ZSTD_freeCCtx(context);
+    out.truncate(qsizetype(into.pos));
+    return ZSTD_isError(left) ? QByteArray() : out;
+}
+
 QByteArray brotliFlood(const QByteArray& head, const QByteArray& unit, qint64 times)
 {
     BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
     BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
-    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, BROTLI_DEFAULT_WINDOW);
+    // The largest standard window (16 MiB), as a hostile server would pick: the decoder fills a
+    // ring buffer that large at a time.
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, BROTLI_MAX_WINDOW_BITS);
     const auto encode = [state](const QByteArray& input, BrotliEncoderOperation operation) {
         QByteArray out;
         uint8_t buffer[64 * 1024];
@@ -152,6 +173,37 @@ QByteArray zstdFlood(const QByteArray& head, const QByteArray& unit, qint64 time
 
 } // namespace
 
+QByteArray compressedWithoutEnd(const QByteArray& data, const QByteArray& coding)
+{
+    if (coding == "gzip" || coding == "deflate") {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, coding == "gzip" ? MAX_WBITS + 16 : MAX_WBITS, 8,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
+            return {};
+        const QByteArray out = deflateFlushed(stream, data, Z_SYNC_FLUSH);
+        deflateEnd(&stream);
+        return out;
+    }
+    if (coding == "br") {
+        BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+        QByteArray out(qsizetype(BrotliEncoderMaxCompressedSize(size_t(data.size())) + 64), '\0');
+        size_t available = size_t(data.size());
+        auto* next = reinterpret_cast<const uint8_t*>(data.constData());
+        size_t room = size_t(out.size());
+        auto* into = reinterpret_cast<uint8_t*>(out.data());
+        bool done = true;
+        do
+            done = BrotliEncoderCompressStream(state, BROTLI_OPERATION_FLUSH, &available, &next, &room, &into, nullptr);
+        while (done && (available > 0 || BrotliEncoderHasMoreOutput(state)));
+        BrotliEncoderDestroyInstance(state);
+        out.truncate(out.size() - qsizetype(room));
+        return done ? out : QByteArray();
+    }
+    if (coding == "zstd")
+        return zstdStreamed(data, 0, ZSTD_e_flush);
+    return {};
+}
+
 QByteArray compressedFlood(const QByteArray& head, const QByteArray& pattern, qint64 mebibytes, const QByteArray& codings)
 {
     const QByteArray unit = pattern.repeated(std::max<qsizetype>(1, kMebibyte / pattern.size()));
@@ -186,17 +238,6 @@ QByteArray zstdZeros(qint64 bytes, int windowLog)
 
 QByteArray zstdWithWindow(const QByteArray& data, int windowLog)
 {
-    ZSTD_CCtx* context = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, windowLog);
     // Streamed without a length: the header names the window instead of the content's size.
-    QByteArray out(qsizetype(ZSTD_compressBound(size_t(data.size())) + 64), '\0');
-    ZSTD_inBuffer in{data.constData(), size_t(data.size()), 0};
-    ZSTD_outBuffer into{out.data(), size_t(out.size()), 0};
-    size_t left = 0;
-    do
-        left = ZSTD_compressStream2(context, &into, &in, ZSTD_e_end);
-    while (left != 0 && !ZSTD_isError(left));
-    ZSTD_freeCCtx(context);
-    out.truncate(qsizetype(into.pos));
-    return ZSTD_isError(left) ? QByteArray() : out;
+    return zstdStreamed(data, windowLog, ZSTD_e_end);
 }

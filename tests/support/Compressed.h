@@ -4,6 +4,9 @@
 
 // `data` in one HTTP content coding: "gzip", "deflate" (zlib-wrapped), "br" or "zstd", whole.
 QByteArray compressed(const QByteArray& data, const QByteArray& coding);
+// `data` in one coding as a stream cut right after all of it was flushed: every byte of `data`
+// decodes from it, and the stream's end never comes.
+QByteArray compressedWithoutEnd(const QByteArray& data, const QByteArray& coding);
 // The codings compressed() makes.
 inline const QList<QByteArray> kContentCodings{"gzip", "deflate", "br", "zstd"};
 

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 class RawReplyServer;
 
@@ -30,10 +32,29 @@ void addCompressionBombRows(const QList<CompressionBomb>& bombs);
 std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentType);
 
 // What undoing any of them may cost: the process's peak memory (a 16 MiB body, five stages'
-// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop (the
-// slices are the same in a sanitizer build, each several times slower).
+// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop: a turn
+// decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer meanwhile on a
+// thread that does nothing else (what this machine's load alone makes of such a timer), and
+// 50 ms more (150 and 250 ms in the sanitizer builds, whose slices, parsed events included, are
+// that much slower). A stall of 300 ms is over it in every build.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kMaxDecodingStallMs = waits::bound(500);
+inline constexpr qint64 kDecodingStallMarginMs = 50 * (waits::kSlowdown > 1 ? waits::kSlowdown - 1 : 1);
+
+// The longest gap between the ticks of a 10 ms timer on a thread of its own with nothing else to
+// do, while it lives.
+class QuietStallWatch final {
+public:
+    QuietStallWatch();
+    ~QuietStallWatch();
+    QuietStallWatch(const QuietStallWatch&) = delete;
+    QuietStallWatch& operator=(const QuietStallWatch&) = delete;
+    [[nodiscard]] qint64 longestMs() const { return longest.load(); }
+
+private:
+    std::atomic<qint64> longest{0};
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall
@@ -45,8 +66,11 @@ public:
     [[nodiscard]] QString overBounds() const;
     // Both figures so far, for the test's log.
     [[nodiscard]] QString figures() const;
+    // The longest an event loop may stall, as far as is known now.
+    [[nodiscard]] qint64 stallBoundMs() const { return quiet.longestMs() + kDecodingStallMarginMs; }
 
 private:
+    QuietStallWatch quiet;
     HostileFiles::MemoryCeiling ceiling;
     PeakMemory peak;
     StallWatch stalls;

@@ -1,14 +1,36 @@
 // A slow disk for a test's child process, loaded with LD_PRELOAD: every fsync and fdatasync
 // waits TALQO_SLOW_SYNC_MS milliseconds (as a network folder, a USB stick or a disk under heavy
-// writing may) before it syncs.
+// writing may) before it syncs. With TALQO_SYNC_LOG naming a file, each sync first appends a line
+// there saying which thread called it: "fsync main 4242" from the process's main thread (the one
+// that paints), "fsync thread 4250" from any other.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 using Sync = int (*)(int);
+
+void logCaller(const char* name)
+{
+    const char* path = std::getenv("TALQO_SYNC_LOG");
+    if (!path || !*path)
+        return;
+    const long thread = ::syscall(SYS_gettid);
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%s %s %ld\n", name, thread == ::getpid() ? "main" : "thread", thread);
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // One write of a short line to a file opened for appending: lines of threads never mix.
+    [[maybe_unused]] const ssize_t written = ::write(fd, line, size_t(length));
+    ::close(fd);
+}
 
 void waitAsTheDisk()
 {
@@ -23,6 +45,7 @@ void waitAsTheDisk()
 int slowly(const char* name, int fd)
 {
     const int saved = errno;
+    logCaller(name);
     waitAsTheDisk();
     errno = saved;
     static_assert(sizeof(void*) == sizeof(Sync));

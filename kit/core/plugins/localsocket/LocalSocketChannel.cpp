@@ -19,7 +19,8 @@ namespace {
 
 constexpr QByteArrayView kRequest = "forward\n";
 constexpr QByteArrayView kAnswer = "ok\n";
-constexpr QByteArrayView kQuitting = "quitting\n";
+constexpr QByteArrayView kLater = "later\n";
+constexpr QByteArrayView kQuitting = "quitting\n"; // the longest answer
 // A client that sends nothing, or something else, is dropped after this long.
 constexpr int kClientMilliseconds = 2000;
 
@@ -68,6 +69,7 @@ public:
                     // "ok" only once the process has come forward: a launch told so opens nothing.
                     const Reply reply = client->read(kRequest.size()) == kRequest ? asked() : Reply::None;
                     const QByteArrayView answer = reply == Reply::Answered ? kAnswer
+                                                  : reply == Reply::Later    ? kLater
                                                   : reply == Reply::Quitting ? kQuitting
                                                                              : QByteArrayView();
                     if (!answer.isEmpty()) {
@@ -102,7 +104,10 @@ public:
             if (!socket.waitForReadyRead(int(deadline.remainingTime())))
                 break;
         const QByteArray line = socket.readLine(kQuitting.size() + 1);
-        return line == kAnswer ? Reply::Answered : line == kQuitting ? Reply::Quitting : Reply::None;
+        return line == kAnswer ? Reply::Answered
+               : line == kLater ? Reply::Later
+               : line == kQuitting ? Reply::Quitting
+                                   : Reply::None;
     }
 
 private:

@@ -8,12 +8,13 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
 
-// As many codings as curl itself undoes in one chain: more is a way to spend a client's memory.
-constexpr size_t kMaxCodings = 5;
 // What one stage makes in one step; a stage's waiting input never holds much more.
 constexpr size_t kStepBytes = 16 * 1024;
 // zstd's window: 2^23, the 8 MiB a zstd content coding may use at most (RFC 9659).
@@ -21,6 +22,9 @@ constexpr int kZstdWindowLog = 23;
 // How far a stage may run ahead of the one after it: that one's output twice over and this much
 // more (a compressed block waiting whole, a header). Compressed text never comes near it.
 constexpr qint64 kAheadBytes = 1024 * 1024;
+// A br stage's thread: what it makes in one call, and what of it may wait to be taken.
+constexpr size_t kHandOffStepBytes = 64 * 1024;
+constexpr qsizetype kHandOffBytes = 1024 * 1024;
 
 constexpr char kDamaged[] = "the reply's compressed body is damaged";
 constexpr char kAfterEnd[] = "the reply's compressed body goes on after its end";
@@ -38,6 +42,8 @@ public:
     // Undoes some of `in` into `out` (`room` bytes, never 0); may make output with no input left
     // when it filled `out` the last time.
     virtual Step step(const char* in, size_t size, char* out, size_t room) = 0;
+    // Work in flight on a thread of the stage's own: step() again later, even with no input.
+    [[nodiscard]] virtual bool busy() const { return false; }
     bool ended = false;
 };
 
@@ -50,6 +56,7 @@ struct ContentDecoder::Slot {
     qint64 made = 0;
 
     [[nodiscard]] bool hasWork() const { return !starved && (offset < input.size() || full); }
+    [[nodiscard]] bool inFlight() const { return hasWork() || stage->busy(); }
     void take(QByteArrayView bytes)
     {
         input.remove(0, std::exchange(offset, 0));
@@ -76,11 +83,13 @@ public:
         Step done;
         if (!started) {
             // "deflate" is meant to be zlib-wrapped, yet some servers send the bare stream: the
-            // first two bytes tell which (a zlib header is a multiple of 31 naming method 8).
+            // first two bytes tell which. A zlib header names method 8 and a window of at most
+            // 32 KiB, and is a multiple of 31 (RFC 1950); a bare stream's first block may look
+            // like one otherwise (a stored block's padding bits are anything).
             if (!gzip && size < 2)
                 return done;
             const auto b0 = quint8(in[0]);
-            const bool wrapped = gzip || ((b0 & 0x0F) == 8 && ((b0 << 8) | quint8(in[1])) % 31 == 0);
+            const bool wrapped = gzip || ((b0 & 0x0F) == 8 && (b0 >> 4) <= 7 && ((b0 << 8) | quint8(in[1])) % 31 == 0);
             const int windowBits = gzip ? MAX_WBITS + 16 : (wrapped ? MAX_WBITS : -MAX_WBITS);
             if (inflateInit2(&stream, windowBits) != Z_OK) {
                 done.damage = kDamaged;
@@ -120,43 +129,139 @@ private:
     bool started = false;
 };
 
+// Decodes on a thread of its own (see the header): step() only hands input over and takes what is
+// ready. The decoder's state lives on that thread alone; the two meet under one lock.
 class BrotliStage final : public ContentDecoder::Stage {
 public:
-    BrotliStage() : state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr))
+    explicit BrotliStage(ContentDecoder::Wake wake) : shared(std::make_shared<Shared>())
     {
-        // The standard window, at most 16 MiB; large windows are no HTTP coding.
-        if (state)
-            BrotliDecoderSetParameter(state, BROTLI_DECODER_PARAM_LARGE_WINDOW, 0);
+        shared->wake = std::move(wake);
     }
-    ~BrotliStage() override { BrotliDecoderDestroyInstance(state); }
+    ~BrotliStage() override
+    {
+        {
+            const std::lock_guard lock(shared->mutex);
+            shared->cancelled = true;
+            shared->wake = nullptr;
+        }
+        shared->changed.notify_all();
+        // Never waited for: a call in progress (a whole ring buffer) ends on its own, and the
+        // thread with it.
+        if (worker.joinable())
+            worker.detach();
+    }
 
     Step step(const char* in, size_t size, char* out, size_t room) override
     {
         Step done;
-        if (!state) {
-            done.damage = kDamaged;
+        std::unique_lock lock(shared->mutex);
+        if (size > 0) {
+            shared->input.append(in, qsizetype(size));
+            done.read = size;
+            if (!worker.joinable())
+                worker = std::thread(&BrotliStage::run, shared);
+        }
+        const qsizetype ready = shared->output.size() - shared->taken;
+        done.made = size_t(std::min<qsizetype>(ready, qsizetype(room)));
+        std::copy_n(shared->output.constData() + shared->taken, done.made, out);
+        shared->taken += qsizetype(done.made);
+        if (shared->taken == shared->output.size()) {
+            shared->output.truncate(0);
+            shared->taken = 0;
+        } else if (shared->taken >= kHandOffBytes) {
+            // Taken from the front while the thread adds at the back: what was taken goes.
+            shared->output.remove(0, std::exchange(shared->taken, 0));
+        }
+        if (done.made == 0 && shared->damage) {
+            done.damage = shared->damage;
             return done;
         }
-        if (ended && size > 0) {
-            done.damage = kAfterEnd;
-            return done;
-        }
-        size_t available = size;
-        auto* next = reinterpret_cast<const uint8_t*>(in);
-        size_t left = room;
-        auto* into = reinterpret_cast<uint8_t*>(out);
-        const BrotliDecoderResult result = BrotliDecoderDecompressStream(state, &available, &next, &left, &into, nullptr);
-        done.read = size - available;
-        done.made = room - left;
-        if (result == BROTLI_DECODER_RESULT_SUCCESS)
-            ended = true;
-        else if (result == BROTLI_DECODER_RESULT_ERROR)
-            done.damage = kDamaged;
+        ended = shared->ended && shared->output.isEmpty() && shared->input.isEmpty();
+        // Told when something is ready, or when the thread has nothing left to do.
+        if (done.read == 0 && done.made == 0)
+            shared->asleep = true;
+        lock.unlock();
+        if (done.read > 0 || done.made > 0)
+            shared->changed.notify_all();
         return done;
     }
 
+    bool busy() const override
+    {
+        const std::lock_guard lock(shared->mutex);
+        return shared->working || !shared->input.isEmpty() || !shared->output.isEmpty() || shared->moreOutput
+            || shared->damage;
+    }
+
 private:
-    BrotliDecoderState* const state;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        QByteArray input;  // not yet given to the decoder
+        QByteArray output; // made, from `taken` on not yet taken
+        qsizetype taken = 0;
+        bool working = false;    // in a call, the lock released
+        bool moreOutput = false; // the decoder holds output it had no room for
+        bool ended = false;
+        const char* damage = nullptr;
+        bool asleep = false; // step() found nothing ready: wake it when there is
+        bool cancelled = false;
+        ContentDecoder::Wake wake;
+    };
+
+    static void run(std::shared_ptr<Shared> shared)
+    {
+        BrotliDecoderState* const state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+        // The standard window, at most 16 MiB; large windows are no HTTP coding.
+        if (state)
+            BrotliDecoderSetParameter(state, BROTLI_DECODER_PARAM_LARGE_WINDOW, 0);
+        QByteArray buffer(qsizetype(kHandOffStepBytes), Qt::Uninitialized);
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&shared] {
+                return shared->cancelled
+                    || (!shared->damage && (!shared->input.isEmpty() || shared->moreOutput)
+                        && shared->output.size() - shared->taken < kHandOffBytes);
+            });
+            if (shared->cancelled)
+                break;
+            if (!state)
+                shared->damage = kDamaged;
+            else if (shared->ended)
+                shared->damage = kAfterEnd;
+            if (!shared->damage) {
+                const QByteArray in = std::exchange(shared->input, {});
+                shared->working = true;
+                lock.unlock();
+                size_t available = size_t(in.size());
+                auto* next = reinterpret_cast<const uint8_t*>(in.constData());
+                size_t left = kHandOffStepBytes;
+                auto* into = reinterpret_cast<uint8_t*>(buffer.data());
+                const BrotliDecoderResult result
+                    = BrotliDecoderDecompressStream(state, &available, &next, &left, &into, nullptr);
+                lock.lock();
+                shared->working = false;
+                // What it did not read goes before what came meanwhile.
+                shared->input.prepend(in.constData() + (in.size() - qsizetype(available)), qsizetype(available));
+                shared->output.append(buffer.constData(), qsizetype(kHandOffStepBytes - left));
+                shared->moreOutput = result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+                if (result == BROTLI_DECODER_RESULT_SUCCESS)
+                    shared->ended = true;
+                else if (result == BROTLI_DECODER_RESULT_ERROR)
+                    shared->damage = kDamaged;
+            }
+            const bool idle = shared->input.isEmpty() && !shared->moreOutput;
+            if (shared->asleep && (!shared->output.isEmpty() || idle || shared->damage) && shared->wake) {
+                shared->asleep = false;
+                shared->wake();
+            }
+        }
+        lock.unlock();
+        BrotliDecoderDestroyInstance(state);
+    }
+
+    const std::shared_ptr<Shared> shared;
+    std::thread worker;
 };
 
 class ZstdStage final : public ContentDecoder::Stage {
@@ -211,7 +316,7 @@ ContentDecoder::ContentDecoder() = default;
 ContentDecoder::~ContentDecoder() = default;
 
 std::unique_ptr<ContentDecoder> ContentDecoder::forCodings(const QByteArray& contentEncoding, std::optional<qint64> maxBytes,
-                                                           QString* error)
+                                                           QString* error, Wake wake)
 {
     std::unique_ptr<ContentDecoder> decoder(new ContentDecoder);
     decoder->maxBytes = maxBytes;
@@ -222,7 +327,7 @@ std::unique_ptr<ContentDecoder> ContentDecoder::forCodings(const QByteArray& con
         if (coding.isEmpty() || coding == "identity")
             continue;
         if (decoder->stages.size() == kMaxCodings) {
-            *error = QStringLiteral("the reply's body is encoded more than %1 times").arg(kMaxCodings);
+            *error = tooManyCodings();
             return nullptr;
         }
         std::unique_ptr<Stage> stage;
@@ -231,7 +336,7 @@ std::unique_ptr<ContentDecoder> ContentDecoder::forCodings(const QByteArray& con
         else if (coding == "deflate")
             stage = std::make_unique<ZlibStage>(false);
         else if (coding == "br")
-            stage = std::make_unique<BrotliStage>();
+            stage = std::make_unique<BrotliStage>(wake);
         else if (coding == "zstd")
             stage = std::make_unique<ZstdStage>();
         else {
@@ -245,6 +350,11 @@ std::unique_ptr<ContentDecoder> ContentDecoder::forCodings(const QByteArray& con
     return decoder;
 }
 
+QString ContentDecoder::tooManyCodings()
+{
+    return QStringLiteral("the reply's body is encoded more than %1 times").arg(kMaxCodings);
+}
+
 void ContentDecoder::feed(QByteArrayView input)
 {
     if (input.isEmpty())
@@ -255,7 +365,7 @@ void ContentDecoder::feed(QByteArrayView input)
 
 bool ContentDecoder::pending() const
 {
-    return std::any_of(stages.cbegin(), stages.cend(), [](const Slot& slot) { return slot.hasWork(); });
+    return std::any_of(stages.cbegin(), stages.cend(), [](const Slot& slot) { return slot.inFlight(); });
 }
 
 ContentDecoder::Outcome ContentDecoder::damaged(const char* reason)
@@ -271,7 +381,8 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
     for (;;) {
         // The last stage with work goes first, so what waits between two stages stays within a
         // step and reaches the sink as soon as it can.
-        auto found = std::find_if(stages.rbegin(), stages.rend(), [](const Slot& slot) { return slot.hasWork(); });
+        // A stage at work on its own thread holds the ones before it back the same way.
+        auto found = std::find_if(stages.rbegin(), stages.rend(), [](const Slot& slot) { return slot.inFlight(); });
         if (found == stages.rend())
             return Outcome::Done;
         if (madeHere >= slice)
@@ -294,6 +405,8 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
         }
         slot.full = done.made == sizeof buffer;
         slot.starved = done.read == 0 && done.made == 0;
+        if (slot.starved && slot.stage->busy())
+            return Outcome::Waiting;
         slot.made += qint64(done.made);
         madeBytes += qint64(done.made);
         madeHere += qint64(done.made);

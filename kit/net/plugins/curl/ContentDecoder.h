@@ -20,6 +20,12 @@
 // deflate, 16 MiB for br (RFC 7932, large windows are not taken), 8 MiB for zstd (the most a zstd
 // content coding may use, RFC 9659).
 //
+// libbrotlidec fills its whole ring buffer (up to 16 MiB) in one call, whatever room it is given
+// for output, so a step of its own is not bounded: a br stage decodes on a thread of its own and
+// hands its output over in pieces, at most 1 MiB of them waiting, and undo() takes them within the
+// same slices. While that thread works and nothing is ready, undo() says Waiting and `wake` is
+// called (from that thread) once there is.
+//
 // A body is whole when every stage's stream has ended. What follows the end of a stage's stream
 // must be another gzip member or zstd frame (read in order, as zcat does); anything else there,
 // in every coding, fails the body as going on after its end.
@@ -33,20 +39,27 @@ public:
         Damaged,   // see damage()
         OverBound, // the stages together made more than the bound
         Stopped,   // the sink said so
+        Waiting,   // a stage's thread is at work with nothing ready yet: `wake` tells when
     };
+    // As many codings as curl itself takes in one chain: more is a way to spend a client's memory.
+    static constexpr size_t kMaxCodings = 5;
+    [[nodiscard]] static QString tooManyCodings();
+    // Called on a stage's own thread, never once the decoder is destroyed.
+    using Wake = std::function<void()>;
 
     // For a Content-Encoding value; null when there is nothing to undo (no coding, "identity"),
     // and null with `error` set when a coding is unknown or the chain is too long. `maxBytes`
     // bounds what all stages together may make.
     [[nodiscard]] static std::unique_ptr<ContentDecoder> forCodings(const QByteArray& contentEncoding,
-                                                                   std::optional<qint64> maxBytes, QString* error);
+                                                                   std::optional<qint64> maxBytes, QString* error,
+                                                                   Wake wake = {});
     ~ContentDecoder();
 
     void feed(QByteArrayView input);
     // Undoes what was fed, handing the last stage's output to `sink`, until all of it is undone or
     // the stages together have made about `slice` bytes in this call.
     [[nodiscard]] Outcome undo(qint64 slice, const Sink& sink);
-    // Bytes fed and not yet all undone.
+    // Bytes fed and not yet all undone (or still being undone on a stage's thread).
     [[nodiscard]] bool pending() const;
     // Every stream reached its end, or none ever began (a reply without a body).
     [[nodiscard]] bool whole() const;

@@ -232,17 +232,19 @@ public:
 
 private:
     enum class Fault {
-        None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, OverBound, InsecureRedirect,
+        None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, StreamCut, OverBound, InsecureRedirect,
         TimedOut, PastDeadline, Dropped
     };
-    // Where the last request went, as its request line tells (RFC 9112, 3.2).
-    enum class Sent { ToServer, ToProxy, ConnectToProxy };
 
     static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
     static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
-    static int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer);
     bool takeHeader(const QByteArray& line);
+    // The reply being read is a proxy's answer to CONNECT. Known from its first line after the
+    // status line on: curl files a CONNECT reply's code as the tunnel's, never as the reply's.
+    bool tunnelReply() const;
+    // A plain http request went to a proxy: curl's connection is not to the URL's host and port.
+    bool sentToProxy() const;
     // A header of the reply being read that says something of its body or where it leads.
     bool checkHeader(const QByteArray& name, const QByteArray& value);
     bool takeBody(QByteArrayView bytes);
@@ -258,7 +260,9 @@ private:
     void stop(Fault why);
     // The tunnel's own reply through an https proxy, or the final one: its headers are whole.
     void headersEnded();
-    // Refuses the reply: nothing of its body is kept, and curl ends the transfer.
+    // Refuses the reply, and curl ends the transfer. What was already decoded stays for a reader
+    // of the body as it arrives (an event stream's whole events before the failure); a request
+    // fails without it.
     bool fail(Fault why);
     void moved() { lastMoved = Clock::now(); }
     void checkIdle();
@@ -275,6 +279,7 @@ private:
     Notices notices;
     QPointer<QTimer> idleTimer;
     QPointer<QTimer> decodeTimer;
+    QPointer<QTimer> deadlineTimer;
     const Clock::time_point startedAt = Clock::now();
     Clock::time_point lastMoved = startedAt;
     curl_off_t lastUploaded = 0;
@@ -287,8 +292,6 @@ private:
     QByteArray blockReason;      // of the reply being read
     HttpHeaders blockHeaders;
     int blockCode = 0;
-    Sent sent = Sent::ToServer;
-    bool tunnelReply = false;    // the reply being read is a proxy's answer to CONNECT
     bool redirecting = false;    // the reply being read is a redirect curl follows
     bool blockEnded = false;     // the reply being read reached its blank line
     bool proxyRefused = false;   // the reply is a proxy's refusal
@@ -300,6 +303,7 @@ private:
     quint64 sliceTurn = 0;
     qint64 sliceLeft = 0;
     bool curlPaused = false;                // curl holds body bytes back until the backlog is undone
+    bool decoderAsleep = false;             // a stage's thread wakes the decoding once it has more
     std::optional<CURLcode> curlEndedEarly; // curl is done; the backlog is still being undone
     QByteArray body;
     qint64 bodyBytes = 0;
@@ -552,10 +556,6 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    // Only to read each request line as sent: whether it went to a proxy (nothing is logged).
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Transfer::onDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
     // Certificates are checked against the system's store (curl's default); a test's own server
     // is trusted by naming its certificate here, never by checking less.
     const QByteArray authorities = qgetenv("TALQO_CA_BUNDLE");
@@ -591,15 +591,32 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
         else
             (void)tellNews();
     });
+    if (deadline) {
+        // curl holds a transfer to its deadline only while it runs, not while its body waits to be
+        // decoded: this one acts in either case.
+        deadlineTimer = new QTimer(driver);
+        deadlineTimer->setSingleShot(true);
+        deadlineTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(deadlineTimer, &QTimer::timeout, deadlineTimer, [this] {
+            if (ended || abandoned)
+                return;
+            stop(Fault::PastDeadline);
+            (void)tellNews();
+        });
+        deadlineTimer->start(*deadline);
+    }
     driver->add(this);
 }
 
 Transfer::~Transfer()
 {
     *alive = false;
-    for (QTimer* timer : {idleTimer.data(), decodeTimer.data()}) {
+    // First, so that no stage's thread asks for another turn once its timer is gone.
+    decoder.reset();
+    for (QTimer* timer : {idleTimer.data(), decodeTimer.data(), deadlineTimer.data()}) {
         if (timer) {
             timer->stop();
+            timer->disconnect(); // a turn asked for before may still start it
             timer->deleteLater();
         }
     }
@@ -615,6 +632,8 @@ void Transfer::abandon()
         idleTimer->stop();
     if (decodeTimer)
         decodeTimer->stop();
+    if (deadlineTimer)
+        deadlineTimer->stop();
     if (driver && driver->busy()) {
         driver->discardLater(this); // curl is still inside this transfer's callbacks
         return;
@@ -641,6 +660,8 @@ QString Transfer::errorString() const
         return encodingError;
     case Fault::BodyCut:
         return QStringLiteral("the connection closed before the reply's compressed body ended");
+    case Fault::StreamCut:
+        return QStringLiteral("the reply's compressed body is cut short: its compressed stream does not end");
     case Fault::OverBound:
         return QStringLiteral("the reply body is larger than %1 bytes").arg(*maxBodyBytes);
     case Fault::InsecureRedirect:
@@ -662,6 +683,9 @@ QString Transfer::errorString() const
         // A status or header line longer than curl takes is refused as if memory ran out.
         if (result == CURLE_OUT_OF_MEMORY && !status)
             return QStringLiteral("the reply's headers do not end");
+        // curl refuses a chain of more codings than it takes before this client sees it.
+        if (result == CURLE_BAD_CONTENT_ENCODING)
+            return ContentDecoder::tooManyCodings();
         if (result == CURLE_OPERATION_TIMEDOUT && deadline)
             return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
         return QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(result));
@@ -707,8 +731,11 @@ void Transfer::conclude(CURLcode outcome)
         }
     }
     if (fault == Fault::None && result == CURLE_OK && decoder && !decoder->whole()) {
-        fault = Fault::BodyCut;
-        body = QByteArray();
+        // A body whose length or last chunk came whole holds a stream cut short by the server;
+        // one without either ended with the connection.
+        const bool delimited = !kit::headerValue(finalHeaders, "Content-Length").isNull()
+            || kit::headerValue(finalHeaders, "Transfer-Encoding").toLower().contains("chunked");
+        fault = delimited ? Fault::StreamCut : Fault::BodyCut;
     }
     finish();
 }
@@ -732,6 +759,8 @@ void Transfer::finish()
         idleTimer->stop();
     if (decodeTimer)
         decodeTimer->stop();
+    if (deadlineTimer)
+        deadlineTimer->stop();
 }
 
 void Transfer::stop(Fault why)
@@ -775,7 +804,6 @@ void Transfer::checkIdle()
 bool Transfer::fail(Fault why)
 {
     fault = why;
-    body = QByteArray();
     return false;
 }
 
@@ -796,12 +824,15 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* transfer)
 
 bool Transfer::takeHeader(const QByteArray& raw)
 {
+    // Once the final reply's headers are whole, what curl passes here is a chunked body's trailer
+    // (RFC 9112, 7.1.2): it says nothing this client reads, and is not checked as a header.
+    if (status)
+        return true;
     const QByteArray line = raw.trimmed();
     if (raw.startsWith("HTTP/")) {
         // A new reply (after an interim one, a redirect or a proxy's tunnel): its own headers start.
         blockHeaders.clear();
         std::tie(blockCode, blockReason) = splitStatusLine(line);
-        tunnelReply = sent == Sent::ConnectToProxy;
         redirecting = false;
         blockEnded = false;
         return true;
@@ -818,7 +849,7 @@ bool Transfer::takeHeader(const QByteArray& raw)
     const auto [name, value] = splitHeader(line);
     // A proxy's answer to CONNECT tells nothing of the reply: a 2xx has no body (RFC 9110, 9.3.6)
     // and another is refused with its body unread.
-    if (!tunnelReply && !checkHeader(name, value))
+    if (!tunnelReply() && !checkHeader(name, value))
         return false;
     // As Qt had them: repeated headers joined in one.
     for (auto& [known, joined] : blockHeaders) {
@@ -835,7 +866,7 @@ bool Transfer::takeHeader(const QByteArray& raw)
 bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
 {
     const int code = blockCode;
-    if (sameName(name, "Content-Length")) {
+    if (sameName(name, "Content-Length") && !headOnly) { // a reply to HEAD has no body to size
         const std::optional<qint64> declared = byteCount(value);
         if (!declared) {
             badLength = true;
@@ -846,8 +877,8 @@ bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
             badLength = true;
             return fail(Fault::TwoLengths);
         }
-        // A redirect's body is not the reply's; a reply to HEAD has none.
-        if (earlier.isNull() && maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400) && !headOnly)
+        // A redirect's body is not the reply's.
+        if (earlier.isNull() && maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400))
             return fail(Fault::OverBound);
     } else if (sameName(name, "Location") && code >= 300 && code < 400 && !value.isEmpty()) {
         char* current = nullptr;
@@ -864,13 +895,13 @@ bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
 void Transfer::headersEnded()
 {
     const int code = blockCode;
-    if (tunnelReply) {
+    if (tunnelReply()) {
         if (code >= 200 && code < 300)
             return; // the tunnel is open: the service's reply follows
         proxyRefused = true;
     } else if ((code >= 100 && code < 200) || redirecting) {
         return;
-    } else if (code == 407 && sent == Sent::ToProxy) {
+    } else if (code == 407 && sentToProxy()) {
         proxyRefused = true; // a proxy's own answer to a plain http request; a server's is its reply
     }
     status = code;
@@ -904,8 +935,12 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
     // The final reply's codings, once its headers are whole (curl reads past a redirect's body).
     // Every stage's output counts against the body's bound.
     if (self->status && !std::exchange(self->decoderChosen, true)) {
+        // A stage decoding on its own thread asks for the next turn from there.
+        ContentDecoder::Wake wake;
+        if (QTimer* timer = self->decodeTimer)
+            wake = [timer] { QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection); };
         self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
-                                                   self->maxBodyBytes, &self->encodingError);
+                                                   self->maxBodyBytes, &self->encodingError, std::move(wake));
         if (!self->encodingError.isEmpty()) {
             self->fail(Fault::BadEncoding);
             return 0;
@@ -929,7 +964,7 @@ size_t Transfer::takeCompressed(QByteArrayView bytes)
     decoder->feed(bytes);
     if (!undoSlice())
         return 0;
-    if (decoder->pending())
+    if (decoder->pending() && !decoderAsleep)
         decodeLater();
     return size_t(bytes.size());
 }
@@ -950,11 +985,13 @@ bool Transfer::undoSlice()
         = decoder->undo(sliceRoom(), [this](QByteArrayView decoded) { return takeBody(decoded); });
     const qint64 made = decoder->made() - before;
     sliceLeft -= made;
+    decoderAsleep = outcome == ContentDecoder::Outcome::Waiting;
     if (made > 0)
         moved();
     switch (outcome) {
     case ContentDecoder::Outcome::Done:
     case ContentDecoder::Outcome::More:
+    case ContentDecoder::Outcome::Waiting:
         return true;
     case ContentDecoder::Outcome::Damaged:
         encodingError = decoder->damage();
@@ -989,7 +1026,8 @@ bool Transfer::decodeTurn()
             return false;
         }
         if (decoder->pending()) {
-            decodeLater();
+            if (!decoderAsleep)
+                decodeLater();
             return false;
         }
     }
@@ -1000,26 +1038,34 @@ bool Transfer::decodeTurn()
     return std::exchange(curlPaused, false);
 }
 
-int Transfer::onDebug(CURL*, curl_infotype type, char* data, size_t size, void* transfer)
+bool Transfer::tunnelReply() const
 {
-    if (type != CURLINFO_HEADER_OUT)
-        return 0;
-    // A request's head as sent: its request line says where it went. A proxy is sent the absolute
-    // form of the target, or CONNECT; a server the path alone, directly or through a tunnel.
-    const QByteArray head = QByteArray::fromRawData(data, qsizetype(size));
-    const QByteArray line = head.left(head.indexOf("\r\n"));
-    const qsizetype space = line.indexOf(' ');
-    if (space <= 0 || !line.mid(line.lastIndexOf(' ') + 1).startsWith("HTTP/"))
-        return 0; // not the start of a request
-    const QByteArray target = line.mid(space + 1);
-    auto* self = static_cast<Transfer*>(transfer);
-    if (line.left(space) == "CONNECT")
-        self->sent = Sent::ConnectToProxy;
-    else if (target.startsWith("http://") || target.startsWith("https://"))
-        self->sent = Sent::ToProxy;
-    else
-        self->sent = Sent::ToServer;
-    return 0;
+    long reply = 0;
+    long tunnel = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    return tunnel == blockCode && reply != blockCode;
+}
+
+bool Transfer::sentToProxy() const
+{
+    // Over https a proxy is a tunnel, and what comes through it is the server's.
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    const QUrl url(QString::fromUtf8(current ? current : ""));
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    long port = 0;
+    char* ip = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+    if (port != url.port(80))
+        return true;
+    // A host named by its address is compared too; a name cannot be without another lookup.
+    const QString host = url.host();
+    const bool address = host.contains(QLatin1Char(':'))
+        || std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
+    return address && ip && host != QString::fromLatin1(ip);
 }
 
 int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
