@@ -246,8 +246,14 @@ class TextOracleTest final : public QObject {
 private slots:
     void initTestCase()
     {
-        // Qt says so for each face it looks at for a script no face here draws.
+        // Qt says so for each face it looks at for a script no face here draws, and again each time
+        // it shapes such a script in a face without its tables.
         QLoggingCategory::setFilterRules(QStringLiteral("qt.text.font.db.warning=false"));
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.trimmed().startsWith(QLatin1String("OpenType support missing for")))
+                previous(type, context, message);
+        });
     }
     void generatedTextsAsQtLaysThemOut()
     {
@@ -316,6 +322,9 @@ private slots:
         QTest::newRow("a ligature across the 4,096th character, a letter a line")
             << QString(4095, QLatin1Char('a')) + QStringLiteral("fi") + QString(60, QLatin1Char('a'))
             << everyCase({24}, {W::Regular, W::Bold}, {8});
+        // Qt cannot break inside a glyph: a ligature of two clusters overflows a narrower box.
+        QTest::newRow("ligatures wider than the box")
+            << QStringLiteral("afia ffl fi office") << everyCase({14, 24}, textoracle::weights(), {4, 8});
         QTest::newRow("a ligature across the 8,192nd character in a bubble")
             << QString(8190, QLatin1Char('a')) + QStringLiteral("fi") + QString(60, QLatin1Char('a'))
             << everyCase({14}, {W::Regular}, {265});

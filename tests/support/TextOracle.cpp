@@ -440,13 +440,16 @@ double measuredWidth(QTextLine& line, const QString& paragraph, double box)
     const double natural = line.naturalTextWidth();
     if (natural > box)
         return oneCluster(QStringView(paragraph).mid(line.textStart(), length)) ? natural : box;
-    // Each width tried is laid out afresh: Qt keeps a last line that fits as it is, without
-    // looking at the ink of its last glyph, which laying it out at another width counts.
+    // Each width is laid out afresh, as the first time: given a width it fits, Qt keeps a layout's
+    // last line as it is, without looking at the ink of its last glyph, which a fresh layout counts.
     const bool last = line.textStart() + length >= paragraph.size();
-    const auto keeps = [&](double width) {
+    const auto layOutAt = [&](double width) {
         if (last)
             line.setLineWidth(0);
         line.setLineWidth(width);
+    };
+    const auto keeps = [&](double width) {
+        layOutAt(width);
         return line.textLength() == length;
     };
     double measured = natural;
@@ -459,8 +462,7 @@ double measuredWidth(QTextLine& line, const QString& paragraph, double box)
         }
         measured = double(fits) / 64;
     }
-    if (!last)
-        line.setLineWidth(box); // the next line starts where it ended
+    layOutAt(box); // the next line starts where it ended
     return measured;
 }
 } // namespace
