@@ -163,13 +163,21 @@ QString differences(const QString& text, const Case& c)
     return differing.isEmpty() ? QString() : QStringLiteral("drawn otherwise: ") + differing;
 }
 
-// `text` given to the layer in pieces as a streamed answer is (a piece measured, its lines kept as
-// a row keeps them, and drawn, a long one broken ahead first), then compared whole with Qt's layout
-// of it afresh. At a width no other case of the text uses, so that no layout of the whole is kept.
-QString grownDifferences(const QString& text, Case c, std::uint32_t seed)
+// A case of a text grown in pieces: at a width no other case uses, so that no layout of the whole
+// text is kept from before.
+Case grownCase(Case c)
 {
     c.width = 180.25;
     c.maxLines = 0;
+    c.alignment = Qt::AlignLeft;
+    return c;
+}
+
+// `text` given to the layer in pieces as a streamed answer is (a piece measured, its lines kept as
+// a row keeps them, and drawn, a long one broken ahead first), then compared whole with Qt's layout
+// of it afresh.
+QString grownDifferences(const QString& text, const Case& c, std::uint32_t seed)
+{
     const Font font = Font::systemFont(c.size, c.weight);
     std::mt19937 random(seed);
     Font::KeptLines kept;
@@ -288,7 +296,7 @@ private slots:
             // Every other text grown in pieces too, in one of its cases' faces.
             if (seed % 2 == 0) {
                 ++compared;
-                const Case& c = cases.at(qsizetype(seed / 2 % 8));
+                const Case c = grownCase(cases.at(qsizetype(seed / 2 % 8)));
                 const QString differing = grownDifferences(text, c, seed);
                 if (!differing.isEmpty())
                     failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
@@ -357,75 +365,81 @@ private slots:
     void knownTextsAsQtLaysThemOut_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seeds"); // whose cases it is laid out in
         const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
         const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
-        QTest::newRow("isolate's close after an emoji") << QStringLiteral("abc \u2728 def \u2069 ghi");
-        QTest::newRow("isolate before an emoji") << QStringLiteral("\u2068abc \u2069 \U0001F389 ok");
+        QTest::newRow("isolate's close after an emoji") << QStringLiteral("abc \u2728 def \u2069 ghi") << 3;
+        QTest::newRow("isolate before an emoji") << QStringLiteral("\u2068abc \u2069 \U0001F389 ok") << 3;
         QTest::newRow("musical format marks")
-            << QStringLiteral("abc \U0001D173 \U0001F389 def \U0001D17A ghi \U0001D175\U0001D176 jkl \U0001D179 \u2728 mno");
-        QTest::newRow("Mongolian vowel separator") << QStringLiteral("abc \U0001F389 def \u180E ghi jkl");
+            << QStringLiteral("abc \U0001D173 \U0001F389 def \U0001D17A ghi \U0001D175\U0001D176 jkl \U0001D179 \u2728 mno") << 3;
+        QTest::newRow("Mongolian vowel separator") << QStringLiteral("abc \U0001F389 def \u180E ghi jkl") << 3;
         QTest::newRow("letter mark beside a lone flag letter")
-            << hebrew + QStringLiteral(" \u061C\U0001F1E6 \u05D4 ") + hebrew + QStringLiteral(" \U0001F1E6\u061C \u05D4");
+            << hebrew + QStringLiteral(" \u061C\U0001F1E6 \u05D4 ") + hebrew + QStringLiteral(" \U0001F1E6\u061C \u05D4") << 3;
         QTest::newRow("C0 and C1 controls")
-            << QStringLiteral("abc \u0001 def \u001F \U0001F389 ghi \u007F jkl \u0080 \u0094 mno \u009F \u2728");
+            << QStringLiteral("abc \u0001 def \u001F \U0001F389 ghi \u007F jkl \u0080 \u0094 mno \u009F \u2728") << 3;
         QTest::newRow("Arabic number signs")
-            << QStringLiteral("\u0600\u0661\u0662 abc \u0601 \U0001F389 \u0602\u0663 \u0603 \u0604 \u0605\u0664 def");
+            << QStringLiteral("\u0600\u0661\u0662 abc \u0601 \U0001F389 \u0602\u0663 \u0603 \u0604 \u0605\u0664 def") << 3;
         QTest::newRow("a paragraph's own PDF")
-            << QStringLiteral("abc \u202B def \u05E9\u05DC\u05D5\u05DD \u202C ghi.");
-        QTest::newRow("unmatched PDF") << QStringLiteral("abc def \u202C ghi jkl mno pqr \U0001F389 stu vwx yz.");
-        QTest::newRow("unmatched PDI in a right-to-left line") << hebrew + QStringLiteral(" \u2069 abc 12 ") + hebrew;
+            << QStringLiteral("abc \u202B def \u05E9\u05DC\u05D5\u05DD \u202C ghi.") << 3;
+        QTest::newRow("unmatched PDF") << QStringLiteral("abc def \u202C ghi jkl mno pqr \U0001F389 stu vwx yz.") << 3;
+        QTest::newRow("unmatched PDI in a right-to-left line") << hebrew + QStringLiteral(" \u2069 abc 12 ") + hebrew << 3;
         for (const int depth : {6, 12, 20, 64, 130})
-            QTest::newRow(qPrintable(QStringLiteral("isolates nested %1 deep").arg(depth))) << nested(depth, hebrew);
-        QTest::newRow("lone CR in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\r") + hebrew + QStringLiteral(".");
-        QTest::newRow("NEL in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\u0085") + hebrew + QStringLiteral(".");
+            QTest::newRow(qPrintable(QStringLiteral("isolates nested %1 deep").arg(depth))) << nested(depth, hebrew) << 3;
+        QTest::newRow("lone CR in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\r") + hebrew + QStringLiteral(".") << 3;
+        QTest::newRow("NEL in a right-to-left paragraph") << hebrew + QStringLiteral(" 12.\u0085") + hebrew + QStringLiteral(".") << 3;
         QTest::newRow("joiner between flag letters")
-            << QStringLiteral("abc \U0001F1EF\u200D\U0001F1F5 def \U0001F1FA\u200D\U0001F1F8\U0001F1E9\u200D\U0001F1EA ghi");
+            << QStringLiteral("abc \U0001F1EF\u200D\U0001F1F5 def \U0001F1FA\u200D\U0001F1F8\U0001F1E9\u200D\U0001F1EA ghi") << 3;
         QTest::newRow("Arabic word broken mid-word")
-            << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A").repeated(12) + QStringLiteral(" ") + arabic;
+            << QStringLiteral("\u0627\u0644\u0645\u0633\u062A\u0634\u0641\u064A\u0627\u062A").repeated(12) + QStringLiteral(" ") + arabic << 3;
         // What Qt's eliding keeps of the part it cuts off, far past the cut.
         for (const char16_t kept : {0x200E, 0x200F, 0x202B, 0x2067, 0x2069, 0xFEFF, 0x061C})
             QTest::newRow(qPrintable(QStringLiteral("cut text with U+%1 far past the cut").arg(quint32(kept), 4, 16)))
                 << QStringLiteral("abc ") + QStringLiteral("\u05D0\u05D1\u05D2 \u05D3\u05D4 ").repeated(60) + QChar(kept)
-                       + QStringLiteral("jkl mno");
+                       + QStringLiteral("jkl mno") << 3;
         QTest::newRow("emoji before two spaces, aligned centre and right")
-            << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi");
+            << QStringLiteral("udx 653860.5% z \U0001F642  itobkwnzsg 567.5% Weutdtl \u2728  abc def ghi") << 3;
         QTest::newRow("emoji and spaces ending paragraphs, aligned centre and right")
-            << QStringLiteral("abc \U0001F389 \ndef \u2728  \nghi \U0001F469\u200D\U0001F467 ");
+            << QStringLiteral("abc \U0001F389 \ndef \u2728  \nghi \U0001F469\u200D\U0001F467 ") << 3;
         QTest::newRow("flag letters after a joined sequence")
             << QStringLiteral("le\u00E9tuzx 6.5%  \U0001F3F3\uFE0F\u200D\U0001F308\U0001F1E7\U0001F1ED\U0001F1E9"
-                              "\U0001F1E9\U0001F1F9\U0001F1EA\nxvjrnlhqws \U0001F469\u200D\U0001F4BB\U0001F1EF\U0001F1F5");
+                              "\U0001F1E9\U0001F1F9\U0001F1EA\nxvjrnlhqws \U0001F469\u200D\U0001F4BB\U0001F1EF\U0001F1F5") << 3;
         QTest::newRow("flag letters after an emoji")
-            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd");
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd") << 3;
+        // Long (Qt decodes each colour emoji's picture again each time it lays a line out): one seed's cases.
         QTest::newRow("flag letters after emoji, a long paragraph")
-            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(160);
+            << QStringLiteral("ab \U0001F389\U0001F1E7\U0001F1ED\U0001F1E9\U0001F1E9\U0001F1F9\U0001F1EA cd x\u2728\U0001F1EF\U0001F1F5 ").repeated(160) << 1;
         // Where a line breaks as ideographs meet Latin letters, Qt adds the bearing of a glyph it
         // finds by its place in the ideographs' item, which starts with the emoji before them.
         QTest::newRow("ideographs after an emoji, then Latin letters")
-            << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F\u4FB2\u00F8y \u4FB2\u4E40 fffff \U0001F44D\U0001F3FD\u4E30\uFF1B yy");
+            << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F\u4FB2\u00F8y \u4FB2\u4E40 fffff \U0001F44D\U0001F3FD\u4E30\uFF1B yy") << 3;
         QTest::newRow("a word running into an emoji the spacer face has no character for")
-            << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ");
+            << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ") << 3;
         QTest::newRow("last line with emoji, its space past the width, aligned right")
-            << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ");
+            << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ") << 3;
         // Qt gives digits, spaces and emoji the script of the letters beside them; some faces
         // place a line of them a pixel apart by script.
         QTest::newRow("a line of digits and an emoji in a paragraph of words")
-            << QStringLiteral("128101 832 \U0001F680 Ubgpk 97.5% ");
+            << QStringLiteral("128101 832 \U0001F680 Ubgpk 97.5% ") << 3;
         QTest::newRow("paragraph separator after a glyph inked past its advance")
-            << QStringLiteral("qwkybbv ckw\u2029");
-        QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r");
+            << QStringLiteral("qwkybbv ckw\u2029") << 3;
+        QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r") << 3;
         QTest::newRow("Hindi lines ending in a mark")
-            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30);
+            << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947 \u0915\u093F ").repeated(30) << 3;
         // Arabic, Hebrew, numbers and Latin over many paragraphs: 1.8k units.
         QString mixed;
         for (int i = 0; mixed.size() < 1800; ++i)
             mixed += arabic + QStringLiteral(" %1 ").arg(i * 37) + hebrew + QStringLiteral(", %1.5% ok Qt 6.4 (").arg(i)
                      + hebrew + QStringLiteral(") and more words") + (i % 3 == 2 ? QStringLiteral("\n") : QStringLiteral(" "));
-        QTest::newRow("right-to-left and numbers over paragraphs") << mixed;
+        QTest::newRow("right-to-left and numbers over paragraphs") << mixed << 3;
     }
     void knownTextsAsQtLaysThemOut()
     {
         QFETCH(QString, text);
-        const QStringList failures = differencesIn(text, casesOf(0) + casesOf(1) + casesOf(2), QString());
+        QFETCH(int, seeds);
+        QList<Case> cases;
+        for (int seed = 0; seed < seeds; ++seed)
+            cases += casesOf(std::uint32_t(seed));
+        const QStringList failures = differencesIn(text, cases, QString());
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 

@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -582,15 +583,12 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
     // A pictograph a layer paints from a picture of its own may differ from Qt's by this much, in
     // any channel of 255, where it is not shifted.
     constexpr int kPictureTolerance = 48;
+    // Each row belongs to the line it lies in; ink above the first line or below the last (a mark
+    // stacked high, a descender) to that line, and none where there are no lines.
     QList<int> owner(drawn.height(), -1);
-    for (qsizetype i = 0; i < pictorial.size(); ++i) {
-        const int from = std::max(0, int(std::floor(top + double(i) * height)));
-        const int to = std::min(drawn.height(), int(std::floor(top + double(i + 1) * height)));
-        for (int y = from; y < to; ++y)
-            owner[y] = int(i);
-    }
+    for (int y = 0; y < drawn.height() && !pictorial.isEmpty(); ++y)
+        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(pictorial.size() - 1)));
     for (qsizetype i = -1; i < pictorial.size(); ++i) {
-        // Rows of line i (-1: rows outside every line, which neither side draws on).
         QList<int> rows;
         for (int y = 0; y < drawn.height(); ++y)
             if (owner[y] == i && std::memcmp(drawn.constScanLine(y), expected.constScanLine(y), size_t(w) * 4) != 0)
@@ -598,22 +596,26 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
         if (rows.isEmpty())
             continue;
         if (i < 0)
-            return QStringLiteral("drawn outside its lines, in row %1").arg(rows.first());
+            return QStringLiteral("drawn where Qt draws no line, in row %1").arg(rows.first());
         // The horizontal shift of the drawn line that best matches Qt's: the least sum of differences.
         qint64 best = -1;
+        qint64 unshifted = 0;
         int bestShift = 0;
         for (const int shift : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
             qint64 sum = 0;
             for (const int y : rows)
                 for (int x = kMostShift; x < w - kMostShift; ++x)
                     sum += distance(pixel(drawn, x + shift, y), pixel(expected, x, y));
+            if (shift == 0)
+                unshifted = sum;
             if (best < 0 || sum < best) {
                 best = sum;
                 bestShift = shift;
             }
         }
-        if (bestShift != 0)
-            return QStringLiteral("line %1 drawn otherwise, best matched %2 px to the %3").arg(i).arg(std::abs(bestShift))
+        // Named a shift where shifting matches much better; any differing line fails either way.
+        if (bestShift != 0 && best * 2 < unshifted)
+            return QStringLiteral("line %1 drawn %2 px to the %3").arg(i).arg(std::abs(bestShift))
                 .arg(bestShift > 0 ? QStringLiteral("right") : QStringLiteral("left"));
         int most = 0;
         int differing = 0;
@@ -623,7 +625,7 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
                 most = std::max(most, d);
                 differing += d > 0 ? 1 : 0;
             }
-        if (!pictorial.at(i) || most > kPictureTolerance)
+        if (bestShift != 0 || !pictorial.at(i) || most > kPictureTolerance)
             return QStringLiteral("line %1 drawn otherwise: %2 pixels differ, by up to %3 of 255").arg(i).arg(differing).arg(most);
     }
     return {};
