@@ -488,6 +488,11 @@ QList<Line> qtLines(const QFont& font, const QString& text, double width, bool m
     return lines;
 }
 
+Breaks qtBreaks(const kit::Font& font, const QString& text, double width)
+{
+    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width)};
+}
+
 QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area, Qt::Alignment alignment,
                int maxLines, const QColor& color, QSize canvas)
 {

@@ -50,6 +50,12 @@ struct Line {
 // Without `measured`, the lines alone (widths 0), at less cost.
 [[nodiscard]] QList<Line> qtLines(const QFont& font, const QString& text, double width, bool measured = true);
 
+// qtLines in the face Font promises for `font`'s size and weight, widths and all.
+struct Breaks {
+    QList<Line> lines;
+};
+[[nodiscard]] Breaks qtBreaks(const kit::Font& font, const QString& text, double width);
+
 // `text` with its line breaks as Font takes them ("\n" and "\r\n") as line separators: what the
 // lines' starts count in.
 [[nodiscard]] QString normalised(const QString& text);
