@@ -287,7 +287,11 @@ private slots:
                 break;
             const QString text = textoracle::generated(seed);
             const QList<Case> cases = casesOf(seed);
-            for (const Case& c : cases) {
+            for (qsizetype i = 0; i < cases.size(); ++i) {
+                // A huge paragraph costs a second or so a case: a third of them, taking turns.
+                if (text.size() > kHugeParagraph && i % 3 != seed % 3)
+                    continue;
+                const Case& c = cases.at(i);
                 ++compared;
                 const QString differing = differences(text, c);
                 if (!differing.isEmpty())
@@ -412,7 +416,7 @@ private slots:
         // finds by its place in the ideographs' item, which starts with the emoji before them.
         QTest::newRow("ideographs after an emoji, then Latin letters")
             << QStringLiteral("\U0001F3F4\u200D\u2620\uFE0F\u4FB2\u00F8y \u4FB2\u4E40 fffff \U0001F44D\U0001F3FD\u4E30\uFF1B yy") << 3;
-        QTest::newRow("a word running into an emoji the spacer face has no character for")
+        QTest::newRow("a word running into a joined emoji sequence, after an emoji with a selector")
             << QStringLiteral("\u263A\uFE0F\U0001F600 egdn 6.5% bz\u0142jrt 244.5% vpxyx\U0001F3F4\u200D\u2620\uFE0F ") << 3;
         QTest::newRow("last line with emoji, its space past the width, aligned right")
             << QStringLiteral("bl 310690.5% \u2728 paqzgo 82.5% ") << 3;

@@ -301,7 +301,7 @@ QString generated(std::uint32_t seed)
     const auto cutAnywhere = [&](QString text) {
         return cut && !text.isEmpty() ? text.left(1 + below(random, int(text.size()))) : text;
     };
-    if (oneIn(random, 60))
+    if (oneIn(random, 20))
         return cutAnywhere(hugeParagraph(random));
     if (oneIn(random, 8))
         return cutAnywhere(longParagraph(random));
