@@ -707,10 +707,9 @@ double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
     if (width >= limit)
         return width;
     layOutAt(width);
-    if (line.textLength() == length) {
-        layOutAt(limit);
-        return width;
-    }
+    if (line.textLength() == length)
+        return width; // the same line: the next starts where it would have
+
     qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(width * 64);
     while (fits - breaksOtherwise > 1) {
