@@ -463,11 +463,13 @@ void TextLayoutTest::hugeParagraphKeepsItsOpenFormatting_data()
     const QString words = QStringLiteral("abc def, 12 ghi (jk) lmn. ").repeated(700);
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12 abc, \u05E2\u05D5\u05DC\u05DD. ").repeated(900);
     QTest::newRow("override") << QStringLiteral("ab \u202E") + words + QStringLiteral("\u202C cd");
-    QTest::newRow("embedding") << QStringLiteral("ab \u202B") + words + QStringLiteral("\u202C cd");
-    QTest::newRow("isolate") << QStringLiteral("ab \u2067") + words + QStringLiteral("\u2069 cd");
+    // Hebrew and Latin words, whose order on a line follows the direction they are embedded in.
+    QTest::newRow("embedding") << QStringLiteral("ab \u202B") + hebrew + QStringLiteral("\u202C cd");
+    QTest::newRow("isolate") << QStringLiteral("ab \u2067") + hebrew + QStringLiteral("\u2069 cd");
     QTest::newRow("first strong isolate") << QStringLiteral("ab \u2068") + hebrew + QStringLiteral("\u2069 cd");
     QTest::newRow("nested, in a right-to-left paragraph")
-        << QStringLiteral("\u05D0 \u202D\u2067\u202A") + words + QStringLiteral("\u202C\u2069\u202C cd");
+        << QStringLiteral("\u05D0 \u202B\u2066\u202A") + hebrew + QStringLiteral("\u202C\u2069\u202C cd");
+    // Nothing open at the windows: nothing opened again.
     QTest::newRow("closed before the windows") << QStringLiteral("ab \u202Ecd\u202C ") + words;
 }
 
