@@ -71,16 +71,12 @@ public:
                   int maxLines, const QColor& color) const;
 
     // What the line breaker has been given on this thread: characters in all, and the most at once.
-    // Breaking costs about as much as the characters given, and a piece's cost grows with its
+    // Breaking costs about as much as the characters given, and a window's cost grows with its
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
-    // Lines of colour emoji, and short paragraphs broken before, are known without it.
-    // Qt decodes a colour emoji's picture each time it measures or draws it in a text; emojiShaped
-    // counts the colour emoji clusters of paragraphs broken in pieces given to it that way,
-    // measured or drawn, on this thread (a paragraph given to Qt whole is Qt's).
+    // Short paragraphs broken before are known without it.
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;
-        qint64 emojiShaped = 0;
     };
     [[nodiscard]] static BreakStats breakStatsOfThisThread();
 

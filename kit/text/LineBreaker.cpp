@@ -1,9 +1,6 @@
 #include "kit/text/LineBreaker.h"
 
 #include "kit/core/Dispatch.h"
-#include "kit/text/EmojiClusters.h"
-#include "kit/text/EmojiStandIns.h"
-#include "kit/text/ParagraphPath.h"
 #include "kit/text/WholeParagraphs.h"
 
 #include <QHash>
@@ -87,20 +84,21 @@ void LineBreaker::Lines::pop_back()
 namespace {
 thread_local Font::BreakStats breakStats;
 
-// A paragraph broken in pieces is given to Qt's breaker a piece at a time. Qt's breaker, looking
-// for the end of a word, reads on to the end of what it was given, line after line: on a whole
-// text without spaces that is quadratic. A piece holds a few lines; its last line, which may end
-// only because the piece does, is broken again at the start of the next piece, so the breaks are
-// those of the whole paragraph.
-constexpr int kPieceLines = 4;
+// A huge paragraph is given to Qt a window at a time. Qt's breaker, looking for the end of a word,
+// reads on to the end of what it was given, line after line: on a whole text without spaces that
+// is quadratic. A window holds a few lines; its last line, which may end only because the window
+// does, is broken again at the start of the next window, so the breaks are those of the whole
+// paragraph.
+constexpr int kWindowLines = 4;
 constexpr double kNarrowestGlyph = 0.25; // of the size: "i", "l", a thin space
-constexpr qsizetype kShortestPiece = 128;
-constexpr qsizetype kLongestFirstPiece = 4096; // a piece with a single line in it is doubled
+constexpr qsizetype kShortestWindow = 128;
+constexpr qsizetype kLongestFirstWindow = 4096; // a window with a single line in it is doubled
+constexpr qsizetype kWindowContext = 32;
 
-qsizetype firstPieceLength(double width, double size)
+qsizetype firstWindowLength(double width, double size)
 {
     const double perLine = width / std::max(1.0, size * kNarrowestGlyph);
-    return qsizetype(std::clamp(perLine * kPieceLines, double(kShortestPiece), double(kLongestFirstPiece)));
+    return qsizetype(std::clamp(perLine * kWindowLines, double(kShortestWindow), double(kLongestFirstWindow)));
 }
 
 // The widest of the first `count` lines of `entry`.
@@ -117,15 +115,11 @@ double widestOf(BrokenText& entry, std::size_t count)
     return entry.widest;
 }
 
-// Lines Qt need not be given again. Qt shapes each paragraph on its own (a microsecond or two
-// however short), and measures a colour emoji by decoding its picture, every time (some 75 us a
-// glyph): a megabyte of short lines or of emoji costs ten to a hundred times prose. So a short
-// paragraph seen before takes the lines it had then (its lines depend on its text alone), and a
-// line of colour emoji is filled from each cluster's advance, measured once.
-constexpr qsizetype kShortParagraph = 64;    // characters, its closing separator included
-constexpr int kKnownParagraphs = 4096;       // per font and width; forgotten all at once when full
-constexpr qsizetype kEmojiWindow = 1024;     // characters looked at, at most, for one line of emoji
-constexpr int kKnownLinesAtOnce = 64;
+// Qt shapes each paragraph on its own, a microsecond or two however short: a megabyte of short
+// lines costs many times prose. A short paragraph seen before takes the lines Qt gave it then (its
+// lines depend on its text alone).
+constexpr qsizetype kShortParagraph = 64; // characters, its closing separator included
+constexpr int kKnownParagraphs = 4096;    // per font and width; forgotten all at once when full
 
 struct KnownLines {
     QString fontKey;
@@ -149,45 +143,9 @@ KnownLines& knownLines(const QString& fontKey, double width)
     return known;
 }
 
-// The line of colour emoji that starts at `from` of `paragraph`, as Qt breaks it: as many clusters
-// as fit, at least one, each followed by a break opportunity. None when a cluster on it is
-// anything else or the line does not end within the first `length` characters.
-enum class Emoji { Line, NotALine, LookFurther };
-Emoji emojiLineAt(const QFont& font, const QString& fontKey, QStringView paragraph, qsizetype from,
-                  qsizetype length, double width, LaidLine& line)
-{
-    length = std::min(length, paragraph.size() - from);
-    const bool toTheEnd = from + length == paragraph.size();
-    const QStringView window = paragraph.mid(from, length);
-    EmojiClusters::Walk clusters(window);
-    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, window.data(), window.size());
-    const qint64 limit = qRound64(std::clamp(width, 0.0, double(std::numeric_limits<int>::max() / 64)) * 64);
-    qint64 used = 0;
-    qsizetype start = 0;
-    for (qsizetype end = clusters.next(); end > 0; start = end, end = clusters.next()) {
-        if (end == window.size() && !toTheEnd)
-            return Emoji::LookFurther; // the cluster may go on past the window
-        const EmojiClusters::Cluster cluster =
-            EmojiClusters::measure(font, fontKey, window.mid(start, end - start).toString());
-        if (!cluster.colourEmoji)
-            return Emoji::NotALine;
-        if (start > 0 && used + cluster.advance > limit)
-            break;
-        breaks.setPosition(end);
-        if (end < window.size() && !breaks.isAtBoundary())
-            return Emoji::NotALine;
-        used += cluster.advance;
-    }
-    line.start = from;
-    line.length = start > 0 ? start : window.size();
-    line.width = used / 64.0;
-    return Emoji::Line;
-}
-
-// Where a piece that would end at `end` ends: never inside a cluster. The first part of a cluster
-// may be wider than the whole (a sequence drawn as one picture is drawn as several when cut), and
-// then moved the line before the piece's last one to the next line, where the whole text keeps it.
-qsizetype pieceEnd(QStringView paragraph, qsizetype from, qsizetype end)
+// Where a window that would end at `end` ends: never inside a grapheme cluster, whose first part
+// may be wider than the whole.
+qsizetype windowEnd(QStringView paragraph, qsizetype from, qsizetype end)
 {
     if (end >= paragraph.size())
         return paragraph.size();
@@ -197,30 +155,166 @@ qsizetype pieceEnd(QStringView paragraph, qsizetype from, qsizetype end)
     if (start > from && paragraph.at(start).isLowSurrogate())
         --start;
     // Regional indicators pair from the start of their run.
-    while (start - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, start - 2))
+    const auto regionalIndicatorAt = [&](qsizetype at) {
+        return at + 1 < paragraph.size() && paragraph.at(at).unicode() == 0xD83C && paragraph.at(at + 1).unicode() >= 0xDDE6
+               && paragraph.at(at + 1).unicode() <= 0xDDFF;
+    };
+    while (start - 2 >= from && regionalIndicatorAt(start - 2))
         start -= 2;
     const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
-    const auto found = [&]() -> qsizetype {
-        graphemes.setPosition(end - start);
-        if (graphemes.isAtBoundary())
-            return end;
-        const qsizetype before = graphemes.toPreviousBoundary();
-        if (before > 0 && start + before > from)
-            return start + before;
-        graphemes.setPosition(end - start);
-        const qsizetype after = graphemes.toNextBoundary();
-        return after > 0 ? start + after : stop;
-    }();
-    // After other emoji Qt's clusters pair flag letters from a run's second letter; the face pairs
-    // them from its first (EmojiClusters::Walk).
-    qsizetype run = found;
-    while (run - 2 >= from && EmojiClusters::regionalIndicatorAt(paragraph, run - 2))
-        run -= 2;
-    if ((found - run) % 4 == 2 && EmojiClusters::regionalIndicatorAt(paragraph, found))
-        return found - 2 > from ? found - 2 : found + 2;
-    return found;
+    graphemes.setPosition(end - start);
+    if (graphemes.isAtBoundary())
+        return end;
+    const qsizetype before = graphemes.toPreviousBoundary();
+    if (before > 0 && start + before > from)
+        return start + before;
+    graphemes.setPosition(end - start);
+    const qsizetype after = graphemes.toNextBoundary();
+    return after > 0 ? start + after : stop;
 }
+
+// The explicit embeddings, overrides and isolates open at a place in a paragraph, as Unicode's
+// bidirectional algorithm keeps them (rules X1-X8), read from the paragraph's start on.
+class OpenFormatting final {
+public:
+    OpenFormatting(QStringView paragraph, bool rightToLeft)
+        : paragraph(paragraph)
+        , baseLevel(rightToLeft ? 1 : 0)
+    {
+    }
+
+    [[nodiscard]] bool isOf(QStringView other, bool rightToLeft) const
+    {
+        return other.data() == paragraph.data() && other.size() == paragraph.size() && baseLevel == (rightToLeft ? 1 : 0);
+    }
+
+    // Reads on to `to`; from the start again when it was past it.
+    void readTo(qsizetype to)
+    {
+        if (to < at)
+            *this = OpenFormatting(paragraph, baseLevel == 1);
+        for (; at < to; ++at)
+            read(at);
+    }
+
+    // Characters that open again, at a window's start, what is open here.
+    [[nodiscard]] QString openers()
+    {
+        QString found;
+        for (Opened& opened : stack) {
+            if (opened.opener == kFirstStrongIsolate)
+                opened.opener = firstStrongIsRightToLeft(opened.at + 1) ? kRightToLeftIsolate : kLeftToRightIsolate;
+            found += QChar(opened.opener);
+        }
+        return found;
+    }
+
+private:
+    static constexpr char16_t kLeftToRightEmbedding = 0x202A, kRightToLeftEmbedding = 0x202B, kPopFormatting = 0x202C,
+                              kLeftToRightOverride = 0x202D, kRightToLeftOverride = 0x202E,
+                              kLeftToRightIsolate = 0x2066, kRightToLeftIsolate = 0x2067, kFirstStrongIsolate = 0x2068,
+                              kPopIsolate = 0x2069;
+    static constexpr int kDeepest = 125;
+    // How far a first strong isolate's direction is looked for.
+    static constexpr qsizetype kFirstStrongLookAhead = 1 << 16;
+
+    struct Opened {
+        char16_t opener;
+        qsizetype at;
+        int level;
+    };
+
+    [[nodiscard]] int level() const { return stack.empty() ? baseLevel : stack.back().level; }
+
+    // Whether the first strong character from `from` to the isolate's end reads right to left.
+    [[nodiscard]] bool firstStrongIsRightToLeft(qsizetype from) const
+    {
+        int depth = 0;
+        const qsizetype end = std::min(paragraph.size(), from + kFirstStrongLookAhead);
+        for (qsizetype i = from; i < end; ++i) {
+            const char16_t c = paragraph.at(i).unicode();
+            if (c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate) {
+                ++depth;
+            } else if (c == kPopIsolate) {
+                if (depth-- == 0)
+                    return false;
+            } else if (depth == 0) {
+                const char32_t u = QChar::isHighSurrogate(c) && i + 1 < end
+                                       ? QChar::surrogateToUcs4(c, paragraph.at(i + 1).unicode())
+                                       : char32_t(c);
+                switch (QChar::direction(u)) {
+                case QChar::DirL: return false;
+                case QChar::DirR:
+                case QChar::DirAL: return true;
+                default: break;
+                }
+            }
+        }
+        return false;
+    }
+
+    void open(char16_t opener, qsizetype position, bool rightToLeft, bool isolate)
+    {
+        const int next = rightToLeft ? (level() + 1) | 1 : (level() + 2) & ~1;
+        if (next <= kDeepest && overflowIsolates == 0 && overflowEmbeddings == 0) {
+            stack.push_back({opener, position, next});
+            if (isolate)
+                ++validIsolates;
+        } else if (isolate) {
+            ++overflowIsolates;
+        } else if (overflowIsolates == 0) {
+            ++overflowEmbeddings;
+        }
+    }
+
+    [[nodiscard]] static bool isIsolate(char16_t c)
+    {
+        return c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate;
+    }
+
+    void read(qsizetype i)
+    {
+        const char16_t c = paragraph.at(i).unicode();
+        switch (c) {
+        case kLeftToRightEmbedding:
+        case kLeftToRightOverride: open(c, i, false, false); break;
+        case kRightToLeftEmbedding:
+        case kRightToLeftOverride: open(c, i, true, false); break;
+        case kLeftToRightIsolate: open(c, i, false, true); break;
+        case kRightToLeftIsolate: open(c, i, true, true); break;
+        case kFirstStrongIsolate: open(c, i, firstStrongIsRightToLeft(i + 1), true); break;
+        case kPopIsolate:
+            if (overflowIsolates > 0) {
+                --overflowIsolates;
+            } else if (validIsolates > 0) {
+                overflowEmbeddings = 0;
+                while (!isIsolate(stack.back().opener))
+                    stack.pop_back();
+                stack.pop_back();
+                --validIsolates;
+            }
+            break;
+        case kPopFormatting:
+            if (overflowIsolates > 0) {
+            } else if (overflowEmbeddings > 0) {
+                --overflowEmbeddings;
+            } else if (!stack.empty() && !isIsolate(stack.back().opener)) {
+                stack.pop_back();
+            }
+            break;
+        default: break;
+        }
+    }
+
+    QStringView paragraph;
+    int baseLevel;
+    qsizetype at = 0;
+    std::vector<Opened> stack;
+    int overflowIsolates = 0;
+    int overflowEmbeddings = 0;
+    int validIsolates = 0;
+};
 
 void countGiven(qsizetype characters)
 {
@@ -234,9 +328,8 @@ void afterParagraph(BrokenText& entry)
 {
     const QString& text = entry.text;
     if (entry.next == text.size() && text.endsWith(QChar::LineSeparator)) {
-        entry.lines.push_back({text.size(), 0, 0, text.size(), text.size(), true});
+        entry.lines.push_back({text.size(), 0, 0, text.size(), text.size()});
         entry.paragraph = entry.paragraphEnd = text.size();
-        entry.pieces = false;
         entry.windows = false;
     }
     entry.done = entry.next == text.size();
@@ -270,41 +363,7 @@ void endParagraph(BrokenText& entry)
     afterParagraph(entry);
 }
 
-// Lines of colour emoji at the start of what is left of the paragraph; false when the first is not one.
-bool takeEmojiLines(const QFont& font, BrokenText& entry)
-{
-    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
-    int taken = 0;
-    while (taken < kKnownLinesAtOnce && entry.next < paragraph.size()) {
-        const qsizetype from = entry.next;
-        LaidLine line{0, 0, 0, entry.paragraph, entry.paragraphEnd, false};
-        Emoji found = EmojiClusters::mayBeEmoji(paragraph.at(from)) ? Emoji::LookFurther : Emoji::NotALine;
-        for (qsizetype length = kEmojiWindow / 8; found == Emoji::LookFurther; length *= 2) {
-            found = emojiLineAt(font, entry.fontKey, paragraph, from, length, entry.width, line);
-            if (found == Emoji::LookFurther && (length >= kEmojiWindow || from + length >= paragraph.size()))
-                found = Emoji::NotALine;
-        }
-        if (found != Emoji::Line)
-            break;
-        entry.lines.push_back(line);
-        entry.next = line.start + line.length;
-        ++taken;
-    }
-    if (taken > 0 && entry.next == paragraph.size())
-        endParagraph(entry);
-    return taken > 0;
-}
-
 } // namespace
-
-qsizetype LineBreaker::contextBefore(QStringView text, qsizetype paragraph, qsizetype from)
-{
-    constexpr qsizetype kContext = 32;
-    qsizetype start = from;
-    while (start > paragraph && from - start < kContext && !EmojiClusters::mayBeEmoji(text.at(start - 1)))
-        --start;
-    return from - start;
-}
 
 bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
 {
@@ -328,57 +387,8 @@ bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
 
 namespace {
 
-// A piece laid out by Qt after `context` characters before it (contextBefore), broken at any
-// width again without being shaped again. Positions are the piece's.
-class PieceLayout final {
-public:
-    PieceLayout(const QFont& font, const QString& fontKey, QStringView withContext, qsizetype context)
-        : withContext(withContext)
-        , standIns(EmojiStandIns::forPiece(font, fontKey, withContext))
-        , layout(standIns ? standIns->text : withContext.toString(), standIns ? standIns->font : font)
-        , context(context)
-    {
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-    }
-
-    // The lines at `width`; none when Qt would not start the piece where it starts (a glyph across
-    // that place), which less context may mend.
-    std::optional<std::vector<LaidLine>> linesAt(double width)
-    {
-        layout.beginLayout();
-        std::vector<LaidLine> found;
-        if (context > 0 && !LineBreaker::firstLineOf(layout, context)) {
-            layout.endLayout();
-            return std::nullopt;
-        }
-        const QString laidText = layout.text();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            const double kept = LineBreaker::keptWidth(line, laidText, std::max(0.0, width));
-            qsizetype start = line.textStart();
-            qsizetype lineEnd = start + line.textLength();
-            if (standIns) {
-                start = standIns->inPiece(start);
-                lineEnd = standIns->inPiece(lineEnd);
-            }
-            found.push_back({start - context, lineEnd - start, kept, 0, 0, false});
-        }
-        layout.endLayout();
-        return found;
-    }
-
-private:
-    QStringView withContext;
-    std::optional<EmojiStandIns> standIns;
-    QTextLayout layout;
-    qsizetype context;
-};
-
-// Keeps the lines `found` of a piece or window of the paragraph being broken (`last`: the one that
-// ends it); false when none is kept. A piece's last line may end only because the piece does, and
+// Keeps the lines `found` of a window of the paragraph being broken (`last`: the one that ends
+// it); false when none is kept. A window's last line may end only because the window does, and
 // the glyph the line before it would take is measured without the one after it (kerning): the line
 // before a last line of less than three characters is broken again too.
 bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
@@ -399,75 +409,63 @@ bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
     return true;
 }
 
-// Breaks the next piece of the paragraph being broken into lines and keeps those that the rest
-// cannot change.
-void breakPiece(const QFont& font, const Font& kitFont, BrokenText& entry)
-{
-    if (takeEmojiLines(font, entry))
-        return;
-    const QString& text = entry.text;
-    const QStringView paragraph = QStringView(text).left(entry.paragraphEnd);
-    const qsizetype from = entry.next;
-    const qsizetype context = LineBreaker::contextBefore(paragraph, entry.paragraph, from);
-    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
-    for (;;) {
-        const qsizetype end = pieceEnd(paragraph, from, from + length);
-        const bool last = end == paragraph.size();
-        countGiven(end - from);
-        // With as much of the context as Qt starts the piece after.
-        std::unique_ptr<PieceLayout> piece;
-        std::optional<std::vector<LaidLine>> laidOut;
-        for (qsizetype given = context; !laidOut; --given) {
-            piece = std::make_unique<PieceLayout>(font, entry.fontKey,
-                                                  paragraph.mid(from - given, end - from + given), given);
-            laidOut = piece->linesAt(entry.width);
-        }
-        std::vector<LaidLine> found = std::move(*laidOut);
-        if (found.empty()) // Qt laid out nothing: never so for a piece of a character or more
-            found.push_back({0, end - from, 0, 0, 0, false});
-        for (LaidLine& line : found) {
-            line.start += from;
-            line.paragraph = entry.paragraph;
-            line.paragraphEnd = entry.paragraphEnd;
-        }
-        if (keepLines(entry, found, last))
-            return;
-        length *= 2;
-    }
-}
-
 // Breaks the next window of a huge paragraph: Qt's lines of a few lines' worth of it, after the
-// characters before it, kept as a piece's are; the next window starts where the first line not
-// kept does. This is the one place the text layer may differ from Qt's layout of the whole
-// paragraph, on purpose (that layout could stop the application): Qt breaks greedily, so the
-// breaks are the same, and so is each line's order, unless an embedding or isolate is open across
-// the window's start, a run of neutral characters or numbers is longer than the context, or Qt
-// itself shapes a run of one script and direction longer than 4096 characters in parts cut every
-// 4096 (the windows are shaped across those cuts).
+// characters before it and the explicit formatting open before those, in the paragraph's
+// direction; the next window starts where the first line not kept does. This is the one place the
+// text layer may differ from Qt's layout of the whole paragraph, on purpose (that layout could
+// stop the application): Qt breaks greedily, so the breaks are the same, and so is each line's
+// order and each character's script, unless a run of neutral characters or numbers is longer than
+// the context, or Qt itself shapes a run of one script and direction longer than 4096 characters
+// in parts cut every 4096 (the windows are shaped across those cuts).
 void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
 {
-    constexpr qsizetype kWindowContext = 32;
-    const QStringView paragraph = QStringView(entry.text).left(entry.paragraphEnd);
-    const qsizetype from = entry.next;
-    qsizetype length = firstPieceLength(entry.width, kitFont.pointSize());
+    const QStringView paragraph = QStringView(entry.text).mid(entry.paragraph, entry.paragraphEnd - entry.paragraph);
+    const qsizetype from = entry.next - entry.paragraph;
+    // Read on from the window before, where it was read on this thread (holding the text keeps its
+    // buffer from serving another one).
+    thread_local QString readText;
+    thread_local std::optional<OpenFormatting> read;
+    if (!readText.isSharedWith(entry.text) || readText.size() != entry.text.size() || !read
+        || !read->isOf(paragraph, entry.direction == Qt::RightToLeft)) {
+        readText = entry.text;
+        read.emplace(paragraph, entry.direction == Qt::RightToLeft);
+    }
+    OpenFormatting& formatting = *read;
+    qsizetype length = firstWindowLength(entry.width, kitFont.pointSize());
     for (;;) {
-        const qsizetype end = pieceEnd(paragraph, from, from + length);
+        const qsizetype end = windowEnd(paragraph, from, from + length);
         const bool last = end == paragraph.size();
         countGiven(end - from);
         std::vector<LaidLine> found;
-        qsizetype context = std::min(kWindowContext, from - entry.paragraph);
+        qsizetype context = std::min(kWindowContext, from);
         if (context > 0 && paragraph.at(from - context).isLowSurrogate())
             --context;
-        for (;; --context) {
+        QString openers;
+        for (bool withOpeners = true;; --context) {
+            if (withOpeners) {
+                formatting.readTo(from - context);
+                openers = formatting.openers();
+            }
             const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context,
-                                             entry.direction};
-            const bool laidOut =
-                WholeParagraphs::breakLines(font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
-                    found.push_back({from + start, count, width, from, end, true, context, entry.direction});
+                                             entry.direction, openers};
+            const bool laidOut = WholeParagraphs::breakLines(
+                font, span, entry.width, [&](qsizetype start, qsizetype count, double width) {
+                    found.push_back({entry.paragraph + from + start, count, width, entry.paragraph + from,
+                                     entry.paragraph + end, context, entry.direction});
                 });
-            if (laidOut || context == 0)
+            if (laidOut)
                 break;
+            if (context == 0) {
+                // Qt would not start a line after the openers alone: without them.
+                withOpeners = false;
+                openers.clear();
+                context = 1;
+            }
         }
+        if (openers.isEmpty())
+            entry.openers.remove(entry.paragraph + from);
+        else
+            entry.openers.insert(entry.paragraph + from, openers);
         if (keepLines(entry, found, last))
             return;
         length *= 2;
@@ -475,7 +473,7 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
 }
 
 // Begins the paragraph that starts at `entry.next`: takes its lines when it is short and known,
-// gives it to Qt whole (a window at a time when it is huge), or sets it to be broken in pieces.
+// or gives it to Qt whole (a window at a time when it is huge).
 void beginParagraph(const QFont& font, BrokenText& entry)
 {
     const QString& text = entry.text;
@@ -483,7 +481,6 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     const qsizetype separator = text.indexOf(QChar::LineSeparator, from);
     entry.paragraph = from;
     entry.paragraphEnd = separator >= 0 ? separator : text.size();
-    entry.pieces = false;
     entry.windows = false;
     if (separator >= 0 && separator < from + kShortParagraph) {
         const KnownLines& known = knownLines(entry.fontKey, entry.width);
@@ -500,9 +497,6 @@ void beginParagraph(const QFont& font, BrokenText& entry)
         }
     }
     const QStringView paragraph = QStringView(text).mid(from, entry.paragraphEnd - from);
-    entry.pieces = ParagraphPath::inPieces(font, entry.fontKey, paragraph);
-    if (entry.pieces)
-        return;
     if (paragraph.size() > LineBreaker::kHugeParagraph) {
         entry.windows = true;
         entry.direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -510,7 +504,7 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     }
     countGiven(paragraph.size());
     WholeParagraphs::breakLines(font, {paragraph}, entry.width, [&](qsizetype start, qsizetype length, double width) {
-        entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd, true});
+        entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd});
     });
     endParagraph(entry);
 }
@@ -521,18 +515,14 @@ void breakNext(const QFont& font, const Font& kitFont, BrokenText& entry)
     const QString& text = entry.text;
     if (entry.next == 0 || text.at(entry.next - 1) == QChar::LineSeparator)
         beginParagraph(font, entry);
-    if (entry.pieces && !entry.done && entry.next < entry.paragraphEnd)
-        breakPiece(font, kitFont, entry);
-    else if (entry.windows && !entry.done && entry.next < entry.paragraphEnd)
+    if (entry.windows && !entry.done && entry.next < entry.paragraphEnd)
         breakWindow(font, kitFont, entry);
-    else if ((entry.pieces || entry.windows) && !entry.done && entry.next == entry.paragraphEnd)
-        endParagraph(entry); // an empty paragraph is never broken in pieces; kept for safety
 }
 
 // The last texts broken on this thread, by font and width. A text that grows at its end (a
-// streamed answer) keeps the lines before its last paragraph (before its last two lines where
-// that paragraph is broken in pieces and stays so) and breaks only the rest again, so its cost
-// follows the added text, not the whole; the same text again costs nothing.
+// streamed answer) keeps the lines before its last paragraph (before its last window where that
+// paragraph is huge) and breaks only the rest again, so its cost follows the added text, not the
+// whole; the same text again costs nothing.
 constexpr std::size_t kBrokenTexts = 6;
 constexpr qsizetype kShortText = 256;
 
@@ -554,7 +544,7 @@ bool grownFrom(const BrokenText& entry, const QString& text)
 
 // `entry` continued for `text`, which begins with its text: the lines of the paragraph that was
 // open at its end are broken again.
-void grow(const QFont& font, BrokenText& entry, const QString& text)
+void grow(BrokenText& entry, const QString& text)
 {
     const qsizetype old = entry.text.size();
     entry.text = text;
@@ -570,7 +560,7 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
         // text sends it another way.
         const QStringView paragraph = QStringView(text).mid(entry.paragraph, end - entry.paragraph);
         const Qt::LayoutDirection direction = paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-        if (direction == entry.direction && !ParagraphPath::inPieces(font, entry.fontKey, paragraph)) {
+        if (direction == entry.direction) {
             const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
             const qsizetype window = inParagraph ? entry.lines.back().paragraph : entry.paragraph;
             while (!entry.lines.empty() && entry.lines.back().start >= window)
@@ -580,29 +570,11 @@ void grow(const QFont& font, BrokenText& entry, const QString& text)
             return;
         }
     }
-    // A sequence or a run of flags may go on across where the text ended.
-    const qsizetype seam = std::max(entry.paragraph, old - 32);
-    const bool stillPieces = entry.pieces && entry.paragraph < old
-                             && ParagraphPath::isPlain(font, entry.fontKey, QStringView(text).mid(seam, end - seam),
-                                                       ParagraphPath::scriptOf(QStringView(text).mid(entry.paragraph, seam - entry.paragraph)))
-                             && !ParagraphPath::flagsCutByQt(QStringView(text).mid(entry.paragraph, end - entry.paragraph));
-    int dropped = 0;
-    while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph && (!stillPieces || dropped < 2)) {
+    while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph)
         entry.lines.pop_back();
-        ++dropped;
-    }
-    const bool inParagraph = !entry.lines.empty() && entry.lines.back().start >= entry.paragraph;
-    if (stillPieces && inParagraph) {
-        for (std::size_t i = entry.lines.size(); i > 0 && entry.lines[i - 1].start >= entry.paragraph; --i)
-            entry.lines.edit(i - 1).paragraphEnd = end;
-        entry.next = entry.lines.back().start + entry.lines.back().length;
-        entry.paragraphEnd = end;
-    } else {
-        entry.next = entry.paragraph;
-        entry.paragraphEnd = -1;
-        entry.pieces = false;
-        entry.windows = false;
-    }
+    entry.next = entry.paragraph;
+    entry.paragraphEnd = -1;
+    entry.windows = false;
 }
 
 // The text broken ahead at this width, whole or as far as `text` has grown since.
@@ -698,7 +670,7 @@ BrokenText& brokenText(const QFont& font, const QString& key, const QString& tex
         return *same;
     }
     if (grown) {
-        grow(font, *grown, text);
+        grow(*grown, text);
         return *grown;
     }
     if (cache.size() >= kBrokenTexts)
@@ -737,10 +709,9 @@ double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
     if (width >= limit)
         return width;
     layOutAt(width);
-    if (line.textLength() == length) {
-        layOutAt(limit);
-        return width;
-    }
+    if (line.textLength() == length)
+        return width; // the same line: the next starts where it would have
+
     qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(width * 64);
     while (fits - breaksOtherwise > 1) {

@@ -2,6 +2,7 @@
 #include "kit/core/Geometry.h"
 #include "kit/text/Font.h"
 
+#include <QHash>
 #include <QString>
 #include <QTextLayout>
 #include <QStringView>
@@ -12,12 +13,10 @@ namespace kit {
 
 // Breaks a text into lines as Qt's layout of each whole paragraph does, only as far as it is
 // shown, and keeps the last texts broken on each thread so that measuring and painting them again
-// costs nothing. A paragraph is given to Qt whole (a window at a time when it is huge), or broken
-// in pieces a few lines long where that gives Qt's lines (ParagraphPath).
+// costs nothing. A paragraph is given to Qt whole, a window at a time when it is huge.
 class LineBreaker final {
 public:
-    // A paragraph that Qt is given a window at a time (WholeParagraphs) when it does not go in
-    // pieces: past this length Qt's layout of the whole would cost the thread that paints it
+    // A paragraph that Qt is given a window at a time (WholeParagraphs): past this length Qt's layout of the whole would cost the thread that paints it
     // tens of milliseconds or more, up to minutes.
     static constexpr qsizetype kHugeParagraph = 16384;
 
@@ -27,10 +26,10 @@ public:
         double width = 0;
         qsizetype paragraph = 0;    // where its paragraph starts
         qsizetype paragraphEnd = 0; // where its paragraph's separator is, or the text's end
-        bool whole = true;          // laid out by Qt's layout of the whole paragraph, not in pieces
         // A line of a huge paragraph is Qt's line of a window of it (WholeParagraphs):
         // `paragraph` to `paragraphEnd` is the window, given to Qt after `context` characters
-        // before it, in the paragraph's `direction`.
+        // before it (and the explicit formatting still open there, BrokenText::openers), in the
+        // paragraph's `direction`.
         qsizetype context = 0;
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     };
@@ -78,12 +77,14 @@ public:
         // The widest of the first `widestOf` lines, so that a long text's width is found once.
         std::size_t widestOf = 0;
         double widest = 0;
-        // The last paragraph begun: where it starts and ends, and whether it is broken in pieces.
+        // The last paragraph begun: where it starts and ends.
         qsizetype paragraph = 0;
         qsizetype paragraphEnd = -1;
-        bool pieces = false;
         bool windows = false; // a huge paragraph, laid out by Qt a window at a time
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto; // a huge paragraph's
+        // By where a window starts: the embeddings, overrides and isolates open before its context,
+        // as characters that open them again (none when nothing is open).
+        QHash<qsizetype, QString> openers;
     };
 
     // The lines a layout shows: the first `count` of its broken text's.
@@ -120,12 +121,6 @@ public:
     // words read in both directions, or whose last glyph's bearing Qt did not look at), found by
     // laying the line out again, a line at a time.
     [[nodiscard]] static double keptWidth(QTextLine& line, QStringView text, double limit);
-    // How many characters before `from` (in a paragraph starting at `paragraph`) Qt is given with
-    // a piece or a line of it as its context: a line shaped on its own gives its first glyphs other
-    // advances (kerning with the character before) and its leading digits and signs another face
-    // (the script of the text before them) than the whole paragraph does. A colour emoji candidate
-    // ends it: a piece's stand-ins start after it.
-    [[nodiscard]] static qsizetype contextBefore(QStringView text, qsizetype paragraph, qsizetype from);
     // Lays out the first line of `layout` (between beginLayout and endLayout) over exactly `length`
     // characters; false when Qt would not (it counts glyphs).
     static bool firstLineOf(QTextLayout& layout, qsizetype length);

@@ -33,18 +33,32 @@ QTextOption paragraphOption(Qt::TextFlag wrap, Qt::Alignment alignment, QStringV
 
 double lineWidthLimit(double width) { return std::max(0.0, width); }
 
-// Paragraphs laid out for drawing on this thread, by font, width, alignment and text.
-constexpr qsizetype kDrawnCharacters = 1 << 20; // forgotten all at once past this many
+// Paragraphs laid out for drawing on this thread, by font, width, alignment and text: a screen's
+// paragraphs, and not many more (a paragraph that grows while it streams leaves one behind each
+// frame). The least recently drawn go first.
+constexpr qsizetype kDrawnCharacters = 1 << 17;
+struct DrawnLayout {
+    std::shared_ptr<QTextLayout> layout;
+    qint64 drawn = 0;
+};
 struct Drawn {
-    QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    QHash<QString, DrawnLayout> layouts;
     qsizetype characters = 0;
+    qint64 clock = 0;
 };
 
+// What Qt is given for `span`: its openers and its text.
+QString laidText(const WholeParagraphs::Span& span)
+{
+    return span.openers.isEmpty() ? span.text.toString() : span.openers + span.text.toString();
+}
+
 // `span` laid out in `layout` (between beginLayout and endLayout): false when Qt would not start a
-// line after its context.
+// line after its openers and context.
 bool startAfterContext(QTextLayout& layout, const WholeParagraphs::Span& span)
 {
-    return span.context == 0 || LineBreaker::firstLineOf(layout, span.context);
+    const qsizetype before = span.openers.size() + span.context;
+    return before == 0 || LineBreaker::firstLineOf(layout, before);
 }
 
 QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const WholeParagraphs::Span& span,
@@ -61,14 +75,24 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     key += QChar(0);
     key += QString::number(int(span.direction));
     key += QChar(0);
+    key += span.openers;
+    key += QChar(0);
     key += span.text;
-    if (const auto found = drawn.layouts.constFind(key); found != drawn.layouts.constEnd())
-        return **found;
-    if (drawn.characters + span.text.size() > kDrawnCharacters) {
-        drawn.layouts.clear();
-        drawn.characters = 0;
+    if (const auto found = drawn.layouts.find(key); found != drawn.layouts.end()) {
+        found->drawn = ++drawn.clock;
+        return *found->layout;
     }
-    auto layout = std::make_shared<QTextLayout>(span.text.toString(), font);
+    const QString text = laidText(span);
+    while (!drawn.layouts.isEmpty() && drawn.characters + text.size() > kDrawnCharacters) {
+        auto oldest = drawn.layouts.begin();
+        for (auto it = drawn.layouts.begin(); it != drawn.layouts.end(); ++it) {
+            if (it->drawn < oldest->drawn)
+                oldest = it;
+        }
+        drawn.characters -= oldest->layout->text().size();
+        drawn.layouts.erase(oldest);
+    }
+    auto layout = std::make_shared<QTextLayout>(text, font);
     layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, span.text, span.direction));
     layout->beginLayout();
     if (startAfterContext(*layout, span)) {
@@ -76,8 +100,8 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
             line.setLineWidth(lineWidthLimit(width));
     }
     layout->endLayout();
-    drawn.characters += span.text.size();
-    return **drawn.layouts.insert(key, std::move(layout));
+    drawn.characters += text.size();
+    return *drawn.layouts.insert(key, {std::move(layout), ++drawn.clock})->layout;
 }
 
 void draw(QPainter& painter, const QTextLine& line, QPointF origin)
@@ -93,7 +117,8 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         take(0, 0, 0);
         return true;
     }
-    QTextLayout layout(span.text.toString(), font);
+    const QString text = laidText(span);
+    QTextLayout layout(text, font);
     layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
     layout.setCacheEnabled(false);
     layout.beginLayout();
@@ -101,9 +126,10 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         layout.endLayout();
         return false;
     }
+    const qsizetype before = span.openers.size() + span.context;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double kept = LineBreaker::keptWidth(line, span.text, lineWidthLimit(width));
-        take(line.textStart() - span.context, line.textLength(), kept);
+        const double kept = LineBreaker::keptWidth(line, text, lineWidthLimit(width));
+        take(line.textStart() - before, line.textLength(), kept);
     }
     layout.endLayout();
     return true;
@@ -115,7 +141,7 @@ void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QStri
     if (span.text.size() == span.context)
         return;
     QTextLayout& layout = laidOutForDrawing(font, fontKey, span, width, alignment);
-    const int at = index + (span.context > 0 ? 1 : 0);
+    const int at = index + (span.openers.size() + span.context > 0 ? 1 : 0);
     if (index >= 0 && at < layout.lineCount())
         draw(painter, layout.lineAt(at), origin);
 }

@@ -17,8 +17,8 @@ namespace kit {
 // A huge paragraph (LineBreaker::kHugeParagraph) is given to Qt a window at a time instead: Qt's
 // layout of a paragraph costs its length squared where it has no break opportunity for long (a
 // megabyte of Arabic without spaces takes minutes), and a paragraph is drawn on the thread that
-// paints. A window is laid out after the characters before it (`context`, a line of their own) in
-// the paragraph's direction.
+// paints. A window is laid out after the characters before it (`context`, a line of their own), led
+// by the explicit formatting open before those, in the paragraph's direction.
 class WholeParagraphs final {
 public:
     // What Qt is given: a paragraph (without its separator), or a window of a huge one.
@@ -26,6 +26,9 @@ public:
         QStringView text; // the context included
         qsizetype context = 0;
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto; // the paragraph's
+        // Characters that open again the embeddings, overrides and isolates open before the
+        // context: given to Qt before it, on the context's line.
+        QString openers;
     };
     // The lines of `span` after its context at `width`: start (after the context), length and
     // width as Font measures it (LineBreaker::lineWidth). False, and nothing taken, when Qt would

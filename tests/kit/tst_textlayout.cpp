@@ -133,6 +133,52 @@ bool sameWithinAPixel(const QImage& a, const QImage& b)
     return a.size() == b.size() && near(a, b) && near(b, a);
 }
 
+// A paragraph option as the text layer lays one out: leading alignment on the right of a
+// right-to-left paragraph, the direction from its first strong character.
+QTextOption paragraphOption(const QString& paragraph, QTextOption::WrapMode wrap)
+{
+    QTextOption option(paragraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    option.setTextDirection(Qt::LayoutDirectionAuto);
+    option.setWrapMode(wrap);
+    return option;
+}
+
+// Lines `first` to `first + count` of Qt's layout of `paragraph` (no line breaks in it) at `width`,
+// leading alignment on the right of a right-to-left one, each `font.lineHeight()` below the one before.
+QImage qtLinesDrawn(const Font& font, const QString& paragraph, double width, int first, int count)
+{
+    QImage picture(int(width) + 20, int(std::ceil(count * font.lineHeight())), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::black);
+    QTextLayout layout(paragraph, font.toQt());
+    layout.setTextOption(paragraphOption(paragraph, QTextOption::WrapAtWordBoundaryOrAnywhere));
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+    // With the lines beside them, whose ink may reach in.
+    for (int i = std::max(0, first - 1); i <= first + count && i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        line.draw(&painter, QPointF(0, (i - first) * font.lineHeight() + font.baseline() - line.y() - line.ascent()));
+    }
+    return picture;
+}
+
+// The same lines as Font::drawText draws them, the text laid out from far above.
+QImage fontLinesDrawn(const Font& font, const QString& text, double width, int first, int count)
+{
+    QImage picture(int(width) + 20, int(std::ceil(count * font.lineHeight())), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkGray);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setClipRect(picture.rect());
+    const double height = font.boundingRect(text, {width, Font::kUnlimited}).height;
+    font.drawText(painter, text, {0, -first * font.lineHeight(), width, height}, Qt::AlignLeft | Qt::AlignTop, 0, Qt::black);
+    return picture;
+}
+
 } // namespace
 
 class TextLayoutTest final : public QObject {
@@ -143,17 +189,18 @@ private slots:
     void linesMatchTheWholeText();
     void oneLineLabelBreaksWhatItShows_data();
     void oneLineLabelBreaksWhatItShows();
-    void longRunBreaksInBoundedPieces();
+    void cutTextElidesAsQt_data();
+    void cutTextElidesAsQt();
+    void longRunBreaksInBoundedWindows();
     void hugeParagraphBreaksInBoundedWindows_data();
     void hugeParagraphBreaksInBoundedWindows();
-    void knownLinesAreNotShapedAgain_data();
-    void knownLinesAreNotShapedAgain();
+    void hugeParagraphKeepsItsOpenFormatting_data();
+    void hugeParagraphKeepsItsOpenFormatting();
+    void shortLinesAreNotShapedAgain();
     void keptLinesServeEveryThread_data();
     void keptLinesServeEveryThread();
-    void emojiLinesPaintAsQtDrawsThem_data();
-    void emojiLinesPaintAsQtDrawsThem();
-    void emojiAmongWordsAreNotShaped_data();
-    void emojiAmongWordsAreNotShaped();
+    void linesPaintAsQtDrawsThem_data();
+    void linesPaintAsQtDrawsThem();
     void emojiShowWhereTheLabelIs_data();
     void emojiShowWhereTheLabelIs();
     void paragraphsReadInTheirOwnDirection_data();
@@ -163,85 +210,109 @@ private slots:
 
 void TextLayoutTest::linesMatchTheWholeText_data()
 {
+    QTest::addColumn<Font>("font");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("width");
-    // Each several pieces long, so that breaks fall where one piece meets the next.
-    QTest::newRow("prose") << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 6000)
+    // Each several thousand characters long, past where Qt shapes a run in parts (4,096).
+    QTest::newRow("prose") << kBubbleFont << repeatedTo(QStringLiteral("The quick brown fox jumps over the lazy dog. "), 6000)
                            << kBubbleWidth;
-    QTest::newRow("run without spaces") << repeatedTo(QStringLiteral("abcdefghij"), 6000) << kBubbleWidth;
-    QTest::newRow("narrow letters") << repeatedTo(QStringLiteral("il1|"), 6000) << kBubbleWidth;
+    QTest::newRow("run without spaces") << kBubbleFont << repeatedTo(QStringLiteral("abcdefghij"), 6000) << kBubbleWidth;
+    QTest::newRow("narrow letters") << kBubbleFont << repeatedTo(QStringLiteral("il1|"), 6000) << kBubbleWidth;
     QTest::newRow("Chinese with punctuation")
-        << repeatedTo(QStringLiteral("床前明月光，疑是地上霜。「舉頭望明月」，低頭思故鄉！"), 6000) << kBubbleWidth;
+        << kBubbleFont << repeatedTo(QStringLiteral("床前明月光，疑是地上霜。「舉頭望明月」，低頭思故鄉！"), 6000) << kBubbleWidth;
     QTest::newRow("long words among short")
-        << repeatedTo(QStringLiteral("a ") + QString(QLatin1Char('x')).repeated(700) + QStringLiteral(" b c "), 6000)
+        << kBubbleFont << repeatedTo(QStringLiteral("a ") + QString(QLatin1Char('x')).repeated(700) + QStringLiteral(" b c "), 6000)
         << kBubbleWidth;
-    QTest::newRow("paragraphs") << repeatedTo(QStringLiteral("Line one\n\nsecond, longer line of text here\n"), 6000)
+    QTest::newRow("paragraphs") << kBubbleFont << repeatedTo(QStringLiteral("Line one\n\nsecond, longer line of text here\n"), 6000)
                                 << kBubbleWidth;
-    QTest::newRow("emoji and accents") << repeatedTo(QStringLiteral("e\u0301\U0001F44D\U0001F3FD好"), 6000) << kBubbleWidth;
+    QTest::newRow("emoji and accents") << kBubbleFont << repeatedTo(QStringLiteral("e\u0301\U0001F44D\U0001F3FD好"), 6000) << kBubbleWidth;
     // Lines that end in a letter whose ink reaches past its advance ("y", "f").
     const QString paragraph = QStringLiteral(
         "The quick brown fox jumps over the lazy dog. This is a plain English paragraph that should wrap over "
         "several lines inside the bubble without clipping the last line or overlapping anything.");
     for (const double width : {kBubbleWidth, 255.0, 240.0, 152.25})
-        QTest::addRow("a paragraph at %g", width) << paragraph << width;
-    QTest::newRow("overhanging letters") << repeatedTo(QStringLiteral("a lazy fly of staff, fifty jiffy stuff "), 6000)
+        QTest::addRow("a paragraph at %g", width) << kBubbleFont << paragraph << width;
+    QTest::newRow("overhanging letters") << kBubbleFont << repeatedTo(QStringLiteral("a lazy fly of staff, fifty jiffy stuff "), 6000)
                                          << kBubbleWidth;
     QTest::newRow("Chinese and English")
-        << repeatedTo(QStringLiteral("你好，世界！混合 English 与中文 text wrapping f. 这是一段普通的中文段落。"), 6000)
+        << kBubbleFont << repeatedTo(QStringLiteral("你好，世界！混合 English 与中文 text wrapping f. 这是一段普通的中文段落。"), 6000)
         << kBubbleWidth;
-    QTest::newRow("narrow column") << repeatedTo(QStringLiteral("word "), 3000) << 20.0;
-    QTest::newRow("emoji sequences") << kEmojiSequences.repeated(300) << kBubbleWidth;
-    QTest::newRow("emoji in a narrow column") << kEmojiSequences.repeated(150) << 20.0;
+    QTest::newRow("narrow column") << kBubbleFont << repeatedTo(QStringLiteral("word "), 3000) << 20.0;
+    QTest::newRow("emoji sequences") << kBubbleFont << kEmojiSequences.repeated(300) << kBubbleWidth;
+    QTest::newRow("emoji in a narrow column") << kBubbleFont << kEmojiSequences.repeated(150) << 20.0;
     QTest::newRow("emoji among words")
-        << repeatedTo(QStringLiteral("ok ") + kEmojiSequences.repeated(9) + QStringLiteral("\U0001F1EF\U0001F1F5 a\u0301 b "), 6000)
+        << kBubbleFont << repeatedTo(QStringLiteral("ok ") + kEmojiSequences.repeated(9) + QStringLiteral("\U0001F1EF\U0001F1F5 a\u0301 b "), 6000)
         << kBubbleWidth;
-    QTest::newRow("emoji lines") << repeatedTo(kEmojiSequences + QStringLiteral("\n\n\U0001F600x\n"), 6000) << kBubbleWidth;
-    QTest::newRow("short lines") << repeatedTo(QStringLiteral("x\n"), 6000) << kBubbleWidth;
+    QTest::newRow("emoji lines") << kBubbleFont << repeatedTo(kEmojiSequences + QStringLiteral("\n\n\U0001F600x\n"), 6000) << kBubbleWidth;
+    QTest::newRow("short lines") << kBubbleFont << repeatedTo(QStringLiteral("x\n"), 6000) << kBubbleWidth;
     QTest::newRow("short lines of several kinds")
-        << repeatedTo(QStringLiteral("x\n\n- item\nAV\nthe line that is long enough to wrap once at the width\n"), 6000)
+        << kBubbleFont << repeatedTo(QStringLiteral("x\n\n- item\nAV\nthe line that is long enough to wrap once at the width\n"), 6000)
         << kBubbleWidth;
-    QTest::newRow("unlimited width") << repeatedTo(QStringLiteral("no break at all "), 6000) << Font::kUnlimited;
-    QTest::newRow("words with emoji") << repeatedTo(kWordsWithEmoji, 6000) << kBubbleWidth;
-    QTest::newRow("emoji against letters and signs") << repeatedTo(kEmojiAgainstSigns, 6000) << kBubbleWidth;
-    QTest::newRow("words with emoji in a narrow column") << repeatedTo(kWordsWithEmoji, 3000) << 40.0;
+    QTest::newRow("unlimited width") << kBubbleFont << repeatedTo(QStringLiteral("no break at all "), 6000) << Font::kUnlimited;
+    QTest::newRow("words with emoji") << kBubbleFont << repeatedTo(kWordsWithEmoji, 6000) << kBubbleWidth;
+    QTest::newRow("emoji against letters and signs") << kBubbleFont << repeatedTo(kEmojiAgainstSigns, 6000) << kBubbleWidth;
+    QTest::newRow("words with emoji in a narrow column") << kBubbleFont << repeatedTo(kWordsWithEmoji, 3000) << 40.0;
     // Cut, a family is drawn as two or more pictures, too wide to stay beside the word.
     QTest::newRow("sequences that fit beside a word")
-        << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
-    QTest::newRow("right to left with emoji") << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
+        << kBubbleFont << repeatedTo(QStringLiteral("ab \U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466 "), 6000) << 40.0;
+    QTest::newRow("right to left with emoji") << kBubbleFont << repeatedTo(kRightToLeftWithEmoji, 6000) << kBubbleWidth;
     QTest::newRow("words with emoji and symbols no face draws")
-        << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
+        << kBubbleFont << repeatedTo(kWordsWithEmoji + kUndrawnAmongEmoji, 6000) << kBubbleWidth;
     QTest::newRow("flags side by side")
-        << repeatedTo(kFlagsSideBySide + QStringLiteral(" words ") + kFlagsSideBySide + kFlagsSideBySide, 6000)
+        << kBubbleFont << repeatedTo(kFlagsSideBySide + QStringLiteral(" words ") + kFlagsSideBySide + kFlagsSideBySide, 6000)
         << kBubbleWidth;
     QTest::newRow("odd runs of flag letters")
-        << repeatedTo(kOddFlagRun + QStringLiteral(" ") + kOddFlagRuns + QStringLiteral(" words ") + kOddFlagRun, 6000)
+        << kBubbleFont << repeatedTo(kOddFlagRun + QStringLiteral(" ") + kOddFlagRuns + QStringLiteral(" words ") + kOddFlagRun, 6000)
         << kBubbleWidth;
+    // The weights titles, buttons and history rows are drawn in, beside colour emoji too.
+    const QStringList beside = {QStringLiteral("Hello \U0001F389"), QStringLiteral("Hello \U0001F389 Hello"),
+                                kWordsWithEmoji.repeated(3)};
+    const std::pair<const char*, Font::Weight> weights[] = {
+        {"Medium", Font::Weight::Medium}, {"Semibold", Font::Weight::Semibold}, {"Bold", Font::Weight::Bold}};
+    for (const auto& [name, weight] : weights) {
+        for (const double size : {14.0, 20.0}) {
+            for (const double width : {40.0, 52.5, 60.0, 80.0, 120.0, kBubbleWidth}) {
+                for (qsizetype i = 0; i < beside.size(); ++i)
+                    QTest::addRow("%s %g: text %lld at %g", name, size, qlonglong(i), width)
+                        << Font::systemFont(size, weight) << beside[i] << width;
+            }
+        }
+        QTest::addRow("%s: words with emoji", name) << Font::systemFont(15, weight) << repeatedTo(kWordsWithEmoji, 6000)
+                                                     << kBubbleWidth;
+        QTest::addRow("%s: a run across 4,096", name)
+            << Font::systemFont(24, weight) << QString(QLatin1Char('a')).repeated(4095) + QStringLiteral("fi") + QString(QLatin1Char('a')).repeated(60)
+            << 8.0;
+    }
+    // Pictographs joined into sequences no face draws as one.
+    QTest::newRow("joined pictographs") << Font::systemFont(15)
+                                        << QStringLiteral("\U0001F642\U0001F479\u200D\U0001F5BE ").repeated(300) << 60.0;
 }
 
-// Pieces, and a text that grows at its end (a streamed answer), break exactly as the whole text.
+// A text, and a text that grows at its end (a streamed answer), break exactly as the whole text.
 void TextLayoutTest::linesMatchTheWholeText()
 {
+    QFETCH(Font, font);
     QFETCH(QString, text);
     QFETCH(double, width);
-    const Breaks expected = wholeTextBreaks(kBubbleFont, text, width);
+    const Breaks expected = wholeTextBreaks(font, text, width);
     const Rect grown = [&] {
         for (qsizetype length = 300; length < text.size(); length += 997)
-            (void)kBubbleFont.boundingRect(text.left(length), {width, Font::kUnlimited});
-        return kBubbleFont.boundingRect(text, {width, Font::kUnlimited});
+            (void)font.boundingRect(text.left(length), {width, Font::kUnlimited});
+        return font.boundingRect(text, {width, Font::kUnlimited});
     }();
-    const Rect fresh = onNewThread([&] { return kBubbleFont.boundingRect(text, {width, Font::kUnlimited}); });
+    const Rect fresh = onNewThread([&] { return font.boundingRect(text, {width, Font::kUnlimited}); });
     // The measured width holds the lines' advances and the ink that the last glyph of a line may
     // put past its advance (a fraction of the size at most), within the width (but for a cluster
     // wider than it). Qt breaks the text the same way again at that width (when it fits the given
     // one), so a box of the measured size shows the lines measured.
-    const double inkPastAdvance = kBubbleFont.pointSize() / 4;
+    const double inkPastAdvance = font.pointSize() / 4;
     const double most = expected.widest > width ? expected.widest : std::min(width, expected.widest + inkPastAdvance);
     for (const Rect& r : {grown, fresh}) {
-        QCOMPARE(qRound(r.height / kBubbleFont.lineHeight()), expected.lines.size());
+        QCOMPARE(qRound(r.height / font.lineHeight()), expected.lines.size());
         QVERIFY2(r.width >= expected.widest && r.width <= most,
                  qPrintable(QStringLiteral("%1 for advances of %2").arg(r.width).arg(expected.widest)));
         if (expected.widest <= width)
-            QCOMPARE(wholeTextBreaks(kBubbleFont, text, r.width).lines, expected.lines);
+            QCOMPARE(wholeTextBreaks(font, text, r.width).lines, expected.lines);
     }
 }
 
@@ -271,9 +342,72 @@ void TextLayoutTest::oneLineLabelBreaksWhatItShows()
     QCOMPARE(label.grab().toImage(), shot);
 }
 
-// A megabyte without a space is given to Qt's breaker in short pieces, each character about once:
+void TextLayoutTest::cutTextElidesAsQt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxLines");
+    const QString digits = repeatedTo(QStringLiteral("1234 5678 "), 100'000);
+    QTest::newRow("digits") << digits << 1;
+    // Qt's eliding keeps the marks of the part it cuts off: a right-to-left one turns the line round.
+    QTest::newRow("digits, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 1;
+    QTest::newRow("two lines, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 2;
+    // Qt gives digits the script of the letters beside them, however far, and so maybe another face.
+    QTest::newRow("digits, a letter far after") << digits + QStringLiteral("\u0710") << 1;
+    QTest::newRow("prose, an embedding far after")
+        << repeatedTo(QStringLiteral("The number is long "), 100'000) + QStringLiteral("\u202B\u05E9\u202C") << 1;
+}
+
+// A cut text ends in Qt's eliding of the rest of it, on one line, however long the rest.
+void TextLayoutTest::cutTextElidesAsQt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxLines);
+    const Font font = kBubbleFont;
+    const double width = 200;
+    QImage expected(240, 60, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::darkGray);
+    {
+        QTextLayout whole(text, font.toQt());
+        whole.setTextOption(paragraphOption(text, QTextOption::WrapAtWordBoundaryOrAnywhere));
+        whole.beginLayout();
+        for (int i = 0; i < maxLines; ++i)
+            whole.createLine().setLineWidth(width);
+        whole.endLayout();
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Qt::black);
+        const auto drawAt = [&](const QTextLine& line, int row) {
+            line.draw(&painter, QPointF(0, row * font.lineHeight() + font.baseline() - line.y() - line.ascent()));
+        };
+        for (int i = 0; i + 1 < maxLines; ++i)
+            drawAt(whole.lineAt(i), i);
+        const QString rest = QFontMetricsF(font.toQt()).elidedText(text.mid(whole.lineAt(maxLines - 1).textStart()),
+                                                                   Qt::ElideRight, width);
+        QTextLayout elided(rest, font.toQt());
+        elided.setTextOption(paragraphOption(rest, QTextOption::NoWrap));
+        elided.beginLayout();
+        elided.createLine().setLineWidth(width);
+        elided.endLayout();
+        drawAt(elided.lineAt(0), maxLines - 1);
+    }
+    QImage drawn(expected.size(), expected.format());
+    drawn.fill(Qt::darkGray);
+    {
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        font.drawText(painter, text, {0, 0, width, 60}, Qt::AlignLeft | Qt::AlignTop, maxLines, Qt::black);
+    }
+    if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+        const QString name = QStringLiteral("/cut-%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
+        expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
+    }
+    QCOMPARE(drawn, expected);
+}
+
+// A megabyte without a space is given to Qt's breaker in short windows, each character about once:
 // Qt's own breaking of such a run costs its length squared.
-void TextLayoutTest::longRunBreaksInBoundedPieces()
+void TextLayoutTest::longRunBreaksInBoundedWindows()
 {
     const QString text = repeatedTo(QStringLiteral("0123456789abcdef"), 1 << 20);
     const auto [r, stats] = measuredOnNewThread(text);
@@ -293,8 +427,7 @@ void TextLayoutTest::hugeParagraphBreaksInBoundedWindows_data()
     QTest::newRow("Hebrew prose") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD, 12. ");
 }
 
-// A paragraph of a quarter of a million characters that does not go in pieces is given to Qt a
-// window at a time, each character about once (Qt's layout of it whole takes seconds, and of a
+// A paragraph of a quarter of a million characters is given to Qt a window at a time, each character about once (Qt's layout of it whole takes seconds, and of a
 // megabyte minutes), measured, drawn and grown as it streams in to the lines a fresh measure gives.
 void TextLayoutTest::hugeParagraphBreaksInBoundedWindows()
 {
@@ -324,21 +457,54 @@ void TextLayoutTest::hugeParagraphBreaksInBoundedWindows()
     }());
 }
 
-void TextLayoutTest::knownLinesAreNotShapedAgain_data()
+void TextLayoutTest::hugeParagraphKeepsItsOpenFormatting_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("emoji sequences") << kEmojiSequences.repeated((1 << 16) / kEmojiSequences.size());
-    QTest::newRow("short lines") << repeatedTo(QStringLiteral("x\n"), 1 << 16);
+    const QString words = QStringLiteral("abc def, 12 ghi (jk) lmn. ").repeated(700);
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD 12 abc, \u05E2\u05D5\u05DC\u05DD. ").repeated(900);
+    QTest::newRow("override") << QStringLiteral("ab \u202E") + words + QStringLiteral("\u202C cd");
+    // Hebrew and Latin words, whose order on a line follows the direction they are embedded in.
+    QTest::newRow("embedding") << QStringLiteral("ab \u202B") + hebrew + QStringLiteral("\u202C cd");
+    QTest::newRow("isolate") << QStringLiteral("ab \u2067") + hebrew + QStringLiteral("\u2069 cd");
+    QTest::newRow("first strong isolate") << QStringLiteral("ab \u2068") + hebrew + QStringLiteral("\u2069 cd");
+    QTest::newRow("nested, in a right-to-left paragraph")
+        << QStringLiteral("\u05D0 \u202B\u2066\u202A") + hebrew + QStringLiteral("\u202C\u2069\u202C cd");
+    // Nothing open at the windows: nothing opened again.
+    QTest::newRow("closed before the windows") << QStringLiteral("ab \u202Ecd\u202C ") + words;
 }
 
-// Qt measures every colour emoji by decoding its picture, and lays out each line after a hard
-// break on its own: lines of emoji, and short lines seen before, are not given to it again.
-void TextLayoutTest::knownLinesAreNotShapedAgain()
+// A paragraph past LineBreaker's huge length given to Qt a window at a time reads in each window
+// as in the whole paragraph: the embeddings, overrides and isolates open across a window's start
+// are open in it. Qt's own layout of the whole (some 18,000 characters) is the reference.
+void TextLayoutTest::hugeParagraphKeepsItsOpenFormatting()
 {
     QFETCH(QString, text);
+    QVERIFY(text.size() > 16384);
+    const Font font = kBubbleFont;
+    const Breaks expected = wholeTextBreaks(font, text, kBubbleWidth);
+    QCOMPARE(qRound(font.boundingRect(text, {kBubbleWidth, Font::kUnlimited}).height / font.lineHeight()),
+             expected.lines.size());
+    // Lines away from where Qt shapes a run of 4,096 characters in parts.
+    for (const int first : {6, 180, 300}) {
+        const QImage drawn = fontLinesDrawn(font, text, kBubbleWidth, first, 12);
+        const QImage qt = qtLinesDrawn(font, text, kBubbleWidth, first, 12);
+        if (drawn != qt && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString name = QStringLiteral("/huge-%1-%2-%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(first);
+            drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
+            qt.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
+        }
+        QVERIFY2(drawn == qt, qPrintable(QStringLiteral("lines from %1 differ").arg(first)));
+    }
+}
+
+// Qt lays out each line after a hard break on its own, a microsecond or two however short: short
+// lines seen before are not given to it again.
+void TextLayoutTest::shortLinesAreNotShapedAgain()
+{
+    const QString text = repeatedTo(QStringLiteral("x\n"), 1 << 16);
     const auto [r, stats] = measuredOnNewThread(text);
     QVERIFY2(stats.characters < text.size() / 100, qPrintable(QString::number(stats.characters)));
-    QVERIFY(r.height > 0 && r.width <= kBubbleWidth);
+    QCOMPARE(qRound(r.height / kBubbleFont.lineHeight()), text.size() / 2 + 1);
 }
 
 void TextLayoutTest::keptLinesServeEveryThread_data()
@@ -384,57 +550,65 @@ void TextLayoutTest::keptLinesServeEveryThread()
     QVERIFY2(brokenPast < freshBroken, qPrintable(QString::number(brokenPast)));
 }
 
-void TextLayoutTest::emojiLinesPaintAsQtDrawsThem_data()
+void TextLayoutTest::linesPaintAsQtDrawsThem_data()
 {
+    QTest::addColumn<int>("weight");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("size");
     QTest::addColumn<double>("width");
     QTest::addColumn<QPointF>("origin");
     QTest::addColumn<QColor>("color");
-    // One after another, so that each row finds the pictures the rows before it left.
     const QString lines = kEmojiSequences + QStringLiteral("\n\U0001F600\U0001F600\n") + kEmojiSequences.repeated(3);
-    QTest::newRow("bubble") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12, 10) << QColor(Qt::black);
-    QTest::newRow("fraction of a pixel") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
+    QTest::newRow("bubble") << 0 << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12, 10) << QColor(Qt::black);
+    QTest::newRow("fraction of a pixel") << 0 << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
                                          << QColor(Qt::black);
-    QTest::newRow("other colour") << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
+    QTest::newRow("other colour") << 0 << kEmojiSequences.repeated(8) << 14.0 << kBubbleWidth << QPointF(12.4, 10.7)
                                   << QColor(Qt::white);
-    QTest::newRow("other size") << kEmojiSequences.repeated(8) << 17.0 << kBubbleWidth << QPointF(12.4, 10.7)
+    QTest::newRow("other size") << 0 << kEmojiSequences.repeated(8) << 17.0 << kBubbleWidth << QPointF(12.4, 10.7)
                                 << QColor(Qt::white);
-    QTest::newRow("narrower") << kEmojiSequences.repeated(8) << 17.0 << 100.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
-    QTest::newRow("other text") << lines << 17.0 << 100.0 << QPointF(0.5, 0.25) << QColor(Qt::white);
-    QTest::newRow("emoji among words") << QStringLiteral("\U0001F44Dgood \U0001F3F3\uFE0F\u200D\U0001F308")
+    QTest::newRow("narrower") << 0 << kEmojiSequences.repeated(8) << 17.0 << 100.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
+    QTest::newRow("other text") << 0 << lines << 17.0 << 100.0 << QPointF(0.5, 0.25) << QColor(Qt::white);
+    QTest::newRow("emoji among words") << 0 << QStringLiteral("\U0001F44Dgood \U0001F3F3\uFE0F\u200D\U0001F308")
                                        << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::red);
-    QTest::newRow("lines of words with emoji") << kWordsWithEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+    QTest::newRow("lines of words with emoji") << 0 << kWordsWithEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
                                                << QColor(Qt::black);
     QTest::newRow("emoji against letters and signs")
-        << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
+        << 0 << kEmojiAgainstSigns << 17.0 << 200.0 << QPointF(12.4, 10.7) << QColor(Qt::white);
     QTest::newRow("emoji between right-to-left words")
-        << QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD ok \U0001F389")
+        << 0 << QStringLiteral("Hello \u05E9\u05DC\u05D5\u05DD \U0001F389\U0001F680 \u05E2\u05D5\u05DC\u05DD ok \U0001F389")
         << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
     QTest::newRow("emoji beside symbols no face draws")
-        << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
-    QTest::newRow("odd run of flag letters") << kOddFlagRun << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+        << 0 << kWordsWithEmoji + kUndrawnAmongEmoji << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    QTest::newRow("odd run of flag letters") << 0 << kOddFlagRun << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
                                              << QColor(Qt::black);
-    QTest::newRow("odd runs of flag letters") << kOddFlagRuns << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
+    QTest::newRow("odd runs of flag letters") << 0 << kOddFlagRuns << 14.0 << kBubbleWidth << QPointF(3.3, 4.6)
                                               << QColor(Qt::black);
     QTest::newRow("flags side by side among words")
-        << QStringLiteral("Flags ") + kFlagsSideBySide + QStringLiteral(" and ") + kFlagsSideBySide + kFlagsSideBySide
+        << 0 << QStringLiteral("Flags ") + kFlagsSideBySide + QStringLiteral(" and ") + kFlagsSideBySide + kFlagsSideBySide
         << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
     QTest::newRow("odd runs of flag letters among words")
-        << QStringLiteral("Flags ") + kOddFlagRun + QStringLiteral(" and ") + kOddFlagRuns + QStringLiteral(" here, ")
+        << 0 << QStringLiteral("Flags ") + kOddFlagRun + QStringLiteral(" and ") + kOddFlagRuns + QStringLiteral(" here, ")
                + kOddFlagRun + QStringLiteral("!")
         << 14.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+    // Medium, Semibold and Bold beside colour emoji, at a fraction of a pixel.
+    for (const int weight : {1, 2, 3}) {
+        QTest::addRow("weight %d: hello and an emoji", weight)
+            << weight << QStringLiteral("Hello \U0001F389 Hello") << 20.0 << kBubbleWidth << QPointF(3.3, 4.6) << QColor(Qt::black);
+        QTest::addRow("weight %d: words with emoji", weight)
+            << weight << kWordsWithEmoji << 14.0 << kBubbleWidth << QPointF(12.4, 10.7) << QColor(Qt::black);
+    }
 }
 
 // Text drawn in a label is the text Qt draws: each line of the whole text's layout at its place.
-void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
+void TextLayoutTest::linesPaintAsQtDrawsThem()
 {
+    QFETCH(int, weight);
     QFETCH(QString, text);
     QFETCH(double, size);
     QFETCH(double, width);
     QFETCH(QPointF, origin);
     QFETCH(QColor, color);
-    const Font font = Font::systemFont(size);
+    const Font font = Font::systemFont(size, Font::Weight(weight));
     const QSize canvas(300, 300);
     const Rect area{origin.x(), origin.y(), width, 280};
     QImage expected(canvas, QImage::Format_ARGB32_Premultiplied);
@@ -463,33 +637,6 @@ void TextLayoutTest::emojiLinesPaintAsQtDrawsThem()
         }
         QCOMPARE(drawn, expected);
     }
-}
-
-void TextLayoutTest::emojiAmongWordsAreNotShaped_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("mostShaped");
-    QTest::newRow("words with emoji") << kWordsWithEmoji.repeated(20) << qint64(0);
-    // Beside a stand-in, "-" and "%" would let the line break after a flag: such a flag stays Qt's
-    // (two here, each measured and drawn).
-    QTest::newRow("emoji against letters and signs") << kEmojiAgainstSigns << qint64(4);
-}
-
-// Qt decodes a colour emoji's picture each time it measures or draws one (a frame of such lines
-// took seconds): among words too, each cluster is measured once and drawn from its picture.
-void TextLayoutTest::emojiAmongWordsAreNotShaped()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, mostShaped);
-    const auto [shaped, measured] = onNewThread([&] {
-        QImage canvas(300, 1200, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&canvas);
-        const Rect measured = kBubbleFont.boundingRect(text, {kBubbleWidth, Font::kUnlimited});
-        kBubbleFont.drawText(painter, text, {0, 0, kBubbleWidth, 1200}, Qt::AlignLeft | Qt::AlignTop, 0, Qt::black);
-        return std::pair(Font::breakStatsOfThisThread().emojiShaped, measured);
-    });
-    QVERIFY2(shaped <= mostShaped, qPrintable(QString::number(shaped)));
-    QCOMPARE(qRound(measured.height / kBubbleFont.lineHeight()), int(wholeTextBreaks(kBubbleFont, text, kBubbleWidth).lines.size()));
 }
 
 void TextLayoutTest::emojiShowWhereTheLabelIs_data()

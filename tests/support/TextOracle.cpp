@@ -1,10 +1,13 @@
 #include "support/TextOracle.h"
 
-#include "kit/text/LineBreaker.h"
+#include "kit/core/Locale.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -98,6 +101,34 @@ QString withMarks(Random& random)
     return text;
 }
 
+// Two to five pictographs of any kind, emoji or not (U+1F642 U+1F479 U+200D U+1F5BE), each now and
+// then with a selector or a skin tone, mostly joined: sequences no font has a glyph for.
+QString joinedPictographs(Random& random)
+{
+    static const char32_t ranges[][2] = {
+        {0x1F300, 0x1F5FF}, {0x1F600, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x1FA70, 0x1FAFF},
+        {0x2600, 0x26FF},   {0x2700, 0x27BF},   {0x1F000, 0x1F02F}, {0x1F0A0, 0x1F0FF}, {0x1F700, 0x1F77F},
+        {0x2190, 0x21FF},   {0x2B00, 0x2BFF},
+    };
+    if (oneIn(random, 6))
+        return QStringLiteral("\U0001F642\U0001F479\u200D\U0001F5BE");
+    QString text;
+    const int count = 2 + below(random, 4);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !oneIn(random, 4))
+            text += QChar(0x200D);
+        const auto& range = ranges[below(random, int(std::size(ranges)))];
+        text += charactersFrom(random, range[0], range[1], 1);
+        switch (below(random, 8)) {
+        case 0: text += QChar(0xFE0F); break;
+        case 1: text += QChar(0xFE0E); break;
+        case 2: text += fromCodePoint(0x1F3FB + char32_t(below(random, 5))); break;
+        default: break;
+        }
+    }
+    return text;
+}
+
 QString emoji(Random& random)
 {
     static const QStringList single = {
@@ -110,7 +141,8 @@ QString emoji(Random& random)
         QStringLiteral("🙂\uFE0E"),
         QStringLiteral("A") + QChar(0xDC69) + QStringLiteral("\u200D👩\u200D👧"), // its first unit overwritten
     };
-    switch (below(random, 4)) {
+    switch (below(random, 5)) {
+    case 4: return joinedPictographs(random);
     case 0: {
         // A run of one to nine flag letters, now and then joined.
         QString run;
@@ -204,13 +236,23 @@ QString token(Random& random, int rare)
     return plain();
 }
 
-// A paragraph longer than the line breaker breaks whole at once: prose, words without spaces,
-// Chinese, or words with emoji.
+// A paragraph over a thousand characters: prose, words without spaces, Chinese, words with emoji,
+// or a run of one letter with a ligature in it. Half of them reach past 4,096 or 8,192 characters,
+// where Qt cuts a run of one script and direction into items (a run without spaces costs Qt its
+// length squared: those stop after 4,096).
 QString longParagraph(Random& random)
 {
-    const int length = 1100 + below(random, 2000);
+    const int kind = below(random, 5);
+    const bool unbroken = kind == 1 || kind == 4;
+    int length = 1100 + below(random, 2000);
+    if (oneIn(random, 2))
+        length = (unbroken || oneIn(random, 2) ? 4096 : 8192) - 200 + below(random, 800);
     QString text;
-    const int kind = below(random, 4);
+    if (kind == 4) {
+        text = QString(length, QLatin1Char('a'));
+        text.insert(below(random, length), QStringLiteral("fi"));
+        return text;
+    }
     while (text.size() < length) {
         switch (kind) {
         case 0: text += latinWord(random) + QLatin1Char(' '); break;
@@ -220,6 +262,33 @@ QString longParagraph(Random& random)
         }
     }
     return text;
+}
+
+// A paragraph past 16,384 characters, which a layer may give Qt a window at a time: an embedding,
+// override or isolate opened near its start and closed near its end, around prose of words,
+// digits, punctuation, right-to-left words and emoji; now and then another opened inside.
+QString hugeParagraph(Random& random)
+{
+    static const QList<QChar> opens = {QChar(0x202A), QChar(0x202B), QChar(0x202D), QChar(0x202E),
+                                       QChar(0x2066), QChar(0x2067), QChar(0x2068)};
+    const QChar open = opens.at(below(random, int(opens.size())));
+    const QChar close = open.unicode() >= 0x2066 ? QChar(0x2069) : QChar(0x202C);
+    QString unit;
+    for (int i = 0, words = 3 + below(random, 6); i < words; ++i) {
+        switch (below(random, 6)) {
+        case 0: unit += digits(random, U'0') + QStringLiteral(", "); break;
+        case 1: unit += hebrew(random) + QLatin1Char(' '); break;
+        case 2: unit += emoji(random) + QLatin1Char(' '); break;
+        default: unit += latinWord(random) + QLatin1Char(' '); break;
+        }
+    }
+    QString body = unit.repeated(16400 / int(unit.size()) + 1 + below(random, 40));
+    if (oneIn(random, 3)) {
+        // A second level opened past the first window and left open.
+        const qsizetype at = 5000 + below(random, 6000);
+        body.insert(at, opens.at(below(random, int(opens.size()))));
+    }
+    return QStringLiteral("ab ") + open + body + close + QStringLiteral(" cd");
 }
 
 } // namespace
@@ -232,6 +301,8 @@ QString generated(std::uint32_t seed)
     const auto cutAnywhere = [&](QString text) {
         return cut && !text.isEmpty() ? text.left(1 + below(random, int(text.size()))) : text;
     };
+    if (oneIn(random, 20))
+        return cutAnywhere(hugeParagraph(random));
     if (oneIn(random, 8))
         return cutAnywhere(longParagraph(random));
     const int rare = oneIn(random, 3) ? 3 : 12;
@@ -246,6 +317,59 @@ QString generated(std::uint32_t seed)
     }
     return cutAnywhere(text);
 }
+
+
+const QList<double>& applicationSizes()
+{
+    // What the application gives Font::systemFont, from the tab bar's titles to the largest title.
+    static const QList<double> sizes = {10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 22};
+    return sizes;
+}
+
+const QList<kit::Font::Weight>& weights()
+{
+    using W = kit::Font::Weight;
+    static const QList<W> all = {W::Regular, W::Medium, W::Semibold, W::Bold};
+    return all;
+}
+
+QString weightName(kit::Font::Weight weight)
+{
+    switch (weight) {
+    case kit::Font::Weight::Regular: return QStringLiteral("Regular");
+    case kit::Font::Weight::Medium: return QStringLiteral("Medium");
+    case kit::Font::Weight::Semibold: return QStringLiteral("Semibold");
+    case kit::Font::Weight::Bold: return QStringLiteral("Bold");
+    }
+    return {};
+}
+
+QFont qtFont(double size, kit::Font::Weight weight)
+{
+    // The README's table of faces by the first preferred language, then the faces for what those
+    // two lack.
+    const QString language = kit::Locale::preferredLanguages().value(0);
+    const bool cjkFirst = language.startsWith(QLatin1String("zh")) || language.startsWith(QLatin1String("ja"))
+                          || language.startsWith(QLatin1String("ko"));
+    const bool traditional = language.contains(QLatin1String("zh-Hant")) && !language.contains(QLatin1String("zh-Hans"));
+    const QString cjk = traditional ? QStringLiteral("Noto Sans CJK TC") : QStringLiteral("Noto Sans CJK SC");
+    const QString latin = QStringLiteral("Open Sans");
+    QFont font;
+    font.setFamilies({cjkFirst ? cjk : latin, cjkFirst ? latin : cjk, QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Color Emoji")});
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    switch (weight) {
+    case kit::Font::Weight::Regular: font.setWeight(QFont::Normal); break;
+    case kit::Font::Weight::Medium: font.setWeight(QFont::Medium); break;
+    case kit::Font::Weight::Semibold: font.setWeight(QFont::DemiBold); break;
+    case kit::Font::Weight::Bold: font.setWeight(QFont::Bold); break;
+    }
+    return font;
+}
+
+double lineHeight(double size) { return std::max(1.0, double(std::lround(size))) * 1.2; }
+
+double baseline(double size) { return lineHeight(size) * 0.8; }
 
 namespace {
 // Leading alignment on the right of a right-to-left paragraph, as a text input aligns it.
@@ -262,7 +386,9 @@ QTextOption paragraphOption(Qt::Alignment alignment, bool wrap, const QString& p
     return option;
 }
 
-QString withSeparators(const QString& text)
+} // namespace
+
+QString normalised(const QString& text)
 {
     QString s = text;
     s.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
@@ -270,133 +396,244 @@ QString withSeparators(const QString& text)
     return s;
 }
 
-// Each paragraph of `s` laid out whole at `width`, in order, with where it starts.
-template <class Take> void eachParagraph(const kit::Font& font, const QString& s, double width, Qt::Alignment alignment, Take take)
+namespace {
+// Each paragraph of `s` laid out whole at `width`, in order, with where it starts; `eachLine` is
+// called on each line as it is made, before the next is.
+template <class EachLine, class Take>
+void eachParagraph(const QFont& font, const QString& s, double width, Qt::Alignment alignment, EachLine eachLine,
+                   Take take)
 {
     qsizetype start = 0;
     for (const QString& paragraph : s.split(QChar::LineSeparator)) {
-        QTextLayout layout(paragraph, font.toQt());
+        QTextLayout layout(paragraph, font);
         layout.setTextOption(paragraphOption(alignment, true, paragraph));
         layout.beginLayout();
         if (paragraph.isEmpty()) {
             layout.endLayout();
-            take(layout, paragraph, start, true);
+            take(layout, start, true);
         } else {
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(std::max(0.0, width));
+                eachLine(line, paragraph, start);
+            }
             layout.endLayout();
-            take(layout, paragraph, start, false);
+            take(layout, start, false);
         }
         start += paragraph.size() + 1;
     }
 }
+
+// Whether `line`, its trailing spaces left out, is a single grapheme cluster.
+bool oneCluster(QStringView line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
+        --end;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
+    const qsizetype first = graphemes.toNextBoundary();
+    return first < 0 || first >= end;
+}
+
+// The width `line` (just made at `box`) is measured at, as qtLines states it.
+double measuredWidth(QTextLine& line, const QString& paragraph, double box)
+{
+    const int length = line.textLength();
+    const double natural = line.naturalTextWidth();
+    if (natural > box)
+        return oneCluster(QStringView(paragraph).mid(line.textStart(), length)) ? natural : box;
+    // Each width is laid out afresh, as the first time: given a width it fits, Qt keeps a layout's
+    // last line as it is, without looking at the ink of its last glyph, which a fresh layout counts.
+    const bool last = line.textStart() + length >= paragraph.size();
+    const auto layOutAt = [&](double width) {
+        if (last)
+            line.setLineWidth(0);
+        line.setLineWidth(width);
+    };
+    const auto keeps = [&](double width) {
+        layOutAt(width);
+        return line.textLength() == length;
+    };
+    double measured = natural;
+    if (!keeps(natural)) {
+        qint64 fits = qint64(std::floor(box * 64));
+        qint64 breaksOtherwise = qRound64(natural * 64);
+        while (fits - breaksOtherwise > 1) {
+            const qint64 middle = (fits + breaksOtherwise) / 2;
+            (keeps(double(middle) / 64) ? fits : breaksOtherwise) = middle;
+        }
+        measured = double(fits) / 64;
+    }
+    layOutAt(box); // the next line starts where it ended
+    return measured;
+}
 } // namespace
+
+QList<Line> qtLines(const QFont& font, const QString& text, double width, bool measured)
+{
+    QList<Line> lines;
+    if (text.isEmpty())
+        return lines;
+    const double box = std::max(0.0, width);
+    eachParagraph(
+        font, normalised(text), box, Qt::AlignLeft,
+        [&](QTextLine& line, const QString& paragraph, qsizetype start) {
+            const qsizetype at = start + line.textStart();
+            const qsizetype length = line.textLength();
+            lines.append({at, length, measured ? measuredWidth(line, paragraph, box) : 0.0});
+        },
+        [&](QTextLayout&, qsizetype start, bool empty) {
+            if (empty)
+                lines.append({start, 0, 0});
+        });
+    return lines;
+}
 
 Breaks qtBreaks(const kit::Font& font, const QString& text, double width)
 {
-    Breaks breaks;
-    if (text.isEmpty())
-        return breaks;
-    eachParagraph(font, withSeparators(text), width, Qt::AlignLeft,
-                  [&](QTextLayout& layout, const QString& paragraph, qsizetype start, bool empty) {
-                      if (empty) {
-                          breaks.lines.append({start, 0});
-                          breaks.widths.append(0);
-                          return;
-                      }
-                      for (int i = 0; i < layout.lineCount(); ++i) {
-                          const QTextLine line = layout.lineAt(i);
-                          breaks.lines.append({start + line.textStart(), line.textLength()});
-                          breaks.widths.append(kit::LineBreaker::lineWidth(
-                              QStringView(paragraph).mid(line.textStart(), line.textLength()), line.naturalTextWidth(),
-                              std::max(0.0, width)));
-                      }
-                  });
-    return breaks;
+    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width)};
 }
 
-QImage qtDrawn(const kit::Font& font, const QString& text, const kit::Rect& area, Qt::Alignment alignment, int maxLines,
-               const QColor& color, QSize canvas)
+QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area, Qt::Alignment alignment,
+               int maxLines, const QColor& color, QSize canvas)
 {
     QImage picture(canvas, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::darkGray);
-    const QString s = withSeparators(text);
+    const QString s = normalised(text);
     if (s.isEmpty())
         return picture;
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color);
-    const Breaks breaks = qtBreaks(font, text, area.width);
-    const double h = font.lineHeight();
-    const qsizetype shown =
-        maxLines > 0 ? std::min<qsizetype>(maxLines, breaks.lines.size()) : breaks.lines.size();
-    const bool cut = shown < breaks.lines.size();
-    int row = 0;
-    eachParagraph(font, s, area.width, alignment, [&](QTextLayout& layout, const QString&, qsizetype, bool empty) {
-        const int count = empty ? 1 : layout.lineCount();
-        for (int i = 0; i < count && row < shown; ++i, ++row) {
-            const double baseline = area.y + row * h + font.baseline();
-            QTextLayout elided;
-            QTextLine line;
-            if (cut && row + 1 == shown) {
-                // The rest of the text on one line, elided by Qt.
-                const qsizetype from = breaks.lines.at(row).start;
-                // Its line breaks as spaces, and U+009C too, which Qt's eliding takes for the end
-                // of a text's first variant.
-                QString rest = s.mid(from).replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QChar(0x9C), QLatin1Char(' '));
-                rest = QFontMetricsF(font.toQt()).elidedText(rest, Qt::ElideRight, area.width);
-                if (rest.isEmpty())
-                    continue;
-                elided.setText(rest);
-                elided.setFont(font.toQt());
-                elided.setTextOption(paragraphOption(alignment, false, rest));
-                elided.beginLayout();
-                line = elided.createLine();
-                line.setLineWidth(area.width);
-                elided.endLayout();
-            } else if (empty) {
-                continue;
-            } else {
-                line = layout.lineAt(i);
-            }
-            line.draw(&painter, QPointF(area.x, baseline - line.y() - line.ascent()));
-        }
-    });
-    return picture;
-}
-
-QImage fontDrawn(const kit::Font& font, const QString& text, const kit::Rect& area, Qt::Alignment alignment,
-                 int maxLines, const QColor& color, QSize canvas)
-{
-    QImage picture(canvas, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::darkGray);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    font.drawText(painter, text, area, alignment | Qt::AlignTop, maxLines, color);
-    return picture;
-}
-
-bool sameWithinAPixel(const QImage& a, const QImage& b)
-{
-    if (a == b)
-        return true;
-    constexpr int kTolerance = 48; // of 255, in grey
-    const auto near = [](const QImage& from, const QImage& to) {
-        for (int y = 0; y < from.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(from.constScanLine(y));
-            const auto* other = reinterpret_cast<const QRgb*>(to.constScanLine(y));
-            for (int x = 0; x < from.width(); ++x) {
-                const int grey = qGray(row[x]);
-                bool found = false;
-                for (int dx = -1; dx <= 1 && !found; ++dx)
-                    found = x + dx >= 0 && x + dx < to.width() && std::abs(grey - qGray(other[x + dx])) <= kTolerance;
-                if (!found)
-                    return false;
-            }
-        }
-        return true;
+    // Whether a line limit cuts the text, and where its last shown line starts.
+    qsizetype lines = 0;
+    qsizetype lastShownStart = 0;
+    if (maxLines > 0) {
+        const auto count = [&](qsizetype start) {
+            if (lines++ == maxLines - 1)
+                lastShownStart = start;
+        };
+        eachParagraph(
+            font, s, area.width, alignment, [&](QTextLine& line, const QString&, qsizetype start) { count(start + line.textStart()); },
+            [&](QTextLayout&, qsizetype start, bool empty) {
+                if (empty)
+                    count(start);
+            });
+    }
+    const double h = lineHeight(size);
+    const bool cut = maxLines > 0 && lines > maxLines;
+    const auto visible = [&](qsizetype row) {
+        const double top = area.y + double(row) * h;
+        return top + 2 * h > 0 && top - h < canvas.height();
     };
-    return a.size() == b.size() && near(a, b) && near(b, a);
+    qsizetype row = 0;
+    eachParagraph(
+        font, s, area.width, alignment, [](QTextLine&, const QString&, qsizetype) {},
+        [&](QTextLayout& layout, qsizetype, bool empty) {
+            const int count = empty ? 1 : layout.lineCount();
+            for (int i = 0; i < count && (maxLines <= 0 || row < maxLines); ++i, ++row) {
+                if (!visible(row))
+                    continue;
+                const double y = area.y + double(row) * h + baseline(size);
+                if (cut && row + 1 == maxLines) {
+                    // The rest of the text on one line, elided by Qt: its line breaks as spaces, and
+                    // U+009C too, which Qt's eliding takes for the end of a text's first variant.
+                    QString rest = s.mid(lastShownStart)
+                                       .replace(QChar::LineSeparator, QLatin1Char(' '))
+                                       .replace(QChar(0x9C), QLatin1Char(' '));
+                    rest = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, area.width);
+                    if (rest.isEmpty())
+                        continue;
+                    QTextLayout elided(rest, font);
+                    elided.setTextOption(paragraphOption(alignment, false, rest));
+                    elided.beginLayout();
+                    QTextLine line = elided.createLine();
+                    line.setLineWidth(area.width);
+                    elided.endLayout();
+                    line.draw(&painter, QPointF(area.x, y - line.y() - line.ascent()));
+                } else if (!empty) {
+                    const QTextLine line = layout.lineAt(i);
+                    line.draw(&painter, QPointF(area.x, y - line.y() - line.ascent()));
+                }
+            }
+        });
+    return picture;
+}
+
+bool holdsPictograph(QStringView text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2300 && c <= 0x23FF)
+            || (c >= 0x2460 && c <= 0x27BF) || (c >= 0x2900 && c <= 0x2BFF) || c == 0xFE0F || c == 0x20E3
+            || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139
+            || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 || (c >= 0xE0020 && c <= 0xE007F))
+            return true;
+    }
+    return false;
+}
+
+QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height,
+                          const QList<bool>& pictorial)
+{
+    if (drawn.size() != expected.size())
+        return QStringLiteral("a picture of another size");
+    if (drawn == expected)
+        return {};
+    const int w = drawn.width();
+    const auto pixel = [](const QImage& image, int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; };
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                         std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    constexpr int kMostShift = 4;
+    // A pictograph a layer paints from a picture of its own may differ from Qt's by this much, in
+    // any channel of 255, where it is not shifted.
+    constexpr int kPictureTolerance = 48;
+    // Each row belongs to the line it lies in; ink above the first line or below the last (a mark
+    // stacked high, a descender) to that line, and none where there are no lines.
+    QList<int> owner(drawn.height(), -1);
+    for (int y = 0; y < drawn.height() && !pictorial.isEmpty(); ++y)
+        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(pictorial.size() - 1)));
+    for (qsizetype i = -1; i < pictorial.size(); ++i) {
+        QList<int> rows;
+        for (int y = 0; y < drawn.height(); ++y)
+            if (owner[y] == i && std::memcmp(drawn.constScanLine(y), expected.constScanLine(y), size_t(w) * 4) != 0)
+                rows.append(y);
+        if (rows.isEmpty())
+            continue;
+        if (i < 0)
+            return QStringLiteral("drawn where Qt draws no line, in row %1").arg(rows.first());
+        // The horizontal shift of the drawn line that best matches Qt's: the least sum of differences.
+        qint64 best = -1;
+        qint64 unshifted = 0;
+        int bestShift = 0;
+        for (const int shift : {0, -1, 1, -2, 2, -3, 3, -4, 4}) {
+            qint64 sum = 0;
+            for (const int y : rows)
+                for (int x = kMostShift; x < w - kMostShift; ++x)
+                    sum += distance(pixel(drawn, x + shift, y), pixel(expected, x, y));
+            if (shift == 0)
+                unshifted = sum;
+            if (best < 0 || sum < best) {
+                best = sum;
+                bestShift = shift;
+            }
+        }
+        // Named a shift where shifting matches much better; any differing line fails either way.
+        if (bestShift != 0 && best * 2 < unshifted)
+            return QStringLiteral("line %1 drawn %2 px to the %3").arg(i).arg(std::abs(bestShift))
+                .arg(bestShift > 0 ? QStringLiteral("right") : QStringLiteral("left"));
+        int most = 0;
+        int differing = 0;
+        for (const int y : rows)
+            for (int x = 0; x < w; ++x) {
+                const int d = distance(pixel(drawn, x, y), pixel(expected, x, y));
+                most = std::max(most, d);
+                differing += d > 0 ? 1 : 0;
+            }
+        if (bestShift != 0 || !pictorial.at(i) || most > kPictureTolerance)
+            return QStringLiteral("line %1 drawn otherwise: %2 pixels differ, by up to %3 of 255").arg(i).arg(differing).arg(most);
+    }
+    return {};
 }
 
 QString spelled(const QString& text)
