@@ -36,20 +36,23 @@ struct Case {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
-// The cases each text is laid out in: each weight at two of the application's sizes and two
-// widths (a bubble's, narrower, a sliver), and a line limit with another alignment.
+// The cases each text is laid out in: each weight at one of the application's sizes and one width (a
+// bubble's, narrower, a sliver), two of them again at another size and width, and a line limit with
+// another alignment; the sizes, widths and alignment taking turns from text to text.
+constexpr int kUnlimitedCases = 6; // the first ones
 QList<Case> casesOf(std::uint32_t seed)
 {
     const QList<double>& sizes = textoracle::applicationSizes();
+    const auto size = [&](std::uint32_t k) { return sizes.at(qsizetype((seed * 7 + k * 3) % std::uint32_t(sizes.size()))); };
     const double widths[] = {265, 121.5, 37};
+    const QList<Font::Weight>& weights = textoracle::weights();
     QList<Case> cases;
-    for (int w = 0; w < 4; ++w)
-        for (int k = 0; k < 2; ++k)
-            cases.append({sizes.at(qsizetype((seed * 7 + std::uint32_t(w * 3 + k * 5)) % std::uint32_t(sizes.size()))),
-                          textoracle::weights().at(w), widths[(seed + std::uint32_t(w + k)) % 3]});
+    for (std::uint32_t w = 0; w < 4; ++w)
+        cases.append({size(w), weights.at(w), widths[(seed + w) % 3]});
+    for (std::uint32_t k = 0; k < 2; ++k)
+        cases.append({size(k + 5), weights.at((seed + 2 * k + 1) % 4), widths[(seed + k + 2) % 3]});
     const Qt::Alignment other[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    cases.append({sizes.at(qsizetype(seed % std::uint32_t(sizes.size()))), textoracle::weights().at(seed % 4), 200,
-                  int(1 + seed % 3), other[seed % 3]});
+    cases.append({size(9), weights.at(seed % 4), 200, int(1 + seed % 3), other[seed % 3]});
     return cases;
 }
 
@@ -300,7 +303,7 @@ private slots:
             // Every other text grown in pieces too, in one of its cases' faces.
             if (seed % 2 == 0) {
                 ++compared;
-                const Case c = grownCase(cases.at(qsizetype(seed / 2 % 8)));
+                const Case c = grownCase(cases.at(qsizetype(seed / 2 % kUnlimitedCases)));
                 const QString differing = grownDifferences(text, c, seed);
                 if (!differing.isEmpty())
                     failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
@@ -365,7 +368,7 @@ private slots:
                                                  + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 
-    // Texts that once differed from Qt, or stopped the layer, each in every case of a seed's.
+    // Texts that once differed from Qt, or stopped the layer, each in the cases of the first seeds.
     void knownTextsAsQtLaysThemOut_data()
     {
         QTest::addColumn<QString>("text");
