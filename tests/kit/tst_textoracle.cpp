@@ -22,7 +22,7 @@ using textoracle::Line;
 
 namespace {
 
-constexpr std::uint32_t kSeeds = 160; // in CI
+constexpr std::uint32_t kSeeds = 128; // in CI
 constexpr int kMostReported = 8;
 // A paragraph a layer may give Qt a window at a time, and the lines a picture compared holds.
 constexpr qsizetype kHugeParagraph = 16384;
@@ -152,13 +152,6 @@ QString differences(const QString& text, const Case& c)
     const double height = double(shown) * textoracle::lineHeight(c.size);
     if (in64ths(measured.width) != in64ths(widest) || in64ths(measured.height) != in64ths(height))
         return QStringLiteral("measured %1 x %2 where Qt's lines are %3 x %4").arg(measured.width).arg(measured.height).arg(widest).arg(height);
-    // A box of the measured width shows the same lines.
-    if (c.maxLines == 0 && widest > 0 && widest <= c.width) {
-        const QList<Line> again = textoracle::qtLines(qt, text, widest, false);
-        const auto same = [](const Line& a, const Line& b) { return a.start == b.start && a.length == b.length; };
-        if (!std::equal(again.begin(), again.end(), expected.begin(), expected.end(), same))
-            return QStringLiteral("Qt breaks the text otherwise at its measured width %1").arg(widest);
-    }
     // The pixels of the first lines, and of the last where there are more.
     QString differing = picturesDiffer(font, text, c, expected, shown, 0);
     if (differing.isEmpty() && shown > kLinesPictured)

@@ -490,7 +490,7 @@ QList<Line> qtLines(const QFont& font, const QString& text, double width, bool m
 
 Breaks qtBreaks(const kit::Font& font, const QString& text, double width)
 {
-    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width)};
+    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width, false)};
 }
 
 QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area, Qt::Alignment alignment,
