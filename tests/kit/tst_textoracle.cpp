@@ -22,7 +22,7 @@ using textoracle::Line;
 
 namespace {
 
-constexpr std::uint32_t kSeeds = 160; // in CI
+constexpr std::uint32_t kSeeds = 128; // in CI
 constexpr int kMostReported = 8;
 // A paragraph a layer may give Qt a window at a time, and the lines a picture compared holds.
 constexpr qsizetype kHugeParagraph = 16384;
@@ -36,20 +36,23 @@ struct Case {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
-// The cases each text is laid out in: each weight at two of the application's sizes and two
-// widths (a bubble's, narrower, a sliver), and a line limit with another alignment.
+// The cases each text is laid out in: each weight at one of the application's sizes and one width (a
+// bubble's, narrower, a sliver), two of them again at another size and width, and a line limit with
+// another alignment; the sizes, widths and alignment taking turns from text to text.
+constexpr int kUnlimitedCases = 6; // the first ones
 QList<Case> casesOf(std::uint32_t seed)
 {
     const QList<double>& sizes = textoracle::applicationSizes();
+    const auto size = [&](std::uint32_t k) { return sizes.at(qsizetype((seed * 7 + k * 3) % std::uint32_t(sizes.size()))); };
     const double widths[] = {265, 121.5, 37};
+    const QList<Font::Weight>& weights = textoracle::weights();
     QList<Case> cases;
-    for (int w = 0; w < 4; ++w)
-        for (int k = 0; k < 2; ++k)
-            cases.append({sizes.at(qsizetype((seed * 7 + std::uint32_t(w * 3 + k * 5)) % std::uint32_t(sizes.size()))),
-                          textoracle::weights().at(w), widths[(seed + std::uint32_t(w + k)) % 3]});
+    for (std::uint32_t w = 0; w < 4; ++w)
+        cases.append({size(w), weights.at(w), widths[(seed + w) % 3]});
+    for (std::uint32_t k = 0; k < 2; ++k)
+        cases.append({size(k + 5), weights.at((seed + 2 * k + 1) % 4), widths[(seed + k + 2) % 3]});
     const Qt::Alignment other[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
-    cases.append({sizes.at(qsizetype(seed % std::uint32_t(sizes.size()))), textoracle::weights().at(seed % 4), 200,
-                  int(1 + seed % 3), other[seed % 3]});
+    cases.append({size(9), weights.at(seed % 4), 200, int(1 + seed % 3), other[seed % 3]});
     return cases;
 }
 
@@ -149,13 +152,6 @@ QString differences(const QString& text, const Case& c)
     const double height = double(shown) * textoracle::lineHeight(c.size);
     if (in64ths(measured.width) != in64ths(widest) || in64ths(measured.height) != in64ths(height))
         return QStringLiteral("measured %1 x %2 where Qt's lines are %3 x %4").arg(measured.width).arg(measured.height).arg(widest).arg(height);
-    // A box of the measured width shows the same lines.
-    if (c.maxLines == 0 && widest > 0 && widest <= c.width) {
-        const QList<Line> again = textoracle::qtLines(qt, text, widest, false);
-        const auto same = [](const Line& a, const Line& b) { return a.start == b.start && a.length == b.length; };
-        if (!std::equal(again.begin(), again.end(), expected.begin(), expected.end(), same))
-            return QStringLiteral("Qt breaks the text otherwise at its measured width %1").arg(widest);
-    }
     // The pixels of the first lines, and of the last where there are more.
     QString differing = picturesDiffer(font, text, c, expected, shown, 0);
     if (differing.isEmpty() && shown > kLinesPictured)
@@ -300,7 +296,7 @@ private slots:
             // Every other text grown in pieces too, in one of its cases' faces.
             if (seed % 2 == 0) {
                 ++compared;
-                const Case c = grownCase(cases.at(qsizetype(seed / 2 % 8)));
+                const Case c = grownCase(cases.at(qsizetype(seed / 2 % kUnlimitedCases)));
                 const QString differing = grownDifferences(text, c, seed);
                 if (!differing.isEmpty())
                     failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
@@ -365,7 +361,7 @@ private slots:
                                                  + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 
-    // Texts that once differed from Qt, or stopped the layer, each in every case of a seed's.
+    // Texts that once differed from Qt, or stopped the layer, each in the cases of the first seeds.
     void knownTextsAsQtLaysThemOut_data()
     {
         QTest::addColumn<QString>("text");

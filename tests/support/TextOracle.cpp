@@ -266,21 +266,24 @@ QString longParagraph(Random& random)
 
 // A paragraph past 16,384 characters, which a layer may give Qt a window at a time: an embedding,
 // override or isolate opened near its start and closed near its end, around prose of words,
-// digits, punctuation, right-to-left words and emoji; now and then another opened inside.
+// digits, punctuation, right-to-left words and emoji; now and then another opened inside. A
+// Hebrew word comes every few words and a Latin one between any two others, so that what the
+// README lets windows differ by (a run of one script and direction past 4,096 characters, of
+// characters of no script past 32) stays out.
 QString hugeParagraph(Random& random)
 {
     static const QList<QChar> opens = {QChar(0x202A), QChar(0x202B), QChar(0x202D), QChar(0x202E),
                                        QChar(0x2066), QChar(0x2067), QChar(0x2068)};
     const QChar open = opens.at(below(random, int(opens.size())));
     const QChar close = open.unicode() >= 0x2066 ? QChar(0x2069) : QChar(0x202C);
-    QString unit;
-    for (int i = 0, words = 3 + below(random, 6); i < words; ++i) {
-        switch (below(random, 6)) {
+    QString unit = latinWord(random) + QLatin1Char(' ') + hebrew(random) + QLatin1Char(' ');
+    for (int i = 0, words = 1 + below(random, 3); i < words; ++i) {
+        switch (below(random, 3)) {
         case 0: unit += digits(random, U'0') + QStringLiteral(", "); break;
-        case 1: unit += hebrew(random) + QLatin1Char(' '); break;
-        case 2: unit += emoji(random) + QLatin1Char(' '); break;
-        default: unit += latinWord(random) + QLatin1Char(' '); break;
+        case 1: unit += emoji(random) + QLatin1Char(' '); break;
+        default: unit += hebrew(random) + QLatin1Char(' '); break;
         }
+        unit += latinWord(random) + QLatin1Char(' ');
     }
     QString body = unit.repeated(16400 / int(unit.size()) + 1 + below(random, 40));
     if (oneIn(random, 3)) {
@@ -490,7 +493,7 @@ QList<Line> qtLines(const QFont& font, const QString& text, double width, bool m
 
 Breaks qtBreaks(const kit::Font& font, const QString& text, double width)
 {
-    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width)};
+    return {qtLines(qtFont(font.pointSize(), font.weight()), text, width, false)};
 }
 
 QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area, Qt::Alignment alignment,

@@ -50,7 +50,7 @@ struct Line {
 // Without `measured`, the lines alone (widths 0), at less cost.
 [[nodiscard]] QList<Line> qtLines(const QFont& font, const QString& text, double width, bool measured = true);
 
-// qtLines in the face Font promises for `font`'s size and weight, widths and all.
+// qtLines in the face Font promises for `font`'s size and weight, the lines alone.
 struct Breaks {
     QList<Line> lines;
 };
