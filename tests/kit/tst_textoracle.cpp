@@ -132,6 +132,9 @@ QString differences(const QString& text, const Case& c)
 {
     const Font font = Font::systemFont(c.size, c.weight);
     const QFont qt = textoracle::qtFont(c.size, c.weight);
+    // Qt's first layout of a face's fallback in a process can place a glyph otherwise than every
+    // later one (a NUL beside emoji, in Semibold): both sides are compared after it.
+    (void)textoracle::qtLines(qt, text, c.width);
     const QList<Line> expected = textoracle::qtLines(qt, text, c.width);
     const qsizetype shown = c.maxLines > 0 ? std::min<qsizetype>(c.maxLines, expected.size()) : expected.size();
     const QList<Line> laid = layerLines(font, text, c.width, c.maxLines);
