@@ -691,6 +691,22 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
     return index < entry.lines.size() ? &entry.lines[index] : nullptr;
 }
 
+// The width a line of `natural` width (Qt's, with the ink of its last glyph past its advance) is
+// measured at when broken at `limit`: Qt breaks it the same at that width. Qt may let a line of
+// several clusters run past the width by a fraction: at the width it breaks the same, so that is
+// its measure; a cluster wider than the width on a line of its own keeps its own.
+double lineWidth(QStringView line, double natural, double limit)
+{
+    if (natural <= limit)
+        return natural;
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
+        --end;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
+    const qsizetype first = graphemes.toNextBoundary();
+    return first >= 0 && first < end ? std::max(0.0, limit) : natural;
+}
+
 } // namespace
 
 double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
@@ -721,18 +737,6 @@ double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
     }
     layOutAt(limit);
     return double(fits) / 64;
-}
-
-double LineBreaker::lineWidth(QStringView line, double natural, double limit)
-{
-    if (natural <= limit)
-        return natural;
-    qsizetype end = line.size();
-    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
-        --end;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
-    const qsizetype first = graphemes.toNextBoundary();
-    return first >= 0 && first < end ? std::max(0.0, limit) : natural;
 }
 
 QString LineBreaker::normalised(const QString& text)

@@ -16,8 +16,9 @@ namespace kit {
 // costs nothing. A paragraph is given to Qt whole, a window at a time when it is huge.
 class LineBreaker final {
 public:
-    // A paragraph that Qt is given a window at a time (WholeParagraphs): past this length Qt's layout of the whole would cost the thread that paints it
-    // tens of milliseconds or more, up to minutes.
+    // A paragraph that Qt is given a window at a time (WholeParagraphs): past this length Qt's
+    // layout of the whole would cost the thread that paints it tens of milliseconds or more, up to
+    // minutes.
     static constexpr qsizetype kHugeParagraph = 16384;
 
     struct LaidLine {
@@ -111,13 +112,8 @@ public:
     static void breakAhead(const Font& kitFont, const QString& text, double width);
     // What the line breaker has been given on this thread (Font::breakStatsOfThisThread).
     [[nodiscard]] static Font::BreakStats& statsOfThisThread();
-    // The width a line of `natural` width (Qt's, with the ink of its last glyph past its advance)
-    // is measured at when broken at `limit`: Qt breaks it the same at that width. Qt may let a line
-    // of several clusters run past the width by a fraction: at the width it breaks the same, so
-    // that is its measure; a cluster wider than the width on a line of its own keeps its own.
-    [[nodiscard]] static double lineWidth(QStringView line, double natural, double limit);
     // Lays out `line` at `limit` and gives the width it is measured at: the least width at which Qt
-    // lays it out the same (its natural width, lineWidth, or more where Qt needs more: a line whose
+    // lays it out the same (its natural width, the limit for a line that overflows it, or more where Qt needs more: a line whose
     // words read in both directions, or whose last glyph's bearing Qt did not look at), found by
     // laying the line out again, a line at a time.
     [[nodiscard]] static double keptWidth(QTextLine& line, QStringView text, double limit);
