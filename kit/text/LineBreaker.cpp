@@ -691,53 +691,7 @@ const LaidLine* lineAt(const QFont& font, const Font& kitFont, BrokenText& entry
     return index < entry.lines.size() ? &entry.lines[index] : nullptr;
 }
 
-// The width a line of `natural` width (Qt's, with the ink of its last glyph past its advance) is
-// measured at when broken at `limit`: Qt breaks it the same at that width. Qt may let a line of
-// several clusters run past the width by a fraction: at the width it breaks the same, so that is
-// its measure; a cluster wider than the width on a line of its own keeps its own.
-double lineWidth(QStringView line, double natural, double limit)
-{
-    if (natural <= limit)
-        return natural;
-    qsizetype end = line.size();
-    while (end > 0 && (line.at(end - 1).isSpace() || line.at(end - 1) == QChar::LineSeparator))
-        --end;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.data(), end);
-    const qsizetype first = graphemes.toNextBoundary();
-    return first >= 0 && first < end ? std::max(0.0, limit) : natural;
-}
-
 } // namespace
-
-double LineBreaker::keptWidth(QTextLine& line, QStringView text, double limit)
-{
-    // Given a width its text fits, Qt keeps a layout's last line as it is instead of laying it out
-    // again; laid out at a larger width it skipped the ink of the glyph before trailing spaces,
-    // which a layout at a narrower one counts. So a last line is laid out afresh each time.
-    const auto layOutAt = [&](double width) {
-        if (line.textStart() + line.textLength() >= text.size())
-            line.setLineWidth(0);
-        line.setLineWidth(width);
-    };
-    line.setLineWidth(limit);
-    const int length = line.textLength();
-    const double width = lineWidth(text.mid(line.textStart(), length), line.naturalTextWidth(), limit);
-    if (width >= limit)
-        return width;
-    layOutAt(width);
-    if (line.textLength() == length)
-        return width; // the same line: the next starts where it would have
-
-    qint64 fits = qint64(std::floor(limit * 64));
-    qint64 breaksOtherwise = qRound64(width * 64);
-    while (fits - breaksOtherwise > 1) {
-        const qint64 middle = (fits + breaksOtherwise) / 2;
-        layOutAt(double(middle) / 64);
-        (line.textLength() == length ? fits : breaksOtherwise) = middle;
-    }
-    layOutAt(limit);
-    return double(fits) / 64;
-}
 
 QString LineBreaker::normalised(const QString& text)
 {

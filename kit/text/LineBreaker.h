@@ -112,11 +112,6 @@ public:
     static void breakAhead(const Font& kitFont, const QString& text, double width);
     // What the line breaker has been given on this thread (Font::breakStatsOfThisThread).
     [[nodiscard]] static Font::BreakStats& statsOfThisThread();
-    // Lays out `line` at `limit` and gives the width it is measured at: the least width at which Qt
-    // lays it out the same (its natural width, the limit for a line that overflows it, or more where Qt needs more: a line whose
-    // words read in both directions, or whose last glyph's bearing Qt did not look at), found by
-    // laying the line out again, a line at a time.
-    [[nodiscard]] static double keptWidth(QTextLine& line, QStringView text, double limit);
     // Lays out the first line of `layout` (between beginLayout and endLayout) over exactly `length`
     // characters; false when Qt would not (it counts glyphs).
     static bool firstLineOf(QTextLayout& layout, qsizetype length);

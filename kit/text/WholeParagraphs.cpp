@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace kit {
 
@@ -104,6 +107,93 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     return *drawn.layouts.insert(key, {std::move(layout), ++drawn.clock})->layout;
 }
 
+// Where Qt may break a line of a text (its line-break opportunities), found once for the text.
+class BreakOpportunities final {
+public:
+    explicit BreakOpportunities(QStringView text)
+        : text(text)
+    {
+    }
+    [[nodiscard]] bool at(qsizetype position)
+    {
+        if (!finder)
+            finder.emplace(QTextBoundaryFinder::Line, text.data(), text.size());
+        finder->setPosition(position);
+        return finder->isAtBoundary();
+    }
+
+private:
+    QStringView text;
+    std::optional<QTextBoundaryFinder> finder;
+};
+
+// Lays out `line` of `layout` at `limit` and gives the width it is measured at: the least width,
+// in Qt's 64ths of a pixel, at which Qt lays it out the same. That is its natural width, or more
+// where Qt needs more (the ink of a last glyph whose bearing Qt did not look at at the larger
+// width, a whole pixel in the hinted faces; a line whose words read in both directions), found by
+// laying the line out again. A line that overflows the limit is measured at the limit, but a single
+// cluster wider than it keeps its natural width.
+double keptWidth(QTextLayout& layout, QTextLine& line, QStringView text, double limit, BreakOpportunities& breaks)
+{
+    line.setLineWidth(limit);
+    const qsizetype start = line.textStart();
+    const int length = line.textLength();
+    const double natural = line.naturalTextWidth();
+    if (natural > limit) {
+        qsizetype end = start + length;
+        while (end > start && (text.at(end - 1).isSpace() || text.at(end - 1) == QChar::LineSeparator))
+            --end;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data() + start, end - start);
+        const qsizetype first = graphemes.toNextBoundary();
+        return first >= 0 && first < end - start ? limit : natural;
+    }
+    if (natural == limit)
+        return natural;
+    // A line that ends neither after a space nor where Qt may break was broken anywhere: no word
+    // fits it at this width or less. Qt, asked for words, would first look for the end of the
+    // word, which in a text without spaces is its end, before breaking it anywhere all the same.
+    const qsizetype end = start + length;
+    const bool last = end >= text.size();
+    const QTextOption option = layout.textOption();
+    const bool anywhere = !last && option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
+                          && !(length > 0 && text.at(end - 1).isSpace()) && !breaks.at(end);
+    if (anywhere) {
+        QTextOption broken = option;
+        broken.setWrapMode(QTextOption::WrapAnywhere);
+        layout.setTextOption(broken);
+    }
+    // Each width is laid out afresh: given a width it fits, Qt keeps a layout's last line as it
+    // is, without looking at the ink of its last glyph, which a fresh layout counts.
+    bool kept = true;
+    const auto keeps = [&](qint64 width) {
+        if (last)
+            line.setLineWidth(0);
+        line.setLineWidth(double(width) / 64);
+        return kept = line.textLength() == length;
+    };
+    qint64 fits = qint64(std::floor(limit * 64));
+    qint64 breaksOtherwise = qRound64(natural * 64);
+    if (keeps(breaksOtherwise)) {
+        fits = breaksOtherwise;
+    } else {
+        // Most often a pixel more.
+        const qint64 guess = std::min(fits, breaksOtherwise + 64);
+        if (guess - 1 > breaksOtherwise)
+            (keeps(guess - 1) ? fits : breaksOtherwise) = guess - 1;
+        if (fits > guess)
+            (keeps(guess) ? fits : breaksOtherwise) = guess;
+        while (fits - breaksOtherwise > 1) {
+            const qint64 middle = (fits + breaksOtherwise) / 2;
+            (keeps(middle) ? fits : breaksOtherwise) = middle;
+        }
+        if (!kept)
+            keeps(fits); // the next line starts where this one ends
+    }
+    if (anywhere)
+        layout.setTextOption(option);
+    return double(fits) / 64;
+}
+
 void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 {
     line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
@@ -127,8 +217,9 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         return false;
     }
     const qsizetype before = span.openers.size() + span.context;
+    BreakOpportunities breaks(text);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double kept = LineBreaker::keptWidth(line, text, lineWidthLimit(width));
+        const double kept = keptWidth(layout, line, text, lineWidthLimit(width), breaks);
         take(line.textStart() - before, line.textLength(), kept);
     }
     layout.endLayout();

@@ -31,8 +31,8 @@ public:
         QString openers;
     };
     // The lines of `span` after its context at `width`: start (after the context), length and
-    // width as Font measures it (LineBreaker::lineWidth). False, and nothing taken, when Qt would
-    // not start a line after the context.
+    // width as Font measures it (the least width at which Qt lays the line out the same). False,
+    // and nothing taken, when Qt would not start a line after the context.
     static bool breakLines(const QFont& font, const Span& span, double width,
                            const std::function<void(qsizetype start, qsizetype length, double width)>& take);
     // Draws line `index` (after the context) of `span` laid out at `width`, aligned within it as
