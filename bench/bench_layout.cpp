@@ -6,9 +6,10 @@
 // with emoji, joined pictographs, flag letters), each against plain QTextLayout of the same
 // paragraphs (target: 1.5x); and a paragraph of prose, and one of words with emoji, growing to
 // 16,384 characters as a streamed answer does, measured and its last lines painted each frame
-// (target: 16 ms the worst frame). Then the translator, answered over loopback by the devserver with
-// one piece of each kind as long as an answer may be (1 Mi characters), and one as long as an event
-// may be (4 MiB, past the answer's bound: the answer fails): the longest the main thread goes
+// (target: 16 ms the worst frame on the painting thread; the one with emoji is broken on a worker
+// first, as the translator breaks it). Then the translator, answered over loopback by the devserver
+// with one piece of each kind as long as an answer may be (1 Mi characters), and one as long as an
+// event may be (4 MiB, past the answer's bound: the answer fails): the longest the main thread goes
 // without turning its loop while the piece comes and is shown or refused (target: 100 ms).
 #include "MixedText.h"
 #include "RatioReporter.h"
@@ -152,19 +153,26 @@ void BM_QtParagraphs(benchmark::State& state)
 BENCHMARK(BM_Paragraphs)->ArgName("kind")->DenseRange(0, kParagraphKinds - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtParagraphs)->ArgName("kind")->DenseRange(0, kParagraphKinds - 1)->Unit(benchmark::kMillisecond);
 
-// The worst and the mean milliseconds of a frame while a paragraph grows to its whole length, a
-// streamed piece each frame: the bubble measures it and paints the lines a phone screen shows of
-// its end.
-std::pair<double, double> growingFrames(const QString& paragraph)
+// The worst and the mean milliseconds of a frame on the painting thread while a paragraph grows to
+// its whole length, a streamed piece each frame: the bubble measures it and paints the lines a
+// phone screen shows of its end. Text with emoji, which takes Qt tens of milliseconds to lay out,
+// is broken on a worker first, as the translator does.
+std::pair<double, double> growingFrames(const QString& paragraph, bool brokenAhead)
 {
     constexpr qsizetype kPiece = 96;
     const kit::Font font = kit::Font::systemFont(14);
     QImage screen(375, 667, QImage::Format_ARGB32_Premultiplied);
+    QThreadPool worker;
+    worker.setMaxThreadCount(1);
     double worst = 0;
     double total = 0;
     int frames = 0;
     for (qsizetype length = kPiece; length <= paragraph.size(); length += kPiece, ++frames) {
         const QString shown = paragraph.left(length);
+        if (brokenAhead) {
+            worker.start([&] { font.breakAhead(shown, 265); });
+            worker.waitForDone();
+        }
         QElapsedTimer frame;
         frame.start();
         const kit::Rect r = font.boundingRect(shown, {265, kit::Font::kUnlimited});
@@ -269,10 +277,12 @@ int main(int argc, char** argv)
                            reporter.ratio("BM_Paragraphs" + arg, "BM_QtParagraphs" + arg), 1.5);
         }
         for (const int kind : {0, 5}) {
-            const auto [worst, mean] = growingFrames(paragraphOfKind(kind));
-            std::printf("growing paragraph of %s: mean frame %.2f ms\n", kParagraphKindNames[kind], mean);
-            targets.atMost(std::string("worst frame, a paragraph of ") + kParagraphKindNames[kind] + " growing to 16k",
-                           worst, 16, " ms");
+            const bool brokenAhead = kind == 5;
+            const auto [worst, mean] = growingFrames(paragraphOfKind(kind), brokenAhead);
+            const std::string what = std::string("a paragraph of ") + kParagraphKindNames[kind] + " growing to 16k"
+                                     + (brokenAhead ? ", broken ahead on a worker" : "");
+            std::printf("%s: mean frame %.2f ms\n", what.c_str(), mean);
+            targets.atMost("worst frame on the painting thread, " + what, worst, 16, " ms");
         }
         devserver::DevServer server;
         if (!server.start()) {

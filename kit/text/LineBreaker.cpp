@@ -331,6 +331,7 @@ void afterParagraph(BrokenText& entry)
         entry.lines.push_back({text.size(), 0, 0, text.size(), text.size()});
         entry.paragraph = entry.paragraphEnd = text.size();
         entry.windows = false;
+        entry.lastLayout.reset();
     }
     entry.done = entry.next == text.size();
 }
@@ -479,6 +480,7 @@ void beginParagraph(const QFont& font, BrokenText& entry)
     const QString& text = entry.text;
     const qsizetype from = entry.next;
     const qsizetype separator = text.indexOf(QChar::LineSeparator, from);
+    entry.lastLayout.reset();
     entry.paragraph = from;
     entry.paragraphEnd = separator >= 0 ? separator : text.size();
     entry.windows = false;
@@ -503,9 +505,12 @@ void beginParagraph(const QFont& font, BrokenText& entry)
         return;
     }
     countGiven(paragraph.size());
-    WholeParagraphs::breakLines(font, {paragraph}, entry.width, [&](qsizetype start, qsizetype length, double width) {
-        entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd});
-    });
+    WholeParagraphs::breakLines(
+        font, {paragraph}, entry.width,
+        [&](qsizetype start, qsizetype length, double width) {
+            entry.lines.push_back({from + start, length, width, from, entry.paragraphEnd});
+        },
+        &entry.lastLayout);
     endParagraph(entry);
 }
 
@@ -572,6 +577,7 @@ void grow(BrokenText& entry, const QString& text)
     }
     while (!entry.lines.empty() && entry.lines.back().start >= entry.paragraph)
         entry.lines.pop_back();
+    entry.lastLayout.reset();
     entry.next = entry.paragraph;
     entry.paragraphEnd = -1;
     entry.windows = false;
@@ -729,7 +735,9 @@ std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_
         }
         delete kept;
     };
-    std::shared_ptr<const BrokenText> kept(new BrokenText(*entry), forget);
+    auto* copy = new BrokenText(*entry);
+    copy->lastLayout.reset(); // a layout is drawn from by one thread
+    std::shared_ptr<const BrokenText> kept(copy, forget);
     KeptTexts& texts = keptTexts();
     std::lock_guard lock(texts.lock);
     texts.byLength.insert(kept->text.size(), kept.get());

@@ -86,6 +86,10 @@ public:
         // By where a window starts: the embeddings, overrides and isolates open before its context,
         // as characters that open them again (none when nothing is open).
         QHash<qsizetype, QString> openers;
+        // Qt's layout of the last paragraph begun, with its glyphs, when it was laid out whole: a
+        // paragraph that grows while it streams is drawn without being laid out again (with emoji,
+        // that costs tens of milliseconds), by the thread that holds this text, never by two at once.
+        std::shared_ptr<QTextLayout> lastLayout;
     };
 
     // The lines a layout shows: the first `count` of its broken text's.

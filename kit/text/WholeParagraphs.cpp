@@ -201,16 +201,21 @@ void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 } // namespace
 
 bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double width,
-                                 const std::function<void(qsizetype, qsizetype, double)>& take)
+                                 const std::function<void(qsizetype, qsizetype, double)>& take,
+                                 std::shared_ptr<QTextLayout>* kept)
 {
     if (span.text.size() == span.context) {
         take(0, 0, 0);
         return true;
     }
     const QString text = laidText(span);
-    QTextLayout layout(text, font);
+    auto made = std::make_shared<QTextLayout>(text, font);
+    QTextLayout& layout = *made;
     layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
-    layout.setCacheEnabled(false);
+    // A layout kept keeps its glyphs too: drawing its lines then shapes nothing again (Qt measures
+    // a colour emoji by decoding its picture each time it shapes it).
+    const bool keeping = kept && span.openers.isEmpty() && span.context == 0;
+    layout.setCacheEnabled(keeping);
     layout.beginLayout();
     if (!startAfterContext(layout, span)) {
         layout.endLayout();
@@ -219,10 +224,27 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     const qsizetype before = span.openers.size() + span.context;
     BreakOpportunities breaks(text);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double kept = keptWidth(layout, line, text, lineWidthLimit(width), breaks);
-        take(line.textStart() - before, line.textLength(), kept);
+        const double measured = keptWidth(layout, line, text, lineWidthLimit(width), breaks);
+        take(line.textStart() - before, line.textLength(), measured);
     }
     layout.endLayout();
+    if (keeping)
+        *kept = std::move(made);
+    return true;
+}
+
+bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
+                                   Qt::Alignment alignment, QPointF origin)
+{
+    // Broken at the left; where a line goes then does not depend on the width it was laid out at.
+    const Qt::Alignment left = Qt::AlignLeft;
+    if (layout.textOption().alignment() != left
+        || paragraphOption(Qt::TextWordWrap, alignment, layout.text()).alignment() != left)
+        return false;
+    if (index < 0 || index >= layout.lineCount())
+        return true;
+    layout.setFont(font);
+    draw(painter, layout.lineAt(index), origin);
     return true;
 }
 

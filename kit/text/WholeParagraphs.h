@@ -5,8 +5,10 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
+class QTextLayout;
 
 namespace kit {
 
@@ -33,14 +35,22 @@ public:
     // The lines of `span` after its context at `width`: start (after the context), length and
     // width as Font measures it (the least width at which Qt lays the line out the same). False,
     // and nothing taken, when Qt would not start a line after the context.
+    // With `kept`, a whole paragraph's layout (no context) is kept there with its lines and glyphs,
+    // for drawKeptLine on one thread at a time.
     static bool breakLines(const QFont& font, const Span& span, double width,
-                           const std::function<void(qsizetype start, qsizetype length, double width)>& take);
+                           const std::function<void(qsizetype start, qsizetype length, double width)>& take,
+                           std::shared_ptr<QTextLayout>* kept = nullptr);
     // Draws line `index` (after the context) of `span` laid out at `width`, aligned within it as
     // `alignment` says (leading: on the right of a right-to-left paragraph), with the line's left
     // end at `origin`'s x and its baseline at `origin`'s y. The layout is kept for the next lines
     // this thread draws of it.
     static void drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span, int index,
                          double width, Qt::Alignment alignment, QPointF origin);
+    // Draws line `index` of a layout breakLines kept, as drawLine would, from the glyphs Qt shaped
+    // when it broke it; on any thread, one at a time (`font` is this thread's). False, and nothing
+    // drawn, where the line's place depends on the width it was measured at (right or centred).
+    static bool drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
+                             Qt::Alignment alignment, QPointF origin);
     // Draws `text` as Qt lays it out on one line, aligned as drawLine aligns.
     static void drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
                             Qt::Alignment alignment, QPointF origin);
