@@ -7,7 +7,8 @@
 // paragraphs (target: 1.5x); and a paragraph of prose, and one of words with emoji, growing to
 // 16,384 characters as a streamed answer does, measured and its last lines painted each frame
 // (target: 16 ms the worst frame on the painting thread; the one with emoji is broken on a worker
-// first, as the translator breaks it). Then the translator, answered over loopback by the devserver
+// first, as the translator breaks it). A text cut to three lines and painted, 180k characters
+// against 2k (target: 2x). Then the translator, answered over loopback by the devserver
 // with one piece of each kind as long as an answer may be (1 Mi characters), and one as long as an
 // event may be (4 MiB, past the answer's bound: the answer fails): the longest the main thread goes
 // without turning its loop while the piece comes and is shown or refused (target: 100 ms).
@@ -153,6 +154,30 @@ void BM_QtParagraphs(benchmark::State& state)
 BENCHMARK(BM_Paragraphs)->ArgName("kind")->DenseRange(0, kParagraphKinds - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtParagraphs)->ArgName("kind")->DenseRange(0, kParagraphKinds - 1)->Unit(benchmark::kMillisecond);
 
+// A text cut to three lines and painted, as a history row paints its title, again and again:
+// 180k characters of prose with a right-to-left mark in the middle (Qt's eliding keeps the marks of
+// what it cuts off), against 2k characters of the same. Target: within 2x, the lines shown being
+// the same.
+QString cutText(qsizetype length)
+{
+    QString text = kProse.repeated(length / kProse.size() + 1).left(length);
+    text[length / 2] = QChar(0x200F);
+    return text;
+}
+
+void BM_Elided(benchmark::State& state)
+{
+    const QString text = cutText(state.range(0));
+    const kit::Font font = kit::Font::systemFont(14);
+    QImage row(375, 80, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&row);
+        font.drawText(painter, text, {10, 0, 265, 80}, Qt::AlignLeft | Qt::AlignTop, 3, Qt::black);
+    }
+}
+
+BENCHMARK(BM_Elided)->ArgName("length")->Arg(180000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
 // The worst and the mean milliseconds of a frame on the painting thread while a paragraph grows to
 // its whole length, a streamed piece each frame: the bubble measures it and paints the lines a
 // phone screen shows of its end. Text with emoji, which takes Qt tens of milliseconds to lay out,
@@ -271,6 +296,10 @@ int main(int argc, char** argv)
             else
                 targets.unmeasured(what);
         }
+        if (const auto ratio = reporter.ratio("BM_Elided/length:180000", "BM_Elided/length:2000"))
+            targets.atMost("a cut text painted, 180k characters with a mark / 2k", *ratio, 2);
+        else
+            targets.unmeasured("a cut text painted, 180k characters with a mark / 2k");
         for (int kind = 0; kind < kParagraphKinds; ++kind) {
             const std::string arg = "/kind:" + std::to_string(kind);
             targets.atMost(std::string("16k characters of ") + kParagraphKindNames[kind] + " / plain QTextLayout",

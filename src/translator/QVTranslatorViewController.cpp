@@ -552,8 +552,6 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     emptyModel->type = 1;
     emptyStr.clear();
     laidOutLength = 0;
-    scannedLength = 0;
-    lastSurrogateAt = -1;
     chatModels.push_back(emptyModel);
     emptyFModel = std::make_shared<QVLanguageFrameModel>();
     emptyFModel->setChatModel(emptyModel);
@@ -724,15 +722,11 @@ void QVTranslatorViewController::showPendingPieces()
     emptyModel->content = emptyStr;
     // Much new text at once (a megabyte of emoji takes Qt seconds) is measured once a worker has
     // broken it into lines: until then its row keeps its size and the window goes on answering.
-    for (; scannedLength < emptyStr.size(); ++scannedLength) {
-        if (emptyStr.at(scannedLength).isSurrogate())
-            lastSurrogateAt = scannedLength;
-    }
-    // What measuring lays out again: the paragraph that was open, and the text after it.
-    const qsizetype open = laidOutLength > 0 ? emptyStr.lastIndexOf(QLatin1Char('\n'), laidOutLength - 1) + 1 : 0;
     const qsizetype growth = emptyStr.size() - laidOutLength;
-    const bool measured = growth == 0 || emptyStr.size() - open <= kMainThreadGrowth
-                          || (growth <= kMainThreadPlainGrowth && lastSurrogateAt < open);
+    const bool measured = growth <= kMainThreadGrowth
+                          || (growth <= kMainThreadPlainGrowth
+                              && std::none_of(emptyStr.cbegin() + laidOutLength, emptyStr.cend(),
+                                              [](QChar c) { return c.isSurrogate(); }));
     if (measured) {
         laidOutLength = emptyStr.size();
         emptyFModel->setChatModel(emptyModel);

@@ -48,11 +48,10 @@ public:
     // The stream task looks again at least this often until the stream has opened or ended.
     static constexpr double kConnectWaitSlice = 0.5;
     static constexpr int kNoPlayIndex = -888;
-    // Measuring the answer again lays out its open paragraph again whole. Past this many characters
-    // of it, that is done on a global queue first, unless they hold nothing outside the basic plane
-    // (where the colour emoji are, each measured by decoding its picture every time it is laid
-    // out): such text breaks at well under a millisecond a few thousand characters, so a burst of
-    // streamed pieces, up to kMainThreadPlainGrowth of them, is shown when it comes.
+    // More new answer text than this at once is broken into lines on a global queue first. Text
+    // without characters outside the basic plane (where the colour emoji are, each measured by
+    // decoding its picture the first time) breaks at well under a millisecond a few thousand
+    // characters, so a burst of streamed pieces is shown when it comes.
     static constexpr qsizetype kMainThreadGrowth = 1024;
     static constexpr qsizetype kMainThreadPlainGrowth = 16384;
     static constexpr float kSpeechRate = 0.5f;
@@ -198,9 +197,5 @@ private:
     bool showPiecesQueued = false;
     // How much of emptyStr the main thread has the lines of (shown, or broken ahead on a worker).
     qsizetype laidOutLength = 0;
-    // How much of the answer has been looked at for characters outside the basic plane, and where
-    // the last of them is.
-    qsizetype scannedLength = 0;
-    qsizetype lastSurrogateAt = -1;
     bool breakingAhead = false;
 };
