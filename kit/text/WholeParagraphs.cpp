@@ -133,7 +133,7 @@ private:
 // width, a whole pixel in the hinted faces; a line whose words read in both directions), found by
 // laying the line out again. A line that overflows the limit is measured at the limit, but a single
 // cluster wider than it keeps its natural width.
-double keptWidth(QTextLayout& layout, QTextLine& line, QStringView text, double limit, BreakOpportunities& breaks)
+double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, double limit, BreakOpportunities& breaks)
 {
     line.setLineWidth(limit);
     const qsizetype start = line.textStart();
@@ -164,12 +164,12 @@ double keptWidth(QTextLayout& layout, QTextLine& line, QStringView text, double 
     }
     // Each width is laid out afresh: given a width it fits, Qt keeps a layout's last line as it
     // is, without looking at the ink of its last glyph, which a fresh layout counts.
-    bool kept = true;
+    bool same = true;
     const auto keeps = [&](qint64 width) {
         if (last)
             line.setLineWidth(0);
         line.setLineWidth(double(width) / 64);
-        return kept = line.textLength() == length;
+        return same = line.textLength() == length;
     };
     qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(natural * 64);
@@ -186,7 +186,7 @@ double keptWidth(QTextLayout& layout, QTextLine& line, QStringView text, double 
             const qint64 middle = (fits + breaksOtherwise) / 2;
             (keeps(middle) ? fits : breaksOtherwise) = middle;
         }
-        if (!kept)
+        if (!same)
             keeps(fits); // the next line starts where this one ends
     }
     if (anywhere)
@@ -224,7 +224,7 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     const qsizetype before = span.openers.size() + span.context;
     BreakOpportunities breaks(text);
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        const double measured = keptWidth(layout, line, text, lineWidthLimit(width), breaks);
+        const double measured = measuredWidth(layout, line, text, lineWidthLimit(width), breaks);
         take(line.textStart() - before, line.textLength(), measured);
     }
     layout.endLayout();
@@ -236,10 +236,12 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
 bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
                                    Qt::Alignment alignment, QPointF origin)
 {
-    // Broken at the left; where a line goes then does not depend on the width it was laid out at.
+    // Broken at the left (a left-to-right paragraph) and drawn there; where a line goes then does
+    // not depend on the width it was laid out at. The paragraph's direction is known from the
+    // first: its text is not read again for each line drawn.
     const Qt::Alignment left = Qt::AlignLeft;
     if (layout.textOption().alignment() != left
-        || paragraphOption(Qt::TextWordWrap, alignment, layout.text()).alignment() != left)
+        || paragraphOption(Qt::TextWordWrap, alignment, {}, Qt::LeftToRight).alignment() != left)
         return false;
     if (index < 0 || index >= layout.lineCount())
         return true;
