@@ -21,7 +21,16 @@ void QVBubbleFrameModel::setChatModel(std::shared_ptr<QVChatModel> record)
 {
     if (!record)
         return;
+    const QString text = record->content;
+    setChatModel(std::move(record), text);
+}
+
+void QVBubbleFrameModel::setChatModel(std::shared_ptr<QVChatModel> record, const QString& shown)
+{
+    if (!record)
+        return;
     model = std::move(record);
+    measuredText = shown;
     layoutFrames();
 }
 
@@ -31,7 +40,7 @@ void QVBubbleFrameModel::layoutFrames()
     const double a = kAvatarHW;
     const double m = kSpaceMargin;
     const kit::Size text =
-        kit::Font::systemFont(kTextSize).boundingRect(model->content, {textWidth(), kMaxShownTextHeight}, 0, textLines).size();
+        kit::Font::systemFont(kTextSize).boundingRect(measuredText, {textWidth(), kMaxShownTextHeight}, 0, textLines).size();
 
     double h = text.height + 20;
     if (model->stop) {

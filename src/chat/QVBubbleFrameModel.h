@@ -24,8 +24,14 @@ public:
     [[nodiscard]] kit::Point copyPoint() const { return copy; }
 
     [[nodiscard]] const std::shared_ptr<QVChatModel>& chatModel() const { return model; }
+    // The text the bubble was measured for, and so the one it draws: a record that has grown
+    // since shows its new text only once it is measured again.
+    [[nodiscard]] const QString& text() const { return measuredText; }
     // Lays the row out for the record as it is now; none leaves the geometry as it was.
     void setChatModel(std::shared_ptr<QVChatModel> record);
+    // The same, drawing only `shown`, the beginning of the record's text (what has been broken
+    // into lines so far).
+    void setChatModel(std::shared_ptr<QVChatModel> record, const QString& shown);
     // Breaks `content` into a bubble's lines on this thread (a worker's), for the main thread's
     // next layout of it, or of a longer text it begins, to take.
     static void breakAhead(const QString& content);
@@ -53,6 +59,7 @@ private:
     kit::Rect stop;
     kit::Point copy;
     std::shared_ptr<QVChatModel> model;
+    QString measuredText;
     // The bubble's lines, kept while the row lives: measured on a worker, they are the ones the
     // window draws, however many other texts it draws meanwhile.
     kit::Font::KeptLines textLines;

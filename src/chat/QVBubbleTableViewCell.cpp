@@ -62,17 +62,18 @@ void QVBubbleTableViewCell::applyBubbleFrame(const QVBubbleFrameModel& frame)
         contentButton->setContentEdgeInsets({10, 10, 10, 10});
         stopLabel->setViewHidden(true);
     }
-    if (record.content.isEmpty()) {
+    const QString& text = frame.text();
+    if (text.isEmpty()) {
         contentButton->setViewHidden(true);
         copyButton->setViewHidden(true);
     } else {
         copyButton->setViewHidden(false);
         contentButton->setViewHidden(false);
-        contentButton->setTitle(record.content);
+        contentButton->setTitle(text);
     }
     contentButton->setFrame(bubble);
     copyButton->setOrigin(frame.copyPoint());
-    if (record.content == localizedString(QStringLiteral("createResultFailed")))
+    if (text == localizedString(QStringLiteral("createResultFailed")))
         copyButton->setViewHidden(true);
 }
 

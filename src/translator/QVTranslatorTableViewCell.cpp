@@ -37,9 +37,9 @@ void QVTranslatorTableViewCell::applyChatFrameModel()
         return;
     applyBubbleFrame(*chatFrameModel);
     // Read aloud: answers only, and never an empty text or the failure text.
-    const QVChatModel& record = *chatFrameModel->chatModel();
-    voiceButton->setViewHidden(record.type != 1 || record.content.isEmpty()
-                               || record.content == localizedString(QStringLiteral("createResultFailed")));
+    const QString& text = chatFrameModel->text();
+    voiceButton->setViewHidden(chatFrameModel->chatModel()->type != 1 || text.isEmpty()
+                               || text == localizedString(QStringLiteral("createResultFailed")));
     voiceButton->setOrigin(chatFrameModel->voicePoint());
 }
 

@@ -704,7 +704,7 @@ void QVTranslatorViewController::appendTranslationChunk(quint64 turn, const QStr
     emptyStr += piece;
     // Pieces come far faster than a table can be laid out and drawn: those that arrive together
     // are shown together, by one step queued behind them.
-    pendingPieces.push_back(arrived);
+    pendingPieces.push_back({arrived, emptyStr.size()});
     if (std::exchange(showPiecesQueued, true))
         return;
     QPointer<QVTranslatorViewController> weak(this);
@@ -719,30 +719,40 @@ void QVTranslatorViewController::showPendingPieces()
     showPiecesQueued = false;
     if (pendingPieces.empty())
         return;
+    // The record holds every piece (a stop or a close stores it); its row draws the text it was
+    // last measured for until it is measured again.
     emptyModel->content = emptyStr;
-    // Much new text at once (a megabyte of emoji takes Qt seconds) is measured once a worker has
-    // broken it into lines: until then its row keeps its size and the window goes on answering.
+    // Measuring lays out again the paragraph that was open and the text after it. Much of it (a
+    // megabyte of emoji takes Qt seconds) is measured once a worker has broken it into lines:
+    // until then its row keeps its size and text, and the window goes on answering.
+    const qsizetype open = laidOutLength > 0 ? emptyStr.lastIndexOf(QLatin1Char('\n'), laidOutLength - 1) + 1 : 0;
     const qsizetype growth = emptyStr.size() - laidOutLength;
-    const bool measured = growth <= kMainThreadGrowth
+    const bool measured = growth == 0 || emptyStr.size() - open <= kMainThreadGrowth
                           || (growth <= kMainThreadPlainGrowth
-                              && std::none_of(emptyStr.cbegin() + laidOutLength, emptyStr.cend(),
+                              && std::none_of(emptyStr.cbegin() + open, emptyStr.cend(),
                                               [](QChar c) { return c.isSurrogate(); }));
-    if (measured) {
-        laidOutLength = emptyStr.size();
-        emptyFModel->setChatModel(emptyModel);
-    } else {
+    if (!measured) {
         breakAnswerAhead();
+        return;
     }
-    if (!emptyStr.isEmpty())
+    laidOutLength = emptyStr.size();
+    emptyFModel->setChatModel(emptyModel);
+    showAnswerRow();
+}
+
+void QVTranslatorViewController::showAnswerRow()
+{
+    const qsizetype shown = emptyFModel->text().size();
+    if (shown > 0)
         removeLoadingRow();
     chatTabV->reloadData();
     scrollToEnd(true);
-    if (!measured)
-        return;
-    const auto arrivals = std::exchange(pendingPieces, {});
+    const auto end = std::find_if(pendingPieces.begin(), pendingPieces.end(),
+                                  [shown](const PendingPiece& piece) { return piece.end > shown; });
     if (pieceShownProbe)
-        for (const auto& arrived : arrivals)
-            pieceShownProbe(arrived);
+        for (auto piece = pendingPieces.begin(); piece != end; ++piece)
+            pieceShownProbe(piece->arrived);
+    pendingPieces.erase(pendingPieces.begin(), end);
 }
 
 void QVTranslatorViewController::breakAnswerAhead()
@@ -750,14 +760,23 @@ void QVTranslatorViewController::breakAnswerAhead()
     if (std::exchange(breakingAhead, true))
         return;
     QPointer<QVTranslatorViewController> weak(this);
-    kit::Dispatch::globalAsync([weak, turn = answerTurn, text = emptyStr] {
+    kit::Dispatch::globalAsync([weak, frame = emptyFModel, record = emptyModel, text = emptyStr] {
         QVBubbleFrameModel::breakAhead(text);
-        kit::Dispatch::mainAsync([weak, turn, length = text.size()] {
+        kit::Dispatch::mainAsync([weak, frame, record, text] {
             if (!weak)
                 return;
             weak->breakingAhead = false;
-            if (turn == weak->answerTurn)
-                weak->laidOutLength = std::max(weak->laidOutLength, length);
+            // Its row shows the text that has its lines now, unless it shows more already or its
+            // answer ended otherwise (a failure's text).
+            if (text.size() > frame->text().size() && record->content.startsWith(text)) {
+                frame->setChatModel(record, text);
+                if (frame == weak->emptyFModel) {
+                    weak->laidOutLength = std::max(weak->laidOutLength, text.size());
+                    weak->showAnswerRow();
+                } else {
+                    weak->chatTabV->reloadData();
+                }
+            }
             weak->showPendingPieces();
         });
     });

@@ -48,10 +48,11 @@ public:
     // The stream task looks again at least this often until the stream has opened or ended.
     static constexpr double kConnectWaitSlice = 0.5;
     static constexpr int kNoPlayIndex = -888;
-    // More new answer text than this at once is broken into lines on a global queue first. Text
-    // without characters outside the basic plane (where the colour emoji are, each measured by
-    // decoding its picture the first time) breaks at well under a millisecond a few thousand
-    // characters, so a burst of streamed pieces is shown when it comes.
+    // An answer whose open paragraph and new text are longer than this is broken into lines on a
+    // global queue first, unless they hold nothing outside the basic plane (where the colour emoji
+    // are, each measured by decoding its picture every time it is laid out): such text breaks at
+    // well under a millisecond a few thousand characters, so a burst of streamed pieces, up to
+    // kMainThreadPlainGrowth of them, is shown when it comes.
     static constexpr qsizetype kMainThreadGrowth = 1024;
     static constexpr qsizetype kMainThreadPlainGrowth = 16384;
     static constexpr float kSpeechRate = 0.5f;
@@ -164,6 +165,8 @@ private:
                                 std::chrono::steady_clock::time_point arrived = std::chrono::steady_clock::now());
     // Puts every piece appended since the last time into the answer row and the table.
     void showPendingPieces();
+    // The answer's row, measured again, goes into the table; the pieces it holds now are shown.
+    void showAnswerRow();
     void breakAnswerAhead();
     void handleStreamClosed(quint64 turn);
     void handleStreamError(quint64 turn);
@@ -191,9 +194,13 @@ private:
     // Numbers the answers: pieces, failures and closes of an older one do nothing.
     quint64 answerTurn = 0;
     bool answering = false;
-    // Pieces appended to emptyStr but not yet in the table, by the time each reached the client;
-    // one main-queue step shows all of them.
-    std::vector<std::chrono::steady_clock::time_point> pendingPieces;
+    // Pieces appended to emptyStr but not yet in the table, by the time each reached the client
+    // and where it ends; one main-queue step shows all of them.
+    struct PendingPiece {
+        std::chrono::steady_clock::time_point arrived;
+        qsizetype end = 0;
+    };
+    std::vector<PendingPiece> pendingPieces;
     bool showPiecesQueued = false;
     // How much of emptyStr the main thread has the lines of (shown, or broken ahead on a worker).
     qsizetype laidOutLength = 0;

@@ -184,7 +184,7 @@ private slots:
         server.setReply(kStreamPath, events({tall}));
         open();
         ask(QStringLiteral("tall"));
-        QTRY_VERIFY_WITH_TIMEOUT(idle() && screen->sendFrameModels.back()->chatModel()->content.size() == tall.size(), waits::bound(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(idle() && screen->sendFrameModels.back()->text().size() == tall.size(), waits::bound(10000));
         const int row = int(screen->sendFrameModels.size()) - 1;
         kit::TableView* table = screen->chatTabV;
         QTRY_VERIFY(qobject_cast<QVTranslatorTableViewCell*>(table->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0))));

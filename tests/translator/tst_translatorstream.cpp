@@ -343,29 +343,35 @@ private slots:
 
     void longPieceIsBrokenOffTheMainThread_data()
     {
-        QTest::addColumn<QString>("piece");
-        QTest::newRow("prose") << QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6000);
-        QTest::newRow("a run without spaces") << QStringLiteral("0123456789").repeated(20000);
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("prose") << QStringList{QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(6000)};
+        QTest::newRow("a run without spaces") << QStringList{QStringLiteral("0123456789").repeated(20000)};
+        // Each short piece grows a paragraph with emoji too long to lay out again while drawing.
+        QTest::newRow("a paragraph with emoji growing")
+            << QStringList{QStringLiteral("great idea 🎉 ").repeated(120), QStringLiteral("ok 👍 "), QStringLiteral("fine"),
+                           QStringLiteral(" 🎉")};
     }
-    // A long piece is broken into lines on a worker while the window goes on answering; the
-    // main thread takes the lines and breaks none of it itself.
+    // A long text is broken into lines on a worker while the window goes on answering; the main
+    // thread takes the lines and breaks little of it itself, whether it comes at once or grows.
     void longPieceIsBrokenOffTheMainThread()
     {
-        QFETCH(QString, piece);
-        server.setReply(kStreamPath, events({piece, "[DONE]"}));
+        QFETCH(QStringList, pieces);
+        // Apart, so that each is shown before the next comes.
+        server.setReply(kStreamPath, events(pieces + QStringList{"[DONE]"}, false, 150));
         auto record = std::make_shared<QVChatModel>();
         record->type = 1;
-        record->content = piece;
+        record->content = pieces.join(QString());
         QVLanguageFrameModel expected;
         std::thread([&] { expected.setChatModel(record); }).join();
         open();
         const qint64 before = kit::Font::breakStatsOfThisThread().characters;
         ask(QStringLiteral("hello"));
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
-        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + piece}));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + record->content}));
         QTRY_COMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
+        QCOMPARE(screen->sendFrameModels.back()->text(), record->content);
         const qint64 broken = kit::Font::breakStatsOfThisThread().characters - before;
-        QVERIFY2(broken < piece.size() / 10, qPrintable(QString::number(broken)));
+        QVERIFY2(broken < record->content.size() / 10, qPrintable(QString::number(broken)));
         QTRY_COMPARE(stored(), rows());
     }
 
