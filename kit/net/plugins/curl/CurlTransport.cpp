@@ -3,6 +3,7 @@
 // again (a single-shot QTimer); no thread of its own, no polling.
 #include "ContentDecoder.h"
 
+#include "kit/core/BlockQueue.h"
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkModules.h"
 
@@ -279,6 +280,7 @@ private:
     Notices notices;
     QPointer<QTimer> idleTimer;
     QPointer<QTimer> decodeTimer;
+    std::unique_ptr<kit::BlockQueue> decodeWake; // a stage's thread asks for the next turn through it
     QPointer<QTimer> deadlineTimer;
     const Clock::time_point startedAt = Clock::now();
     Clock::time_point lastMoved = startedAt;
@@ -581,6 +583,7 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     decodeTimer = new QTimer(driver);
     decodeTimer->setSingleShot(true);
     decodeTimer->setInterval(0);
+    decodeWake = std::make_unique<kit::BlockQueue>();
     QObject::connect(decodeTimer, &QTimer::timeout, decodeTimer, [this] {
         const QPointer<Driver> current = this->driver;
         if (!current)
@@ -613,6 +616,7 @@ Transfer::~Transfer()
     *alive = false;
     // First, so that no stage's thread asks for another turn once its timer is gone.
     decoder.reset();
+    decodeWake.reset(); // with any turn still asked for
     for (QTimer* timer : {idleTimer.data(), decodeTimer.data(), deadlineTimer.data()}) {
         if (timer) {
             timer->stop();
@@ -937,8 +941,14 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
     if (self->status && !std::exchange(self->decoderChosen, true)) {
         // A stage decoding on its own thread asks for the next turn from there.
         ContentDecoder::Wake wake;
+        // Posted as a block of ours, whose hand-over the thread sanitizer is told of.
         if (QTimer* timer = self->decodeTimer)
-            wake = [timer] { QMetaObject::invokeMethod(timer, [timer] { timer->start(); }, Qt::QueuedConnection); };
+            wake = [queue = self->decodeWake.get(), timer] {
+                kit::BlockQueue::post(queue, [timer = QPointer<QTimer>(timer)] {
+                    if (timer)
+                        timer->start();
+                });
+            };
         self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
                                                    self->maxBodyBytes, &self->encodingError, std::move(wake));
         if (!self->encodingError.isEmpty()) {
