@@ -121,6 +121,15 @@ public:
         finder->setPosition(position);
         return finder->isAtBoundary();
     }
+    // Whether Qt may break between `from` and `to`, both left out.
+    [[nodiscard]] bool within(qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from + 1; i < to; ++i) {
+            if (at(i))
+                return true;
+        }
+        return false;
+    }
 
 private:
     QStringView text;
@@ -149,9 +158,9 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
     }
     if (natural == limit)
         return natural;
-    // A line that ends neither after a space nor where Qt may break was broken anywhere: no word
-    // fits it at this width or less. Qt, asked for words, would first look for the end of the
-    // word, which in a text without spaces is its end, before breaking it anywhere all the same.
+    // A line that ends neither after a space nor where Qt may break was broken anywhere, and is laid
+    // out again so: Qt, asked for words, would first look for the end of the word, which in a text
+    // without spaces is its end, before breaking it anywhere all the same.
     const qsizetype end = start + length;
     const bool last = end >= text.size();
     const QTextOption option = layout.textOption();
@@ -171,7 +180,15 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
         line.setLineWidth(double(width) / 64);
         return same = line.textLength() == length;
     };
-    qint64 fits = qint64(std::floor(limit * 64));
+    const auto leastKept = [&](qint64 fits, qint64 breaksOtherwise) {
+        while (fits - breaksOtherwise > 1) {
+            const qint64 middle = (fits + breaksOtherwise) / 2;
+            (keeps(middle) ? fits : breaksOtherwise) = middle;
+        }
+        return fits;
+    };
+    const qint64 box = qint64(std::floor(limit * 64));
+    qint64 fits = box;
     qint64 breaksOtherwise = qRound64(natural * 64);
     if (keeps(breaksOtherwise)) {
         fits = breaksOtherwise;
@@ -182,15 +199,16 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
             (keeps(guess - 1) ? fits : breaksOtherwise) = guess - 1;
         if (fits > guess)
             (keeps(guess) ? fits : breaksOtherwise) = guess;
-        while (fits - breaksOtherwise > 1) {
-            const qint64 middle = (fits + breaksOtherwise) / 2;
-            (keeps(middle) ? fits : breaksOtherwise) = middle;
-        }
-        if (!same)
-            keeps(fits); // the next line starts where this one ends
+        fits = leastKept(fits, breaksOtherwise);
     }
-    if (anywhere)
+    if (anywhere) {
         layout.setTextOption(option);
+        // Asked for words at that width, Qt may end a line that holds a place to break at it.
+        if (breaks.within(start, end) && !keeps(fits))
+            fits = leastKept(box, fits);
+    }
+    if (!same)
+        keeps(fits); // the next line starts where this one ends
     return double(fits) / 64;
 }
 

@@ -339,6 +339,11 @@ private slots:
         QTest::newRow("a ligature across the 8,192nd character in a bubble")
             << QString(8190, QLatin1Char('a')) + QStringLiteral("fi") + QString(60, QLatin1Char('a'))
             << everyCase({14}, {W::Regular}, {265});
+        // At 121.5 Qt breaks its third line inside "mgr"; narrower, it ends it at the word before.
+        QTest::newRow("a line broken inside a word, at widths where Qt ends it a word sooner")
+            << QStringLiteral("kjyvcnn xollywe\u00F8vdz\u0085\u202B \u4F08\u4FA1\u4EE7\u4E59\uFF1F \u2068\u4F21\uFF01 mgr\u2069 "
+                              "\u2067r \u2067\u202B\u05DB\u05D4\u202C\u2069\u2069 ")
+            << everyCase({18}, textoracle::weights(), widthsFrom(100, 140, 0.5));
         const QString pictographs = QStringLiteral("\U0001F642\U0001F479\u200D\U0001F5BE");
         QTest::newRow("joined pictographs, emoji and not, at 15 every quarter pixel")
             << pictographs << everyCase({15}, {W::Regular}, widthsFrom(1, 146, 0.25));
