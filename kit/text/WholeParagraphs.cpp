@@ -50,10 +50,19 @@ struct Drawn {
     qint64 clock = 0;
 };
 
-// What Qt is given for `span`: its openers and its text.
+// What Qt is given for `span`: its openers, its text and its closers, on a line of their own so
+// that they join no word of the text.
 QString laidText(const WholeParagraphs::Span& span)
 {
-    return span.openers.isEmpty() ? span.text.toString() : span.openers + span.text.toString();
+    if (span.openers.isEmpty() && span.closers.isEmpty())
+        return span.text.toString();
+    QString text = span.openers;
+    text += span.text;
+    if (!span.closers.isEmpty()) {
+        text += QChar::LineSeparator;
+        text += span.closers;
+    }
+    return text;
 }
 
 // `span` laid out in `layout` (between beginLayout and endLayout): false when Qt would not start a
@@ -79,6 +88,8 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     key += QString::number(int(span.direction));
     key += QChar(0);
     key += span.openers;
+    key += QChar(0);
+    key += span.closers;
     key += QChar(0);
     key += span.text;
     if (const auto found = drawn.layouts.find(key); found != drawn.layouts.end()) {
@@ -217,10 +228,11 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         return false;
     }
     const qsizetype before = span.openers.size() + span.context;
+    const qsizetype closers = span.openers.size() + span.text.size(); // where they start
     BreakOpportunities breaks(text);
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && line.textStart() < closers; line = layout.createLine()) {
         const double kept = keptWidth(layout, line, text, lineWidthLimit(width), breaks);
-        take(line.textStart() - before, line.textLength(), kept);
+        take(line.textStart() - before, std::min<qsizetype>(line.textLength(), closers - line.textStart()), kept);
     }
     layout.endLayout();
     return true;

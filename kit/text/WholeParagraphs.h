@@ -29,6 +29,9 @@ public:
         // Characters that open again the embeddings, overrides and isolates open before the
         // context: given to Qt before it, on the context's line.
         QString openers;
+        // Characters that close again the isolates opened in the window and closed past its end,
+        // with what follows them: given to Qt after it, on its last line, which is never kept.
+        QString closers;
     };
     // The lines of `span` after its context at `width`: start (after the context), length and
     // width as Font measures it (the least width at which Qt lays the line out the same). False,
