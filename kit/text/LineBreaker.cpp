@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -235,20 +236,26 @@ public:
         return false;
     }
 
-    // Characters that close again, after a window that ends here, the isolates opened from `from`
-    // on that the paragraph closes later, each followed by what decides the direction after it.
-    [[nodiscard]] QString closers(qsizetype from, const Closes& closed) const
+    // What decides the direction after here at the level open here, when it lies within `reach`
+    // characters; then the isolates opened from `from` on that the paragraph closes later, closed
+    // again, each followed by what decides the direction after it.
+    [[nodiscard]] QString closers(qsizetype reach, qsizetype from, const std::function<const Closes&()>& closed) const
     {
-        QString found;
+        Closes next;
+        OpenFormatting ahead = *this;
+        ahead.closes = &next;
+        ahead.pending.assign(stack.size() + 1, {});
+        ahead.pending[stack.size()].push_back(-1);
+        ahead.readTo(std::min(paragraph.size(), at + reach));
+        QString found = ahead.standIn(next.value(-1));
+        if (!opensIsolatesFrom(from))
+            return found;
         for (auto opened = stack.rbegin(); opened != stack.rend() && opened->at >= from; ++opened) {
-            const auto close = closed.constFind(opened->at);
-            if (!isIsolate(opened->opener) || close == closed.constEnd())
+            const auto close = closed().constFind(opened->at);
+            if (!isIsolate(opened->opener) || close == closed().constEnd())
                 continue;
             found += QChar(kPopIsolate);
-            if (close->mark != 0)
-                found += QChar(close->mark);
-            else if (close->after >= 0)
-                found += characterAt(close->after);
+            found += standIn(*close);
         }
         return found;
     }
@@ -285,6 +292,11 @@ private:
     {
         const bool pair = i + 1 < paragraph.size() && paragraph.at(i).isHighSurrogate() && paragraph.at(i + 1).isLowSurrogate();
         return paragraph.mid(i, pair ? 2 : 1);
+    }
+
+    [[nodiscard]] QString standIn(const Close& close) const
+    {
+        return close.mark != 0 ? QString(QChar(close.mark)) : close.after >= 0 ? characterAt(close.after).toString() : QString();
     }
 
     [[nodiscard]] QString standIn(const Run& run) const
@@ -591,8 +603,7 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
             if (!last) {
                 OpenFormatting atEnd = formatting;
                 atEnd.readTo(end);
-                if (atEnd.opensIsolatesFrom(from - context))
-                    closers = atEnd.closers(from - context, closed());
+                closers = atEnd.closers(kWindowContext, from - context, closed);
             }
             const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context,
                                              entry.direction, openers, closers};

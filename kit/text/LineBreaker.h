@@ -30,7 +30,7 @@ public:
         // A line of a huge paragraph is Qt's line of a window of it (WholeParagraphs):
         // `paragraph` to `paragraphEnd` is the window, given to Qt after `context` characters
         // before it (and the explicit formatting still open there, BrokenText::openers; and after
-        // it what closes later, BrokenText::closers), in the paragraph's `direction`.
+        // it what decides directions past it, BrokenText::closers), in the paragraph's `direction`.
         qsizetype context = 0;
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     };
@@ -86,8 +86,8 @@ public:
         // By where a window starts: the embeddings, overrides and isolates open before its context,
         // as characters that open them again (none when nothing is open).
         QHash<qsizetype, QString> openers;
-        // By where a window starts: the isolates opened in it and closed past its end, as characters
-        // that close them again after it (none when there are none).
+        // By where a window starts: what decides the direction after it, and the isolates opened in
+        // it and closed past its end, as characters that close them again (WholeParagraphs::Span).
         QHash<qsizetype, QString> closers;
     };
 

@@ -18,7 +18,8 @@ namespace kit {
 // layout of a paragraph costs its length squared where it has no break opportunity for long (a
 // megabyte of Arabic without spaces takes minutes), and a paragraph is drawn on the thread that
 // paints. A window is laid out after the characters before it (`context`, a line of their own), led
-// by the explicit formatting open before those, in the paragraph's direction.
+// by the explicit formatting open before those and followed by what decides directions past it, in
+// the paragraph's direction.
 class WholeParagraphs final {
 public:
     // What Qt is given: a paragraph (without its separator), or a window of a huge one.
@@ -29,8 +30,8 @@ public:
         // Characters that open again the embeddings, overrides and isolates open before the
         // context: given to Qt before it, on the context's line.
         QString openers;
-        // Characters that close again the isolates opened in the window and closed past its end,
-        // with what follows them: given to Qt after it, on its last line, which is never kept.
+        // What decides the direction after the window, and characters that close again the isolates
+        // opened in it and closed past its end: given to Qt after it, on a line of their own.
         QString closers;
     };
     // The lines of `span` after its context at `width`: start (after the context), length and
