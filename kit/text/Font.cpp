@@ -236,7 +236,8 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const WholeParagraphs::Span span{
             QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),
             line.context, line.direction,
-            line.direction == Qt::LayoutDirectionAuto ? QString() : laid.broken->openers.value(line.paragraph)};
+            line.direction == Qt::LayoutDirectionAuto ? QString() : laid.broken->openers.value(line.paragraph),
+            line.direction == Qt::LayoutDirectionAuto ? QString() : laid.broken->closers.value(line.paragraph)};
         WholeParagraphs::drawLine(painter, font, key, span, int(i - firstOfParagraph), area.width, alignment, origin);
     }
     painter.restore();

@@ -29,8 +29,8 @@ public:
         qsizetype paragraphEnd = 0; // where its paragraph's separator is, or the text's end
         // A line of a huge paragraph is Qt's line of a window of it (WholeParagraphs):
         // `paragraph` to `paragraphEnd` is the window, given to Qt after `context` characters
-        // before it (and the explicit formatting still open there, BrokenText::openers), in the
-        // paragraph's `direction`.
+        // before it (and the explicit formatting still open there, BrokenText::openers; and after
+        // it what decides directions past it, BrokenText::closers), in the paragraph's `direction`.
         qsizetype context = 0;
         Qt::LayoutDirection direction = Qt::LayoutDirectionAuto;
     };
@@ -86,6 +86,9 @@ public:
         // By where a window starts: the embeddings, overrides and isolates open before its context,
         // as characters that open them again (none when nothing is open).
         QHash<qsizetype, QString> openers;
+        // By where a window starts: what decides the direction after it, and the isolates opened in
+        // it and closed past its end, as characters that close them again (WholeParagraphs::Span).
+        QHash<qsizetype, QString> closers;
         // Qt's layout of the last paragraph begun, with its glyphs, when it was laid out whole: a
         // paragraph that grows while it streams is drawn without being laid out again (with emoji,
         // that costs tens of milliseconds), by the thread that holds this text, never by two at once.

@@ -50,10 +50,19 @@ struct Drawn {
     qint64 clock = 0;
 };
 
-// What Qt is given for `span`: its openers and its text.
+// What Qt is given for `span`: its openers, its text and its closers, on a line of their own so
+// that they join no word of the text.
 QString laidText(const WholeParagraphs::Span& span)
 {
-    return span.openers.isEmpty() ? span.text.toString() : span.openers + span.text.toString();
+    if (span.openers.isEmpty() && span.closers.isEmpty())
+        return span.text.toString();
+    QString text = span.openers;
+    text += span.text;
+    if (!span.closers.isEmpty()) {
+        text += QChar::LineSeparator;
+        text += span.closers;
+    }
+    return text;
 }
 
 // `span` laid out in `layout` (between beginLayout and endLayout): false when Qt would not start a
@@ -79,6 +88,8 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
     key += QString::number(int(span.direction));
     key += QChar(0);
     key += span.openers;
+    key += QChar(0);
+    key += span.closers;
     key += QChar(0);
     key += span.text;
     if (const auto found = drawn.layouts.find(key); found != drawn.layouts.end()) {
@@ -232,7 +243,7 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
     // A layout kept keeps its glyphs too: drawing its lines then shapes nothing again (Qt measures
     // a colour emoji by decoding its picture each time it shapes it).
-    const bool keeping = kept && span.openers.isEmpty() && span.context == 0;
+    const bool keeping = kept && span.openers.isEmpty() && span.context == 0 && span.closers.isEmpty();
     layout.setCacheEnabled(keeping);
     layout.beginLayout();
     if (!startAfterContext(layout, span)) {
@@ -240,10 +251,11 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
         return false;
     }
     const qsizetype before = span.openers.size() + span.context;
+    const qsizetype closers = span.openers.size() + span.text.size(); // where they start
     BreakOpportunities breaks(text);
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && line.textStart() < closers; line = layout.createLine()) {
         const double measured = measuredWidth(layout, line, text, lineWidthLimit(width), breaks);
-        take(line.textStart() - before, line.textLength(), measured);
+        take(line.textStart() - before, std::min<qsizetype>(line.textLength(), closers - line.textStart()), measured);
     }
     layout.endLayout();
     if (keeping)

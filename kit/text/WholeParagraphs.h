@@ -20,7 +20,8 @@ namespace kit {
 // layout of a paragraph costs its length squared where it has no break opportunity for long (a
 // megabyte of Arabic without spaces takes minutes), and a paragraph is drawn on the thread that
 // paints. A window is laid out after the characters before it (`context`, a line of their own), led
-// by the explicit formatting open before those, in the paragraph's direction.
+// by the explicit formatting open before those and followed by what decides directions past it, in
+// the paragraph's direction.
 class WholeParagraphs final {
 public:
     // What Qt is given: a paragraph (without its separator), or a window of a huge one.
@@ -31,6 +32,9 @@ public:
         // Characters that open again the embeddings, overrides and isolates open before the
         // context: given to Qt before it, on the context's line.
         QString openers;
+        // What decides the direction after the window, and characters that close again the isolates
+        // opened in it and closed past its end: given to Qt after it, on a line of their own.
+        QString closers;
     };
     // The lines of `span` after its context at `width`: start (after the context), length and
     // width as Font measures it (the least width at which Qt lays the line out the same). False,

@@ -359,6 +359,12 @@ private slots:
         QTest::newRow("an isolate open across a huge paragraph")
             << QString(overridden).replace(QChar(0x202E), QChar(0x2067)).replace(QChar(0x202C), QChar(0x2069))
             << everyCase({16}, {W::Bold}, {200});
+        // The inner isolate opens in one window and closes in another: its direction comes from both sides.
+        const QString unit = QStringLiteral("abc \u05D0\u05D1\u05D2 def 12, ");
+        QTest::newRow("an isolate opened and closed in different windows of a huge paragraph")
+            << QStringLiteral("ab \u2067") + unit.repeated(700) + QStringLiteral("ghi 12\u2066") + unit.repeated(400)
+                   + QStringLiteral("\u2069 cd")
+            << everyCase({16}, {W::Medium}, {265, 121.5});
     }
     void reportedTextsAsQtLaysThemOut()
     {
