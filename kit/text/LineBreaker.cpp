@@ -163,6 +163,14 @@ qsizetype windowEnd(QStringView paragraph, qsizetype from, qsizetype end)
     while (start - 2 >= from && regionalIndicatorAt(start - 2))
         start -= 2;
     const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
+    // Qt measures the ink of a line's last glyph by a glyph of the run after it: a window ending
+    // where Qt may break holds whole the word after its last kept line.
+    QTextBoundaryFinder words(QTextBoundaryFinder::Line, paragraph.data() + start, stop - start);
+    words.setPosition(end - start);
+    if (words.isAtBoundary())
+        return end;
+    if (const qsizetype before = words.toPreviousBoundary(); before > 0 && start + before > from)
+        return start + before;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
     graphemes.setPosition(end - start);
     if (graphemes.isAtBoundary())
