@@ -87,14 +87,14 @@ thread_local Font::BreakStats breakStats;
 
 // A huge paragraph is given to Qt a window at a time. Qt's breaker, looking for the end of a word,
 // reads on to the end of what it was given, line after line: on a whole text without spaces that
-// is quadratic. A window holds a few lines; its last line, which may end only because the window
-// does, is broken again at the start of the next window, so the breaks are those of the whole
-// paragraph.
+// is quadratic. A window holds a few lines; its lines near its end (keepLines) are broken again at
+// the start of the next window, so the breaks are those of the whole paragraph.
 constexpr int kWindowLines = 4;
 constexpr double kNarrowestGlyph = 0.25; // of the size: "i", "l", a thin space
 constexpr qsizetype kShortestWindow = 128;
 constexpr qsizetype kLongestFirstWindow = 4096; // a window with a single line in it is doubled
 constexpr qsizetype kWindowContext = 32;
+constexpr qsizetype kWindowMargin = 16;
 
 qsizetype firstWindowLength(double width, double size)
 {
@@ -163,14 +163,6 @@ qsizetype windowEnd(QStringView paragraph, qsizetype from, qsizetype end)
     while (start - 2 >= from && regionalIndicatorAt(start - 2))
         start -= 2;
     const qsizetype stop = std::min(paragraph.size(), end + kLookAhead);
-    // Qt measures the ink of a line's last glyph by a glyph of the run after it: a window ending
-    // where Qt may break holds whole the word after its last kept line.
-    QTextBoundaryFinder words(QTextBoundaryFinder::Line, paragraph.data() + start, stop - start);
-    words.setPosition(end - start);
-    if (words.isAtBoundary())
-        return end;
-    if (const qsizetype before = words.toPreviousBoundary(); before > 0 && start + before > from)
-        return start + before;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, paragraph.data() + start, stop - start);
     graphemes.setPosition(end - start);
     if (graphemes.isAtBoundary())
@@ -538,15 +530,14 @@ bool LineBreaker::firstLineOf(QTextLayout& layout, qsizetype length)
 namespace {
 
 // Keeps the lines `found` of a window of the paragraph being broken (`last`: the one that ends
-// it); false when none is kept. A window's last line may end only because the window does, and
-// the glyph the line before it would take is measured without the one after it (kerning): the line
-// before a last line of less than three characters is broken again too.
+// it); false when none is kept. A window's last line may end only because the window does, and Qt
+// measures a line by what follows it too (kerning, the ink of its last glyph): the lines that end
+// within kWindowMargin characters of the window's end are broken again in the next window.
 bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
 {
     if (!last && !found.empty()) {
-        const qsizetype lastLength = found.back().length;
         found.pop_back();
-        if (lastLength < 3 && !found.empty())
+        while (!found.empty() && found.back().start + found.back().length > found.back().paragraphEnd - kWindowMargin)
             found.pop_back();
     }
     if (found.empty())

@@ -197,6 +197,21 @@ QString grownDifferences(const QString& text, const Case& c, std::uint32_t seed)
     return differing.isEmpty() ? QString() : QStringLiteral("grown in pieces: ") + differing;
 }
 
+// The cases generated text `seed` is compared in: a huge paragraph costs a second or so a case, so
+// a third of them, taking turns.
+QList<Case> comparedCases(std::uint32_t seed, const QString& text)
+{
+    const QList<Case> cases = casesOf(seed);
+    if (text.size() <= kHugeParagraph)
+        return cases;
+    QList<Case> some;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        if (i % 3 == seed % 3)
+            some.append(cases.at(i));
+    }
+    return some;
+}
+
 // What differs from Qt for `text` in each case of `cases`, one line each; empty when nothing does.
 QStringList differencesIn(const QString& text, const QList<Case>& cases, const QString& name)
 {
@@ -285,12 +300,7 @@ private slots:
             if (seconds > 0 && clock.elapsed() > seconds * 1000)
                 break;
             const QString text = textoracle::generated(seed);
-            const QList<Case> cases = casesOf(seed);
-            for (qsizetype i = 0; i < cases.size(); ++i) {
-                // A huge paragraph costs a second or so a case: a third of them, taking turns.
-                if (text.size() > kHugeParagraph && i % 3 != seed % 3)
-                    continue;
-                const Case& c = cases.at(i);
+            for (const Case& c : comparedCases(seed, text)) {
                 ++compared;
                 const QString differing = differences(text, c);
                 if (!differing.isEmpty())
@@ -299,7 +309,7 @@ private slots:
             // Every other text grown in pieces too, in one of its cases' faces.
             if (seed % 2 == 0) {
                 ++compared;
-                const Case c = grownCase(cases.at(qsizetype(seed / 2 % kUnlimitedCases)));
+                const Case c = grownCase(casesOf(seed).at(qsizetype(seed / 2 % kUnlimitedCases)));
                 const QString differing = grownDifferences(text, c, seed);
                 if (!differing.isEmpty())
                     failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
@@ -314,6 +324,22 @@ private slots:
         }
         QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 differ from Qt:\n").arg(failures.size()).arg(compared)
                                                  + failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
+    }
+
+    // Generated texts once laid out otherwise than Qt does, in the cases they are compared in.
+    void foundGeneratedTextsAsQtLaysThemOut_data()
+    {
+        QTest::addColumn<uint>("seed");
+        QTest::newRow("lines near the end of a huge paragraph's first window, overridden") << 8776u;
+        QTest::newRow("lines near the end of a window, overridden right to left") << 6722u;
+        QTest::newRow("lines near the end of a window, embedded right to left") << 9620u;
+    }
+    void foundGeneratedTextsAsQtLaysThemOut()
+    {
+        QFETCH(uint, seed);
+        const QString text = textoracle::generated(seed);
+        const QStringList failures = differencesIn(text, comparedCases(seed, text), QString());
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
 
     // Texts found laid out, measured or drawn otherwise than Qt does, each in every case given.
