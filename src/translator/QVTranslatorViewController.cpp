@@ -766,16 +766,17 @@ void QVTranslatorViewController::breakAnswerAhead()
             if (!weak)
                 return;
             weak->breakingAhead = false;
-            // Its row shows the text that has its lines now, unless it shows more already or its
-            // answer ended otherwise (a failure's text).
+            const bool current = frame == weak->emptyFModel;
+            if (current)
+                weak->laidOutLength = std::max(weak->laidOutLength, text.size());
+            // Its row shows the text that has its lines now, unless it shows more already (a stop
+            // measured it all) or its answer ended otherwise (a failure's text).
             if (text.size() > frame->text().size() && record->content.startsWith(text)) {
                 frame->setChatModel(record, text);
-                if (frame == weak->emptyFModel) {
-                    weak->laidOutLength = std::max(weak->laidOutLength, text.size());
+                if (current)
                     weak->showAnswerRow();
-                } else {
+                else
                     weak->chatTabV->reloadData();
-                }
             }
             weak->showPendingPieces();
         });
@@ -813,11 +814,13 @@ void QVTranslatorViewController::handleStreamFailure(quint64 turn)
     endStream();
 }
 
-void QVTranslatorViewController::removeLoadingRow()
+bool QVTranslatorViewController::removeLoadingRow()
 {
     const std::size_t count = sendFrameModels.size();
-    if (count >= 2 && sendFrameModels[count - 2]->chatModel()->type == 2)
-        sendFrameModels.erase(sendFrameModels.end() - 2);
+    if (count < 2 || sendFrameModels[count - 2]->chatModel()->type != 2)
+        return false;
+    sendFrameModels.erase(sendFrameModels.end() - 2);
+    return true;
 }
 
 void QVTranslatorViewController::showTranslationFailure()
@@ -834,6 +837,9 @@ void QVTranslatorViewController::showTranslationFailure()
 void QVTranslatorViewController::finishTranslation()
 {
     answering = false;
+    // An answer that ends while a worker breaks its text keeps no waiting row.
+    if (!emptyStr.isEmpty() && removeLoadingRow())
+        chatTabV->reloadData();
     kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
     QPointer<QVTranslatorViewController> weak(this);
     kit::Dispatch::mainAsync([weak] {
@@ -852,6 +858,8 @@ void QVTranslatorViewController::restoreInputControls()
 void QVTranslatorViewController::stopTranslation()
 {
     showPendingPieces();
+    if (!emptyStr.isEmpty())
+        removeLoadingRow();
     answering = false;
     endStream();
     markLastRowStopped();

@@ -171,7 +171,7 @@ private:
     void handleStreamClosed(quint64 turn);
     void handleStreamError(quint64 turn);
     void handleStreamFailure(quint64 turn);
-    void removeLoadingRow();
+    bool removeLoadingRow(); // whether there was one
     void showTranslationFailure();
     void finishTranslation();
     // Ends the answer under way where it stands: what came stays, marked as stopped.

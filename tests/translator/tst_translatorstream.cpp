@@ -209,6 +209,26 @@ private slots:
         QTRY_COMPARE(stored(), rows());
     }
 
+    // A stop while a long paragraph with emoji is broken on a worker keeps all of it, stopped and
+    // stored; once the worker is done, every piece has been shown and none waits.
+    void stopWhileALongParagraphIsBroken()
+    {
+        const QString piece = QStringLiteral("great idea \U0001F389 ").repeated(1100);
+        server.setReply(kStreamPath, events({piece}, true));
+        int shown = 0;
+        QVTranslatorViewController::pieceShownProbe = [&shown](auto) { ++shown; };
+        open();
+        ask(QStringLiteral("hello"));
+        QTRY_COMPARE(screen->emptyStr, piece);
+        touch::tap(screen->stopButton, QPoint(66, 21));
+        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a!:" + piece}));
+        QCOMPARE(screen->sendFrameModels.back()->text(), piece);
+        QTRY_VERIFY(idle());
+        QTRY_COMPARE(shown, 1);
+        QTRY_COMPARE(stored(), rows());
+        QVTranslatorViewController::pieceShownProbe = nullptr;
+    }
+
     // Clearing while an answer streams (the clear button refuses touches then, but the clear
     // itself must hold) ends it: later events change nothing and the controls are free.
     void lateEventsAfterClear()
