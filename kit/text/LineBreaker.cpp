@@ -531,12 +531,15 @@ namespace {
 
 // Keeps the lines `found` of a window of the paragraph being broken (`last`: the one that ends
 // it); false when none is kept. A window's last line may end only because the window does, and Qt
-// measures a line by what follows it too (kerning, the ink of its last glyph): the lines that end
-// within kWindowMargin characters of the window's end are broken again in the next window.
+// measures a line by what follows it too (kerning, the ink of its last glyph): the line before it,
+// and any that ends within kWindowMargin characters of the window's end, are broken again in the
+// next window.
 bool keepLines(BrokenText& entry, std::vector<LaidLine>& found, bool last)
 {
     if (!last && !found.empty()) {
         found.pop_back();
+        if (!found.empty())
+            found.pop_back();
         while (!found.empty() && found.back().start + found.back().length > found.back().paragraphEnd - kWindowMargin)
             found.pop_back();
     }

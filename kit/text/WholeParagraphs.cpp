@@ -169,14 +169,16 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
     }
     if (natural == limit)
         return natural;
-    // A line that ends neither after a space nor where Qt may break was broken anywhere, and is laid
-    // out again so: Qt, asked for words, would first look for the end of the word, which in a text
-    // without spaces is its end, before breaking it anywhere all the same.
+    // A line with no place to break in it or at its end, nor a space ending it, was broken anywhere,
+    // and is laid out again so: Qt, asked for words, would first look for the end of the word, which
+    // in a text without spaces is its end, before breaking it anywhere all the same. (A line that
+    // holds a place to break may end a word sooner when narrower: it is laid out as it was.)
     const qsizetype end = start + length;
     const bool last = end >= text.size();
     const QTextOption option = layout.textOption();
     const bool anywhere = !last && option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
-                          && !(length > 0 && text.at(end - 1).isSpace()) && !breaks.at(end);
+                          && !(length > 0 && text.at(end - 1).isSpace()) && !breaks.at(end)
+                          && !breaks.within(start, end);
     if (anywhere) {
         QTextOption broken = option;
         broken.setWrapMode(QTextOption::WrapAnywhere);
@@ -191,15 +193,7 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
         line.setLineWidth(double(width) / 64);
         return same = line.textLength() == length;
     };
-    const auto leastKept = [&](qint64 fits, qint64 breaksOtherwise) {
-        while (fits - breaksOtherwise > 1) {
-            const qint64 middle = (fits + breaksOtherwise) / 2;
-            (keeps(middle) ? fits : breaksOtherwise) = middle;
-        }
-        return fits;
-    };
-    const qint64 box = qint64(std::floor(limit * 64));
-    qint64 fits = box;
+    qint64 fits = qint64(std::floor(limit * 64));
     qint64 breaksOtherwise = qRound64(natural * 64);
     if (keeps(breaksOtherwise)) {
         fits = breaksOtherwise;
@@ -210,16 +204,15 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
             (keeps(guess - 1) ? fits : breaksOtherwise) = guess - 1;
         if (fits > guess)
             (keeps(guess) ? fits : breaksOtherwise) = guess;
-        fits = leastKept(fits, breaksOtherwise);
-    }
-    if (anywhere) {
-        layout.setTextOption(option);
-        // Asked for words at that width, Qt may end a line that holds a place to break at it.
-        if (breaks.within(start, end) && !keeps(fits))
-            fits = leastKept(box, fits);
+        while (fits - breaksOtherwise > 1) {
+            const qint64 middle = (fits + breaksOtherwise) / 2;
+            (keeps(middle) ? fits : breaksOtherwise) = middle;
+        }
     }
     if (!same)
         keeps(fits); // the next line starts where this one ends
+    if (anywhere)
+        layout.setTextOption(option);
     return double(fits) / 64;
 }
 

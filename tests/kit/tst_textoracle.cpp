@@ -333,6 +333,9 @@ private slots:
         QTest::newRow("lines near the end of a huge paragraph's first window, overridden") << 8776u;
         QTest::newRow("lines near the end of a window, overridden right to left") << 6722u;
         QTest::newRow("lines near the end of a window, embedded right to left") << 9620u;
+        QTest::newRow("the line before a window's last, overridden, in a bubble") << 32709u;
+        // Qt breaks where the boundary finder sees no place to break: not broken anywhere.
+        QTest::newRow("a line ending where only Qt may break, beside scripts without a face") << 32831u;
     }
     void foundGeneratedTextsAsQtLaysThemOut()
     {
