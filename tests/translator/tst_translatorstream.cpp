@@ -388,8 +388,9 @@ private slots:
         ask(QStringLiteral("hello"));
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + record->content}));
-        QTRY_COMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
-        QCOMPARE(screen->sendFrameModels.back()->text(), record->content);
+        // The row shows all of it once the worker's lines have come.
+        QTRY_COMPARE(screen->sendFrameModels.back()->text(), record->content);
+        QCOMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
         const qint64 broken = kit::Font::breakStatsOfThisThread().characters - before;
         QVERIFY2(broken < record->content.size() / 10, qPrintable(QString::number(broken)));
         QTRY_COMPARE(stored(), rows());
