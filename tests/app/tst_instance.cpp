@@ -254,12 +254,12 @@ private slots:
         const auto later = start(root, arguments);
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
-        QCOMPARE(launchCount(used), QStringLiteral("1"));
+        QTRY_COMPARE(launchCount(used), QStringLiteral("1"));
         if (sameRoot) {
             QTRY_COMPARE(first.count(kForwarded), 1);
             QVERIFY(!QFile::exists(root + QStringLiteral("/shot.png")));
         } else {
-            QCOMPARE(launchCount(other), QStringLiteral("1"));
+            QTRY_COMPARE(launchCount(other), QStringLiteral("1"));
             QCOMPARE(QFile::exists(root + QStringLiteral("/shot.png")), arguments.size() == 2);
             QCOMPARE(first.count(kForwarded), 0);
         }
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
         QTRY_COMPARE(next.count(kForwarded), 1);
-        QCOMPARE(launchCount(root.path()), QStringLiteral("2"));
+        QTRY_COMPARE(launchCount(root.path()), QStringLiteral("2"));
     }
 
     // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
