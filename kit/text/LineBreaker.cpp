@@ -226,16 +226,6 @@ public:
         return found;
     }
 
-    // Whether an isolate opened from `from` on is open here.
-    [[nodiscard]] bool opensIsolatesFrom(qsizetype from) const
-    {
-        for (auto opened = stack.rbegin(); opened != stack.rend() && opened->at >= from; ++opened) {
-            if (isIsolate(opened->opener))
-                return true;
-        }
-        return false;
-    }
-
     // What decides the direction after here at the level open here, when it lies within `reach`
     // characters; then the isolates opened from `from` on that the paragraph closes later, closed
     // again, each followed by what decides the direction after it.
@@ -248,11 +238,11 @@ public:
         ahead.pending[stack.size()].push_back(-1);
         ahead.readTo(std::min(paragraph.size(), at + reach));
         QString found = ahead.standIn(next.value(-1));
-        if (!opensIsolatesFrom(from))
-            return found;
         for (auto opened = stack.rbegin(); opened != stack.rend() && opened->at >= from; ++opened) {
-            const auto close = closed().constFind(opened->at);
-            if (!isIsolate(opened->opener) || close == closed().constEnd())
+            if (!isIsolate(opened->opener))
+                continue;
+            const auto close = closed().constFind(opened->at); // read once, when an isolate asks
+            if (close == closed().constEnd())
                 continue;
             found += QChar(kPopIsolate);
             found += standIn(*close);

@@ -125,18 +125,14 @@ public:
         : text(text)
     {
     }
-    [[nodiscard]] bool at(qsizetype position)
+    // Whether Qt may break after `from`, up to `to` included.
+    [[nodiscard]] bool within(qsizetype from, qsizetype to)
     {
         if (!finder)
             finder.emplace(QTextBoundaryFinder::Line, text.data(), text.size());
-        finder->setPosition(position);
-        return finder->isAtBoundary();
-    }
-    // Whether Qt may break between `from` and `to`, both left out.
-    [[nodiscard]] bool within(qsizetype from, qsizetype to)
-    {
-        for (qsizetype i = from + 1; i < to; ++i) {
-            if (at(i))
+        for (qsizetype i = to; i > from; --i) {
+            finder->setPosition(i);
+            if (finder->isAtBoundary())
                 return true;
         }
         return false;
@@ -177,8 +173,7 @@ double measuredWidth(QTextLayout& layout, QTextLine& line, QStringView text, dou
     const bool last = end >= text.size();
     const QTextOption option = layout.textOption();
     const bool anywhere = !last && option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere
-                          && !(length > 0 && text.at(end - 1).isSpace()) && !breaks.at(end)
-                          && !breaks.within(start, end);
+                          && !(length > 0 && text.at(end - 1).isSpace()) && !breaks.within(start, end);
     if (anywhere) {
         QTextOption broken = option;
         broken.setWrapMode(QTextOption::WrapAnywhere);
