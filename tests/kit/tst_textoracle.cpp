@@ -108,16 +108,22 @@ QString picturesDiffer(const Font& font, const QString& text, const Case& c, con
     const QSize canvas(int(std::min(c.width, 400.0)) + 20, int(double(std::min(shown - first, kLinesPictured)) * h) + 8);
     const Rect area{7.3, 4.6 - double(first) * h, c.width, Font::kUnlimited};
     const QString s = textoracle::normalised(text);
-    QList<bool> pictorial;
+    QList<textoracle::Compared> compared;
     for (qsizetype i = 0; i < shown; ++i) {
+        const Line& line = expected.at(i);
         const bool cutLine = i + 1 == shown && shown < expected.size();
-        pictorial.append(textoracle::holdsPictograph(
-            QStringView(s).mid(expected.at(i).start, cutLine ? -1 : expected.at(i).length)));
+        const qsizetype paragraph = line.start > 0 ? s.lastIndexOf(QChar::LineSeparator, line.start - 1) + 1 : 0;
+        if (!cutLine && textoracle::tabPlacedByChance(QStringView(s).mid(paragraph), line.start - paragraph, line.length))
+            compared.append(textoracle::Compared::NotAtAll);
+        else if (textoracle::holdsPictograph(QStringView(s).mid(line.start, cutLine ? -1 : line.length)))
+            compared.append(textoracle::Compared::Pictorial);
+        else
+            compared.append(textoracle::Compared::Exactly);
     }
     const QImage drawn = layerDrawn(font, text, area, c, canvas);
     const QImage qt = textoracle::qtDrawn(textoracle::qtFont(c.size, c.weight), c.size, text, area, c.alignment,
                                           c.maxLines, Qt::black, canvas);
-    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, pictorial);
+    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, compared);
     if (!differing.isEmpty() && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
         const QString name = QStringLiteral("oracle-%1-%2-%3-%4").arg(qHash(text)).arg(c.size).arg(int(c.weight)).arg(c.width);
         const QDir folder(qEnvironmentVariable("TALQO_SNAPSHOTS"));

@@ -574,8 +574,16 @@ bool holdsPictograph(QStringView text)
     return false;
 }
 
+bool tabPlacedByChance(QStringView paragraph, qsizetype start, qsizetype length)
+{
+    if (!paragraph.mid(start, length).contains(QLatin1Char('\t')))
+        return false;
+    const QStringView before = paragraph.left(start);
+    return std::any_of(before.begin(), before.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
 QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height,
-                          const QList<bool>& pictorial)
+                          const QList<Compared>& lines)
 {
     if (drawn.size() != expected.size())
         return QStringLiteral("a picture of another size");
@@ -594,9 +602,11 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
     // Each row belongs to the line it lies in; ink above the first line or below the last (a mark
     // stacked high, a descender) to that line, and none where there are no lines.
     QList<int> owner(drawn.height(), -1);
-    for (int y = 0; y < drawn.height() && !pictorial.isEmpty(); ++y)
-        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(pictorial.size() - 1)));
-    for (qsizetype i = -1; i < pictorial.size(); ++i) {
+    for (int y = 0; y < drawn.height() && !lines.isEmpty(); ++y)
+        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(lines.size() - 1)));
+    for (qsizetype i = -1; i < lines.size(); ++i) {
+        if (i >= 0 && lines.at(i) == Compared::NotAtAll)
+            continue;
         QList<int> rows;
         for (int y = 0; y < drawn.height(); ++y)
             if (owner[y] == i && std::memcmp(drawn.constScanLine(y), expected.constScanLine(y), size_t(w) * 4) != 0)
@@ -633,7 +643,7 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
                 most = std::max(most, d);
                 differing += d > 0 ? 1 : 0;
             }
-        if (bestShift != 0 || !pictorial.at(i) || most > kPictureTolerance)
+        if (bestShift != 0 || lines.at(i) != Compared::Pictorial || most > kPictureTolerance)
             return QStringLiteral("line %1 drawn otherwise: %2 pixels differ, by up to %3 of 255").arg(i).arg(differing).arg(most);
     }
     return {};

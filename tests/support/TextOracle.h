@@ -70,12 +70,26 @@ struct Breaks {
 // picture of its own rather than through Qt.
 [[nodiscard]] bool holdsPictograph(QStringView text);
 
+// Whether Qt's own drawing of the line at `start` + `length` in `paragraph` depends on more than
+// the text: a tab's place is found from the glyphs before it on the line, which Qt counts as
+// characters from the start of the run it shaped. Where that run holds characters outside the
+// basic plane before the line starts (each pair one glyph), it reads past the run into whatever it
+// shaped next, and two layouts of the same paragraph put the tab apart.
+[[nodiscard]] bool tabPlacedByChance(QStringView paragraph, qsizetype start, qsizetype length);
+
+// How a line's pixels are compared with Qt's.
+enum class Compared {
+    Exactly,
+    Pictorial, // holds a pictograph: its pixels may differ a little in grey
+    NotAtAll,  // drawn by Qt in more than one way (tabPlacedByChance)
+};
+
 // How two pictures of the same lines differ, line by line (line i between top + i * height and the
 // next), empty when they do not: a line must be drawn exactly as Qt draws it, but for one that
-// holds a pictograph (`pictorial`), whose pixels may differ a little in grey; and whatever it holds,
-// a line is never drawn shifted: the shift that best matches a differing line must be none.
+// holds a pictograph, whose pixels may differ a little in grey; and whatever it holds, a line is
+// never drawn shifted: the shift that best matches a differing line must be none.
 [[nodiscard]] QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height,
-                                        const QList<bool>& pictorial);
+                                        const QList<Compared>& lines);
 
 // A readable form of `text` for a failure message: code points beyond ASCII as <XXXX>.
 [[nodiscard]] QString spelled(const QString& text);
