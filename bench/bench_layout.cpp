@@ -77,14 +77,24 @@ QString textOfKind(int kind, qsizetype length = kLength)
     return unit.repeated(length / unit.size() + 1).left(length);
 }
 
-// Measures `text` as a bubble does, a new text each round: one already broken is kept and costs nothing.
+// Makes `text` one not seen before by this process (or not for hundreds of rounds): its first two
+// characters count the rounds of every run. A text already broken is kept and costs nothing, and
+// the benchmark runs each function several times over.
+void makeNew(QString& text)
+{
+    static int round = 0;
+    const int n = round++;
+    text[0] = QChar(u'A' + n % 26);
+    text[1] = QChar(u'a' + n / 26 % 26);
+}
+
+// Measures `text` as a bubble does, a new text each round.
 void measureEachRound(benchmark::State& state, QString text)
 {
     const kit::Font font = kit::Font::systemFont(14);
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        text[0] = QChar(u'A' + round++ % 26);
+        makeNew(text);
         state.ResumeTiming();
         benchmark::DoNotOptimize(font.boundingRect(text, {265, kit::Font::kUnlimited}));
     }
@@ -129,10 +139,9 @@ void BM_QtParagraphs(benchmark::State& state)
 {
     QString text = paragraphOfKind(int(state.range(0)));
     const QFont font = kit::Font::systemFont(14).toQt();
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        text[0] = QChar(u'A' + round++ % 26);
+        makeNew(text);
         state.ResumeTiming();
         int lines = 0;
         for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
