@@ -60,7 +60,8 @@ private:
 
 // Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
 // went between two events (the decoding and parsing of one turn, and any wait it caused) and
-// without turning its event loop (a timer on that thread, read as the thread ends).
+// worked without turning its event loop (a timer on that thread, read as the thread ends: the
+// thread's own working time, as a loaded machine may keep any thread waiting longer).
 class Counter final : public kit::EventHandler {
 public:
     void onOpened() override
@@ -68,7 +69,7 @@ public:
         sinceLast.start();
         auto* watch = new StallWatch;
         QObject::connect(QThread::currentThread(), &QThread::finished, [this, watch] {
-            longestStallMs = watch->longestMs();
+            longestStallMs = watch->longestWorkingMs();
             delete watch;
         });
     }
@@ -86,7 +87,7 @@ public:
     std::atomic<int> errors{0};
     std::atomic<qint64> longestGapMs{0};
     std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
-    std::atomic<qint64> longestStallMs{-1};     // once the stream's thread has ended
+    std::atomic<qint64> longestStallMs{-1};     // working, once the stream's thread has ended
 
 private:
     QElapsedTimer sinceLast; // on the stream's thread only
@@ -514,7 +515,7 @@ private slots:
             source.reset();
         }
         QTRY_COMPARE(raw->hungUp(), 1);
-        qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
+        qInfo("%s; the stream's thread worked at most %lld ms in a turn", qPrintable(cost.figures()), counter.longestStallMs.load());
         QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
                  qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
