@@ -112,8 +112,7 @@ QString picturesDiffer(const Font& font, const QString& text, const Case& c, con
     for (qsizetype i = 0; i < shown; ++i) {
         const Line& line = expected.at(i);
         const bool cutLine = i + 1 == shown && shown < expected.size();
-        const qsizetype paragraph = line.start > 0 ? s.lastIndexOf(QChar::LineSeparator, line.start - 1) + 1 : 0;
-        if (!cutLine && textoracle::tabPlacedByChance(QStringView(s).mid(paragraph), line.start - paragraph, line.length))
+        if (!cutLine && textoracle::tabPlacedByChance(s, line.start, line.length))
             compared.append(textoracle::Compared::NotAtAll);
         else if (textoracle::holdsPictograph(QStringView(s).mid(line.start, cutLine ? -1 : line.length)))
             compared.append(textoracle::Compared::Pictorial);

@@ -574,11 +574,12 @@ bool holdsPictograph(QStringView text)
     return false;
 }
 
-bool tabPlacedByChance(QStringView paragraph, qsizetype start, qsizetype length)
+bool tabPlacedByChance(QStringView text, qsizetype start, qsizetype length)
 {
-    if (!paragraph.mid(start, length).contains(QLatin1Char('\t')))
+    if (!text.mid(start, length).contains(QLatin1Char('\t')))
         return false;
-    const QStringView before = paragraph.left(start);
+    const qsizetype paragraph = start > 0 ? text.lastIndexOf(QChar::LineSeparator, start - 1) + 1 : 0;
+    const QStringView before = text.mid(paragraph, start - paragraph);
     return std::any_of(before.begin(), before.end(), [](QChar c) { return c.isSurrogate(); });
 }
 

@@ -70,12 +70,13 @@ struct Breaks {
 // picture of its own rather than through Qt.
 [[nodiscard]] bool holdsPictograph(QStringView text);
 
-// Whether Qt's own drawing of the line at `start` + `length` in `paragraph` depends on more than
-// the text: a tab's place is found from the glyphs before it on the line, which Qt counts as
+// Whether Qt's own drawing of the line at `start` + `length` of `text` (normalised) depends on more
+// than the text: a tab's place is found from the glyphs before it on the line, which Qt counts as
 // characters from the start of the run it shaped. Where that run holds characters outside the
 // basic plane before the line starts (each pair one glyph), it reads past the run into whatever it
-// shaped next, and two layouts of the same paragraph put the tab apart.
-[[nodiscard]] bool tabPlacedByChance(QStringView paragraph, qsizetype start, qsizetype length);
+// shaped next, and two layouts of the same paragraph put the tab apart. The run is taken to be
+// what the paragraph holds before the line.
+[[nodiscard]] bool tabPlacedByChance(QStringView text, qsizetype start, qsizetype length);
 
 // How a line's pixels are compared with Qt's.
 enum class Compared {
