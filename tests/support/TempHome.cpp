@@ -1,6 +1,11 @@
 #include "support/TempHome.h"
 
+#include "support/WaitBounds.h"
+
+#include "kit/core/Dispatch.h"
 #include "kit/core/UserDefaults.h"
+
+#include <QDebug>
 
 TempHome::TempHome()
     : previous(qgetenv("TALQO_HOME"))
@@ -11,6 +16,10 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // A case's saves land in its own root: one still queued would otherwise write into the next
+    // case's root, or fail on a folder that has gone.
+    if (!kit::Dispatch::waitForSaves(waits::kSaveMs))
+        qWarning("saves still under way after %d ms: they outlive their data root", waits::kSaveMs);
     if (hadPrevious)
         qputenv("TALQO_HOME", previous);
     else

@@ -12,4 +12,20 @@ inline constexpr int kSlowdown = TALQO_TEST_SLOWDOWN;
 // `plainMs`, as long as this build needs it to be.
 [[nodiscard]] constexpr int bound(int plainMs) { return plainMs * kSlowdown; }
 
+// The bounds of the waits that hang on something outside the test's own thread. On a busy machine
+// (every core taken, other writers keeping the disk's queue full) these take seconds where they
+// take milliseconds on an idle one; none of them is a measure of speed.
+
+// A reply from a server on this machine (the devserver, a raw reply server), and what the screen
+// shows of it: the server's thread and the request's wait for a core.
+inline constexpr int kReplyMs = bound(15000);
+// What is read from disk and worked through before it shows: a stored conversation, a speech
+// model and the audio it decodes. Behind other writers the read waits for the disk, the work for
+// a core.
+inline constexpr int kLoadMs = bound(30000);
+// A save that syncs its file and folder: each sync waits behind what other writers queued first.
+inline constexpr int kSaveMs = bound(30000);
+// A child process started, at work or ended, a launch of the application included.
+inline constexpr int kProcessMs = bound(60000);
+
 } // namespace waits
