@@ -15,6 +15,8 @@ WebView::WebView(const Rect& frame, View* parent)
     , timeout(new QTimer(this))
 {
     timeout->setSingleShot(true);
+    // A coarse timer may fire up to a twentieth early: a page would be stopped before its time.
+    timeout->setTimerType(Qt::PreciseTimer);
     connect(timeout, &QTimer::timeout, this, [this] {
         qCInfo(lcKit) << "a web page took too long; its load was stopped";
         stopLoading();
