@@ -242,9 +242,12 @@ int child(int argc, char** argv)
         if (!QTest::qWaitFor([chat] { return chat->emptyModel->content == kShortAnswer && chat->chatBtn->isUserInteractionEnabled()
                                               && chat->rightButton->isUserInteractionEnabled(); }, kChildWaitMs))
             return 17;
-        // The answer's own save done first: the Clear's is then the only one under way.
+        // The answer's own save done first: the Clear's is then the only one under way, and the
+        // slow disk holds it until the parent lets it go.
         if (!kit::Dispatch::waitForSaves(kChildWaitMs))
             return 18;
+        if (QFile hold(qEnvironmentVariable("TALQO_SYNC_HOLD")); !hold.open(QIODevice::WriteOnly))
+            return 28;
         touch::tap(chat->rightButton, chat->rightButton->rect().center());
         if (!chat->rightButton->isViewHidden())
             return 19;
@@ -317,6 +320,8 @@ QProcessEnvironment environmentFor(const QString& root, const QString& display)
 
 // Where the slow disk logs the thread of each of its syncs.
 QString syncLogOf(const QString& root) { return root + QStringLiteral("/syncs.log"); }
+// The file that, while it is there, holds the slow disk's syncs (the Clear's save in "clear").
+QString syncHoldOf(const QString& root) { return root + QStringLiteral("/sync.hold"); }
 
 // The syncs logged for the root, and those of them made on the main thread.
 QList<QByteArray> syncsOf(const QString& root, bool mainOnly = false)
@@ -340,6 +345,7 @@ bool startChild(QProcess& process, const QString& mode, const QString& root, con
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
         env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
         env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
+        env.insert(QStringLiteral("TALQO_SYNC_HOLD"), syncHoldOf(root));
         // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
         const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
@@ -562,7 +568,8 @@ private slots:
     // save queue, the window stays free): the launch is answered at once and brings that window
     // forward. A launch during a quit begun while that save was on its way is told the holder is
     // quitting, waits for it and opens its own window. Either way one window, and exit status 0;
-    // the quit takes as long as the save left to do.
+    // the quit takes as long as the save left to do. The slow disk holds the save until the launch
+    // has been answered, however long the launch takes to start.
     void launchDuringASlowSave_data()
     {
         QTest::addColumn<bool>("quit");
@@ -576,34 +583,41 @@ private slots:
         prepareRoot(root.path(), kEarlier);
         QProcess process;
         QVERIFY(startChild(process, QStringLiteral("clear"), root.path(), QString(), "cleared", kShortSyncMs));
-        QElapsedTimer quitting;
-        quitting.start();
+        QVERIFY(QFile::exists(syncHoldOf(root.path())));
+        QByteArray log;
         if (quit) {
             endChild(process, QStringLiteral("SIGTERM"), nullptr);
-            QThread::msleep(kShortSyncMs / 2); // the row's delay, not a wait for anything
+            QTRY_VERIFY_WITH_TIMEOUT((log += process.readAllStandardError()).contains("SIGTERM received: quitting"), kProcessMs);
         }
         const QString shot = root.path() + QStringLiteral("/shot.png");
         QProcess launch;
         launch.setProcessEnvironment(environmentFor(root.path(), QString()));
         launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
+        QByteArray launchLog;
         if (quit) {
+            QTRY_VERIFY_WITH_TIMEOUT((launchLog += launch.readAllStandardError()).contains("is quitting: waiting for it to go")
+                                         || launch.state() == QProcess::NotRunning, kProcessMs);
+            QVERIFY2(launchLog.contains("is quitting: waiting for it to go"), launchLog.constData());
             // Nothing but the Clear's save holds the quit (it syncs twice).
+            QElapsedTimer quitting;
+            quitting.start();
+            QVERIFY(QFile::remove(syncHoldOf(root.path())));
             const QString ended = awaitExit(process, 0);
             const qint64 quitMs = quitting.elapsed();
             QVERIFY2(ended.isEmpty(), qPrintable(ended));
             QVERIFY2(quitMs < 2 * kShortSyncMs + kQuitAfterSavesMs, qPrintable(QStringLiteral("quit in %1 ms").arg(quitMs)));
         }
         QVERIFY(launch.waitForFinished(kProcessMs));
-        const QByteArray launchLog = launch.readAllStandardError().right(3000);
-        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.constData());
+        launchLog += launch.readAllStandardError();
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.right(3000).constData());
         if (quit) {
-            QVERIFY2(launchLog.contains("is quitting: waiting for it to go"), launchLog.constData());
-            QVERIFY2(QFile::exists(shot), launchLog.constData());
+            QVERIFY2(QFile::exists(shot), launchLog.right(3000).constData());
         } else {
             // Brought forward while the Clear's save was still on its way: no window of its own.
             QVERIFY(!QFile::exists(shot));
             QByteArray out;
             QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("brought forward"), kChildWaitMs);
+            QVERIFY(QFile::remove(syncHoldOf(root.path())));
             endChild(process, QStringLiteral("SIGTERM"), nullptr);
             const QString ended = awaitExit(process, 0);
             QVERIFY2(ended.isEmpty(), qPrintable(ended));

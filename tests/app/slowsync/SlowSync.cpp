@@ -2,7 +2,9 @@
 // waits TALQO_SLOW_SYNC_MS milliseconds (as a network folder, a USB stick or a disk under heavy
 // writing may) before it syncs. With TALQO_SYNC_LOG naming a file, each sync first appends a line
 // there saying which thread called it: "fsync main 4242" from the process's main thread (the one
-// that paints), "fsync thread 4250" from any other.
+// that paints), "fsync thread 4250" from any other. With TALQO_SYNC_HOLD naming a file, each
+// sync then waits for as long as that file is there: a test holds a save under way until it has
+// seen what it looks for.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +44,25 @@ void waitAsTheDisk()
     }
 }
 
+void waitForTheHold()
+{
+    const char* path = std::getenv("TALQO_SYNC_HOLD");
+    if (!path || !*path)
+        return;
+    // Ten minutes at most: a test that went without letting it go does not leave a child behind.
+    constexpr int kSteps = 60000;
+    for (int step = 0; step < kSteps && ::access(path, F_OK) == 0; ++step) {
+        timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 int slowly(const char* name, int fd)
 {
     const int saved = errno;
     logCaller(name);
     waitAsTheDisk();
+    waitForTheHold();
     errno = saved;
     static_assert(sizeof(void*) == sizeof(Sync));
     const auto real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, name));
