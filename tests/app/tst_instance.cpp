@@ -254,12 +254,12 @@ private slots:
         const auto later = start(root, arguments);
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
-        QTRY_COMPARE(launchCount(used), QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(launchCount(used), QStringLiteral("1"), waits::kProcessMs);
         if (sameRoot) {
-            QTRY_COMPARE(first.count(kForwarded), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(first.count(kForwarded), 1, waits::kProcessMs);
             QVERIFY(!QFile::exists(root + QStringLiteral("/shot.png")));
         } else {
-            QTRY_COMPARE(launchCount(other), QStringLiteral("1"));
+            QTRY_COMPARE_WITH_TIMEOUT(launchCount(other), QStringLiteral("1"), waits::kProcessMs);
             QCOMPARE(QFile::exists(root + QStringLiteral("/shot.png")), arguments.size() == 2);
             QCOMPARE(first.count(kForwarded), 0);
         }
@@ -280,8 +280,8 @@ private slots:
         const auto later = start(root.path(), {QStringLiteral("--first-frame")});
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
-        QTRY_COMPARE(next.count(kForwarded), 1);
-        QTRY_COMPARE(launchCount(root.path()), QStringLiteral("2"));
+        QTRY_COMPARE_WITH_TIMEOUT(next.count(kForwarded), 1, waits::kProcessMs);
+        QTRY_COMPARE_WITH_TIMEOUT(launchCount(root.path()), QStringLiteral("2"), waits::kProcessMs);
     }
 
     // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
@@ -457,12 +457,12 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
 
         QCOMPARE(askAs(*user, socket), int(NotAnswered));
-        QTRY_COMPARE(first.count("asked this one to come forward; not answered"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(first.count("asked this one to come forward; not answered"), 1, waits::kProcessMs);
         QCOMPARE(first.count(kForwarded), 0);
         // Its own user is still answered.
         const Ended later = launchAndWait(root);
         QVERIFY2(later.code == 0, qPrintable(later.log.right(4000)));
-        QTRY_COMPARE(first.count(kForwarded), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(first.count(kForwarded), 1, waits::kProcessMs);
     }
 
     // A socket at the root's name served by another user's process: a later launch hands over
@@ -533,7 +533,7 @@ private slots:
         const auto later = start(root, {QStringLiteral("--first-frame")}, variables);
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
-        QTRY_COMPARE(first.count(kForwarded), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(first.count(kForwarded), 1, waits::kProcessMs);
     }
 };
 

@@ -121,7 +121,7 @@ private slots:
             if (screenName == QLatin1String("chat")) {
                 auto* chat = new QVMavroViewController;
                 openAsRoot(chat);
-                QTRY_VERIFY(chat->rightButton->isUserInteractionEnabled()); // the stored rows are in
+                QTRY_VERIFY_WITH_TIMEOUT(chat->rightButton->isUserInteractionEnabled(), waits::kLoadMs); // the stored rows are in
                 road = chat;
                 storedRows = [] { return describeRows(QVSaveReadChatTool::readModels()); };
             } else {

@@ -175,7 +175,7 @@ private:
         }
         QTRY_VERIFY(input->chatTextV->inputWidget()->isVisible());
         // Return sends nothing until the stored rows are in (the clear button takes touches then).
-        QTRY_VERIFY(clear->isUserInteractionEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(clear->isUserInteractionEnabled(), waits::kLoadMs);
         QVERIFY(keys::clickAndType(input->chatTextV, question));
         keys::press(window.get(), Qt::Key_Return);
         [&] { QTRY_VERIFY_WITH_TIMEOUT(!input->stopButton->isViewHidden() || bubbleShown(answer), waits::bound(10000)); }();

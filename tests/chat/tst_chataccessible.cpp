@@ -15,6 +15,7 @@
 #include "kit/ui/Window.h"
 #include "support/ServiceSettings.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QAccessible>
@@ -73,7 +74,7 @@ private slots:
         auto* navigation = qobject_cast<QVNavigationController*>(tabs->viewControllers()[2]);
         auto* chat = qobject_cast<QVMavroViewController*>(navigation->topViewController());
         QVERIFY(chat);
-        QTRY_VERIFY(chat->rightButton->isUserInteractionEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(chat->rightButton->isUserInteractionEnabled(), waits::kLoadMs);
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
         QVERIFY(root);
 
@@ -112,7 +113,7 @@ private slots:
         server.setReply(QStringLiteral("/rpc/2.0/ai_custom/v1/wenxinworkshop/chat/eb-instant"),
                         {200, QJsonDocument(QJsonObject{{"result", QString(200, u'a')}}).toJson()});
         QTest::keyClick(chat->chatTextV->inputWidget(), Qt::Key_Return);
-        QTRY_VERIFY(find(root, QAccessible::Button, stopName));
+        QTRY_VERIFY_WITH_TIMEOUT(find(root, QAccessible::Button, stopName), waits::kSaveMs);
         QAccessibleInterface* stop = find(root, QAccessible::Button, stopName);
         QCOMPARE(stop->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
         stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -120,7 +121,7 @@ private slots:
         QVERIFY(chat->sendFrameModels.back()->chatModel()->stop);
 
         // The rows read as their texts: the question is one of them.
-        QTRY_VERIFY(find(root, QAccessible::ListItem, QStringLiteral("Tell me a story")));
+        QTRY_VERIFY_WITH_TIMEOUT(find(root, QAccessible::ListItem, QStringLiteral("Tell me a story")), waits::kSaveMs);
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(chat->chatTabV);
         QCOMPARE(table->role(), QAccessible::List);
         delete tabs;

@@ -59,6 +59,8 @@ class MavroVoiceTest final : public QObject {
         window->setRootViewController(screen);
         window->makeKeyAndVisible();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The stored rows are in: until then a hold starts no recording.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), waits::kLoadMs);
         voice = screen->chatVoice;
         QVERIFY(voice);
         const auto holds = screen->chatVoiceBtn->findChildren<kit::LongPressGestureRecognizer*>();
@@ -164,7 +166,7 @@ private slots:
         QVERIFY(!overlay()->superview());
         releaseTalk();
 
-        QTRY_COMPARE(server.requests(kChatPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(kChatPath).size(), 1, waits::kSaveMs);
         const QJsonArray messages = server.requests(kChatPath).front().json[QLatin1String("messages")].toArray();
         QCOMPARE(messages.last()[QLatin1String("content")].toString(), QStringLiteral("hello world"));
     }

@@ -147,7 +147,7 @@ private slots:
         if (!stored.isEmpty())
             QVSaveReadChatTool::saveModels(records(stored));
         openScreen();
-        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(stored.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.size(), std::size_t(stored.size()), waits::kLoadMs);
         for (int i = 0; i < replies.size(); ++i) {
             const QString reply = replies[i];
             if (reply == QLatin1String("!fail"))
@@ -232,12 +232,12 @@ private slots:
         // A reply kept whole however large would fail the process here, not take the machine.
         const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
         ask(QStringLiteral("Hello?"));
-        QTRY_COMPARE(screen->emptyModel->content, failureText());
+        QTRY_COMPARE_WITH_TIMEOUT(screen->emptyModel->content, failureText(), waits::kSaveMs);
         waitIdle();
         QCOMPARE(server.requests(kChatPath).size(), chatRequests);
         QCOMPARE(describe(rows()), (QStringList{"q:Hello?", "a:" + failureText()}));
         QVERIFY(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
-        QTRY_COMPARE(storedRows(), describe(rows()));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(), describe(rows()), waits::kSaveMs);
         auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 1}));
         QVERIFY(cell);
         QVERIFY(cell->copyButton->isViewHidden());
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(!seen.contains(QString::fromUtf8("Hé👍"))); // never half a character
         waitIdle();
         QCOMPARE(describe(rows()), (QStringList{"q:Go", "a:" + text}));
-        QTRY_COMPARE(storedRows(), describe(rows()));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(), describe(rows()), waits::kSaveMs);
         QVERIFY(screen->stopButton->isViewHidden());
     }
 
@@ -306,7 +306,7 @@ private slots:
         ask(QStringLiteral("Go"));
         waitIdle();
         QCOMPARE(describe(rows()), (QStringList{"q:Go", "w:", "a:"}));
-        QTRY_COMPARE(storedRows(), describe(rows()));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(), describe(rows()), waits::kSaveMs);
     }
 
     void stop()
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(describe(rows()), (QStringList{"q:Tell me", "a!:The answer goes on for a while"}));
         QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
         QVERIFY(screen->stopButton->isViewHidden());
-        QTRY_COMPARE(storedRows(), describe(rows()));
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(), describe(rows()), waits::kSaveMs);
         saveSnapshot(window.get(), QStringLiteral("chat-stopped"));
     }
 
@@ -330,7 +330,7 @@ private slots:
     {
         QVSaveReadChatTool::saveModels(records({"q:Old question", "a:Old answer"}));
         openScreen();
-        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.size(), std::size_t(2), waits::kLoadMs);
         QVERIFY(!screen->rightButton->isViewHidden());
         QCOMPARE(screen->headV->contentButton->currentTitle(), screen->headerText); // shown whole at once
         QVERIFY(!screen->headTimer);
@@ -378,7 +378,7 @@ private slots:
         QStringList expected = describe(many);
         expected << QStringLiteral("q:early") << QStringLiteral("a:ok");
         QCOMPARE(describe(rows()), expected);
-        QTRY_COMPARE(storedRows(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(storedRows(), expected, waits::kSaveMs);
     }
 
     // One line keeps the phone's 44 points (bar 50); each further line adds the system font's
@@ -436,7 +436,7 @@ private slots:
         QVSaveReadChatTool::saveModels(records({"q:你好！Can you write a short poem about the sea?", "a:" + longAnswer,
                                                 "q:谢谢，再来一首 please", "a!:好的，我们先从第一段开始"}));
         openScreen();
-        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(4));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.size(), std::size_t(4), waits::kLoadMs);
         saveSnapshot(window.get(), QStringLiteral("chat-mixed"));
         type(QStringLiteral("你好 hello"));
         QCOMPARE(screen->chatV->frame().height, 50.0);
@@ -477,7 +477,7 @@ private slots:
         QFETCH(QString, answer);
         QVSaveReadChatTool::saveModels(records({"q:" + question, "a:" + answer}));
         openScreen();
-        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.size(), std::size_t(2), waits::kLoadMs);
         saveSnapshot(window.get(), QString::fromLatin1(QTest::currentDataTag()));
     }
 
@@ -576,7 +576,7 @@ private slots:
             many.push_back(records({i % 2 ? "a:answer " + QString::number(i) : "q:question " + QString::number(i)})[0]);
         QVSaveReadChatTool::saveModels(many);
         openScreen();
-        QTRY_COMPARE(screen->sendFrameModels.size(), std::size_t(40));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.size(), std::size_t(40), waits::kLoadMs);
         QVERIFY(screen->chatTextV->becomeFirstResponder());
         auto* cell = qobject_cast<QVChatTableViewCell*>(screen->chatTabV->cellForRowAtIndexPath({0, 38}));
         QVERIFY(cell);
@@ -610,7 +610,7 @@ private slots:
         QVERIFY(screen->headTimer);
         const auto head = screen->headTimer;
         ask(QStringLiteral("Hi"));
-        QTRY_VERIFY(screen->wordsTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->wordsTimer, waits::kSaveMs);
         const auto words = screen->wordsTimer;
         delete screen.data();
         QVERIFY(!head->appleTimer->isValid());
@@ -683,7 +683,7 @@ void SendRoadTest::openScreen(bool waitForRows)
     window->makeKeyAndVisible();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     if (waitForRows) // the stored conversation is in: the screen takes questions
-        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), waits::kLoadMs);
 }
 
 void SendRoadTest::closeScreen()

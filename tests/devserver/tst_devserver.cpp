@@ -271,7 +271,7 @@ private slots:
         for (int i = 0; i < slowCount; ++i)
             slow.emplace_back(wire::trickle, server.port(), std::ref(trickles), std::chrono::milliseconds(50),
                               std::chrono::seconds(5));
-        QTRY_COMPARE(trickles.connected.load(), slowCount);
+        QTRY_COMPARE_WITH_TIMEOUT(trickles.connected.load(), slowCount, waits::kReplyMs);
         const QByteArray response =
             wire::exchange(server.port(), "GET /html/about/user_protocol.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         trickles.stop = true;

@@ -290,9 +290,9 @@ private slots:
         config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(recorder.calls(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), expected, waits::kReplyMs);
         // The server's writing ends only when the client hangs up.
-        QTRY_COMPARE(server.finishedStreams(), ended + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.finishedStreams(), ended + 1, waits::kReplyMs);
     }
 
     // A stream whose headers never end, or that declares a length that is no length: it fails
@@ -337,7 +337,7 @@ private slots:
         kit::EventSource source(config);
         source.start();
         if (stopped) {
-            QTRY_COMPARE(raw.answered(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(raw.answered(), 1, waits::kReplyMs);
             source.stop();
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), QStringList{"error|0"}, waits::bound(5000));
@@ -394,7 +394,7 @@ private slots:
         };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(recorder.calls(), calls);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), calls, waits::kReplyMs);
         QCOMPARE(forward.requests(), proxy == ProxyKind::None ? 0 : 1);
         if (proxy == ProxyKind::Refusing)
             QVERIFY2(said->contains(QStringLiteral("407 Proxy Authentication Required")), qPrintable(*said));
@@ -449,7 +449,7 @@ private slots:
         config.connectionErrorHandler = [](const kit::EventSourceError&) { return kit::EventSource::ConnectionErrorAction::Proceed; };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"), waits::kReplyMs);
         const QStringList calls = recorder.calls();
         const bool failed = tail != QLatin1String("whole");
         QCOMPARE(calls.count(QStringLiteral("error|0")), failed ? 1 : 0);
@@ -514,7 +514,7 @@ private slots:
             QVERIFY2(said->contains(reason), qPrintable(*said));
             source.reset();
         }
-        QTRY_COMPARE(raw->hungUp(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raw->hungUp(), 1, waits::kReplyMs);
         qInfo("%s; the stream's thread worked at most %lld ms in a turn", qPrintable(cost.figures()), counter.longestStallMs.load());
         QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
                  qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
@@ -564,7 +564,7 @@ private slots:
         QVERIFY2(said->contains(QStringLiteral("no data moved for %1 ms").arg(kIdleMs)), qPrintable(*said));
         QVERIFY2(counter.quietBeforeErrorMs.load() >= kIdleMs / 2 && counter.quietBeforeErrorMs.load() < kIdleMs + 2000,
                  qPrintable(QString::number(counter.quietBeforeErrorMs.load())));
-        QTRY_COMPARE(raw.hungUp(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::kReplyMs);
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
@@ -591,7 +591,7 @@ private slots:
         clock.start();
         auto source = std::make_unique<kit::EventSource>(config);
         source->start();
-        QTRY_VERIFY(nameServer.asked());
+        QTRY_VERIFY_WITH_TIMEOUT(nameServer.asked(), waits::kReplyMs);
         if (stopped) {
             clock.restart();
             source->stop();
@@ -660,10 +660,10 @@ private slots:
         notices.bytesArrived = [&] { notice == 1 ? act() : void(toldAfter += gone); };
         notices.finished = [&] { notice == 2 ? act() : void(toldAfter += gone); };
         exchange = kit::NetworkBackend::shared()->start(owner, request, std::chrono::seconds(5), notices);
-        QTRY_VERIFY(acted);
+        QTRY_VERIFY_WITH_TIMEOUT(acted, waits::kReplyMs);
         if (action == QLatin1String("nested loop"))
             QVERIFY(secondFinished);
-        QTRY_VERIFY(raw.hungUp() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(raw.hungUp() >= 1, waits::kReplyMs);
         exchange.reset();
         second.reset();
         delete owner;
@@ -685,7 +685,7 @@ private slots:
         source.start();
         const QStringList expected{"opened", "comment| hi", "piece|你好|", R"(message|{"data":"ok","errno":200}|)",
                                    "closed"};
-        QTRY_COMPARE(recorder.calls(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), expected, waits::kReplyMs);
         QVERIFY(!recorder.sawMainThread());
         QCOMPARE(server.requests(QStringLiteral("/sse")).first().method, QStringLiteral("GET"));
     }
@@ -698,7 +698,7 @@ private slots:
         loginRequest.url = QUrl(server.url(QStringLiteral("/user/login")));
         loginRequest.method = "POST";
         kit::HttpClient::shared().send(loginRequest, [&login](const kit::HttpReply& reply) { login = reply; });
-        QTRY_VERIFY(login.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(login.has_value(), waits::kReplyMs);
         const QString uuid = QJsonDocument::fromJson(login->data.value_or(QByteArray()))
                                  .object().value("data").toObject().value("uuid").toString();
         QVERIFY(!uuid.isEmpty());
@@ -710,7 +710,7 @@ private slots:
         config.body = R"({"content":"good morning","lang":"英语"})";
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls().value(recorder.calls().size() - 1), QStringLiteral("closed"), waits::kReplyMs);
 
         QString joined;
         for (const QString& call : recorder.calls()) {
@@ -755,9 +755,9 @@ private slots:
         };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(handled.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(handled.load(), 1, waits::kReplyMs);
         QCOMPARE(seenStatus.load(), status);
-        QTRY_COMPARE(recorder.calls(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), expected, waits::kReplyMs);
         source.stop();
         QCOMPARE(handled.load(), 1);
         QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 1); // never retried
@@ -802,7 +802,7 @@ private slots:
         source.start();
         const QStringList opened{"opened", R"(message|{"data":"a","errno":200}|)", R"(message|{"data":"b","errno":200}|)"};
         QTRY_COMPARE_WITH_TIMEOUT(handled.load(), end == QLatin1String("clean") ? 0 : 1, waits::bound(10000));
-        QTRY_COMPARE(recorder.calls(), opened + expected);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls(), opened + expected, waits::kReplyMs);
         QCOMPARE(handled.load(), end == QLatin1String("clean") ? 0 : 1);
     }
 
@@ -835,7 +835,7 @@ private slots:
         };
         kit::EventSource source(config);
         source.start();
-        QTRY_COMPARE(seenStatus.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(seenStatus.load(), 0, waits::kReplyMs);
         QVERIFY(recorder.calls().isEmpty());
         QCOMPARE(server.requests(QStringLiteral("/sse")).size(), 0);
     }
@@ -858,7 +858,7 @@ private slots:
         };
         kit::EventSource source(config);
         source.start();
-        QTRY_VERIFY(recorder.calls().size() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.calls().size() >= 3, waits::kReplyMs);
         source.stop();
         const QStringList atStop = recorder.calls();
         source.stop(); // idempotent
@@ -887,7 +887,7 @@ private slots:
         kit::EventSource source({&stopper, QUrl(server.url(QStringLiteral("/sse")))});
         stopper.source = &source;
         source.start();
-        QTRY_COMPARE(stopper.messages.load(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stopper.messages.load(), 1, waits::kReplyMs);
         QTest::qWait(50);
         QCOMPARE(stopper.messages.load(), 1);
     }

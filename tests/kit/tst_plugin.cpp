@@ -7,6 +7,7 @@
 #include "kit/net/SystemReachability.h"
 #include "kit/security/Keychain.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,7 +85,7 @@ private slots:
         std::optional<kit::HttpReply> reply;
         kit::HttpClient::shared().send({QUrl(QStringLiteral("http://127.0.0.1:9/")), "GET", {}, std::nullopt},
                                        [&](const kit::HttpReply& r) { reply = r; });
-        QTRY_VERIFY(reply.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), waits::kReplyMs);
         QVERIFY(!reply->response && !reply->data);
         QCOMPARE(reply->errorString, QStringLiteral("no network module"));
 

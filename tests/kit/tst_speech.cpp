@@ -292,7 +292,8 @@ private slots:
         auto task = recognizer.recognitionTask(request, heard.handler());
         feedInTapBuffers(*request, audio);
         request->endAudio();
-        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::bound(15000));
+        // The model is read from disk and the audio decoded on the recogniser's thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::kLoadMs);
         QVERIFY2(heard.errors.isEmpty(), "the recogniser reported an error");
         QVERIFY(!heard.finals.first().isEmpty());
         QVERIFY(!heard.partials.isEmpty());
@@ -309,7 +310,7 @@ private slots:
         auto task = recognizer.recognitionTask(request, heard.handler());
         feedInTapBuffers(*request, AudioPCMBuffer({48000, 2}, std::vector<qint16>(48000)));
         request->endAudio();
-        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::bound(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.finals.isEmpty() || !heard.errors.isEmpty(), waits::kLoadMs);
         QCOMPARE(heard.errors, QList<SpeechError::Code>{SpeechError::Code::NoSpeech});
     }
 };

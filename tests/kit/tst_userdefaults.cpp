@@ -85,7 +85,7 @@ private slots:
     {
         auto& defaults = UserDefaults::standardUserDefaults();
         defaults.setObject(QStringLiteral("1"), QStringLiteral("pinglun"));
-        QTRY_VERIFY(QFile::exists(defaults.filePath()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(defaults.filePath()), waits::kSaveMs);
         UserDefaults::resetStandardForTesting();
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("1"));
     }

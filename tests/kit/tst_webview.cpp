@@ -1,6 +1,7 @@
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+#include "support/WaitBounds.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -39,7 +40,7 @@ private slots:
         QSignalSpy finished(web, &kit::WebView::didFinishNavigation);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("sandbox"));
         web->loadRequest({QUrl(QStringLiteral("about:blank")), 0});
-        QTRY_COMPARE(finished.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, waits::kProcessMs);
         QCOMPARE(finished.front().front().toBool(), false);
         QVERIFY(!web->hasEngine());
     }

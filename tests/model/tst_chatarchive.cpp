@@ -8,6 +8,7 @@
 #include "support/HostileFiles.h"
 #include "support/OtherUser.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,7 @@ private slots:
             });
         }
         record->content = QStringLiteral("changed after the last save");
-        QTRY_COMPARE(done.load(), kWrites);
+        QTRY_COMPARE_WITH_TIMEOUT(done.load(), kWrites, waits::kSaveMs);
         QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QString::number(kWrites - 1));
     }
 
@@ -199,7 +200,7 @@ private slots:
         first();
         QVERIFY(!QTest::qWaitFor([&waited] { return waited.load(); }, 200));
         kit::Dispatch::saveAsync(toolbox);
-        QTRY_VERIFY(waited.load());
+        QTRY_VERIFY_WITH_TIMEOUT(waited.load(), waits::kSaveMs);
         waiter.join();
         QCOMPARE(QVSaveReadToolboxTool::readModels(QStringLiteral("role"))->front()->content, QStringLiteral("reserved while waiting"));
     }
@@ -346,7 +347,7 @@ private slots:
         QProcess tool;
         tool.start(plistutil, {QStringLiteral("-i"), QVChatArchive::pathForName(QStringLiteral("chat")),
                                QStringLiteral("-f"), QStringLiteral("xml")});
-        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(tool.waitForFinished(waits::kProcessMs));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
     }
@@ -488,7 +489,7 @@ private slots:
 
         QProcess tool;
         tool.start(plistutil, {QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("xml")});
-        QVERIFY(tool.waitForFinished(10000));
+        QVERIFY(tool.waitForFinished(waits::kProcessMs));
         QCOMPARE(tool.exitCode(), 0);
         QXmlStreamReader xml(tool.readAllStandardOutput());
         QVERIFY(xml.readNextStartElement() && xml.name() == QLatin1String("plist"));

@@ -97,7 +97,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/reply")), QMap<QString, QString>{{"a", "b"}},
                                       recorder(outcome));
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         QVERIFY(outcome->onMainThread);
         QCOMPARE(outcome->success, success);
         QVERIFY(outcome->response);
@@ -122,7 +122,7 @@ private slots:
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(url, std::nullopt, recorder(outcome));
         QCOMPARE(outcome->calls, 0); // never inside the call
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         QVERIFY(outcome->onMainThread);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->response);
@@ -147,7 +147,7 @@ private slots:
         server.setReply(QStringLiteral("/drop"), reply);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/drop")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         QVERIFY(!outcome->success);
         QVERIFY(!outcome->data);
     }
@@ -182,9 +182,9 @@ private slots:
         const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/flood")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         // The server's writing ends only when the client hangs up (or the body is whole).
-        QTRY_COMPARE(server.finishedStreams(), ended + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.finishedStreams(), ended + 1, waits::kReplyMs);
         QCOMPARE(outcome->success, delivered);
         QCOMPARE(bool(outcome->response), delivered);
         QCOMPARE(outcome->data.value_or(QByteArray()).size(), delivered ? QVNetworkRequest::kMaxReplyBytes : 0);
@@ -201,11 +201,11 @@ private slots:
         const HostileFiles::MemoryCeiling ceiling(qint64(512) << 20);
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(server.url(QStringLiteral("/busy")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE(server.requests(QStringLiteral("/busy")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/busy")).size(), 1, waits::kReplyMs);
         // The busy main thread itself, not a wait for something: nothing is read meanwhile.
         QThread::msleep(1500);
-        QTRY_COMPARE(outcome->calls, 1);
-        QTRY_COMPARE(server.finishedStreams(), ended + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.finishedStreams(), ended + 1, waits::kReplyMs);
         QVERIFY(!outcome->success);
     }
 
@@ -455,7 +455,7 @@ private slots:
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
-        QTRY_COMPARE(raw->hungUp(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raw->hungUp(), 1, waits::kReplyMs);
     }
 
     // A request's deadline acts while a bomb is still being undone: its bound is a gigabyte here,
@@ -506,7 +506,7 @@ private slots:
         QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
                  qPrintable((*reply)->errorString));
         QVERIFY2(*tookMs < kDeadlineMs + cost.stallBoundMs(), qPrintable(QString::number(*tookMs)));
-        QTRY_COMPARE(raw->hungUp(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raw->hungUp(), 1, waits::kReplyMs);
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(!reply->response);
         QVERIFY2(reply->errorString.contains(QStringLiteral("did not arrive within 800 ms")), qPrintable(reply->errorString));
         QVERIFY2(tookMs >= 2 * kTimeoutMs - 50, qPrintable(QString::number(tookMs)));
-        QTRY_COMPARE(raw.hungUp(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::kReplyMs);
     }
 
     // With a name server that never answers, a request's time-out fails it on time: the lookup
@@ -654,7 +654,7 @@ private slots:
             qunsetenv("TALQO_CA_BUNDLE");
         auto outcome = std::make_shared<Outcome>();
         QVNetworkRequest::postRequest(raw.url(QStringLiteral("/chat")), std::nullopt, recorder(outcome));
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         qputenv("TALQO_CA_BUNDLE", trust);
         QCOMPARE(outcome->success, trusted);
         QCOMPARE(outcome->data.value_or(QByteArray()), trusted ? QByteArray(R"({"ok":1})") : QByteArray());
@@ -695,7 +695,7 @@ private slots:
         request.headers = {{name, value}};
         std::optional<kit::HttpReply> reply;
         kit::HttpClient::shared().send(request, [&reply](const kit::HttpReply& r) { reply = r; });
-        QTRY_VERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(reply, waits::kReplyMs);
         QCOMPARE(!reply->response, refused);
         if (refused)
             QVERIFY(!reply->errorString.isEmpty());
@@ -740,7 +740,7 @@ private slots:
         } else {
             QVNetworkRequest::postRequest(url, std::nullopt, recorder(outcome));
         }
-        QTRY_COMPARE(outcome->calls, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, waits::kReplyMs);
         const QList<RecordedRequest> requests = server.requests(QStringLiteral("/echo"));
         QCOMPARE(requests.size(), 1);
         const RecordedRequest& sent = requests.first();

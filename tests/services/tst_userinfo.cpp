@@ -4,6 +4,7 @@
 #include "kit/security/Keychain.h"
 #include "support/ServiceSettings.h"
 #include "support/TempHome.h"
+#include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
 #include <QtTest>
@@ -58,7 +59,7 @@ private slots:
         QFETCH(QString, stored);
         server.setReply(QStringLiteral("/api/insertUser"), {status, body});
         checkUserInfo();
-        QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 1, waits::kReplyMs);
         const devserver::RecordedRequest sent = server.requests().first();
         QCOMPARE(sent.json, QJsonValue(QJsonObject{{"app_id", "1875320964"}}));
         if (stored.isEmpty()) {
@@ -66,7 +67,7 @@ private slots:
             QCOMPARE(password(kUserUUID), std::nullopt);
             QCOMPARE(password(kUserType), std::nullopt);
         } else {
-            QTRY_COMPARE(password(kUserUUID), stored);
+            QTRY_COMPARE_WITH_TIMEOUT(password(kUserUUID), stored, waits::kReplyMs);
             QCOMPARE(password(kUserType), QStringLiteral("newUser21"));
         }
     }
@@ -79,12 +80,12 @@ private slots:
         endless.flood = devserver::Reply::Flood{"padding "};
         server.setReply(QStringLiteral("/api/insertUser"), endless);
         checkUserInfo();
-        QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 1, waits::kReplyMs);
         waitForChainEnd();
         QCOMPARE(password(kUserUUID), std::nullopt);
         server.clearReplies();
         checkUserInfo();
-        QTRY_COMPARE(password(kUserUUID).has_value(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(password(kUserUUID).has_value(), true, waits::kReplyMs);
         QCOMPARE(password(kUserType), QStringLiteral("newUser21"));
     }
 
@@ -113,7 +114,7 @@ private slots:
         if (expectedPath.isEmpty()) {
             QVERIFY(!QVUserInfo::isRegistering()); // nothing was posted
         } else {
-            QTRY_VERIFY(!server.requests().isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requests().isEmpty(), waits::kReplyMs);
             QCOMPARE(server.requests().first().path, expectedPath);
         }
     }
@@ -134,7 +135,7 @@ private slots:
         kit::Keychain::setPassword(QStringLiteral("newUser17"), QVUserInfo::keychainService(), kUserType);
         server.setReply(QStringLiteral("/index.php"), {200, lookupReply});
         checkUserInfo();
-        QTRY_COMPARE(password(kUserType), QStringLiteral("newUser21"));
+        QTRY_COMPARE_WITH_TIMEOUT(password(kUserType), QStringLiteral("newUser21"), waits::kReplyMs);
         const QList<devserver::RecordedRequest> sent = server.requests();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].queryValue(QStringLiteral("s")), QStringLiteral("/api/xuser/getOriginalInfo"));
@@ -154,10 +155,10 @@ private slots:
         kit::Keychain::setPassword(QStringLiteral("newUser17"), QVUserInfo::keychainService(), kUserType);
         server.setReply(QStringLiteral("/index.php"), {500, QByteArray("{}")});
         checkUserInfo();
-        QTRY_COMPARE(server.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, waits::kReplyMs);
         waitForChainEnd();
         checkUserInfo();
-        QTRY_COMPARE(server.requests().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 2, waits::kReplyMs);
         QCOMPARE(password(kUserType), QStringLiteral("newUser17"));
     }
 
@@ -168,16 +169,16 @@ private slots:
         server.setReply(QStringLiteral("/api/insertUser"), slow);
         for (int screen = 0; screen < 4; ++screen)
             checkUserInfo();
-        QTRY_COMPARE(password(kUserUUID), QStringLiteral("8"));
+        QTRY_COMPARE_WITH_TIMEOUT(password(kUserUUID), QStringLiteral("8"), waits::kReplyMs);
         QCOMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
         // A failed registration frees the way for the next check.
         kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), kUserUUID);
         server.setReply(QStringLiteral("/api/insertUser"), {500, QByteArray()});
         checkUserInfo();
-        QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 2, waits::kReplyMs);
         waitForChainEnd();
         checkUserInfo();
-        QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 3, waits::kReplyMs);
     }
 
 private:
@@ -185,7 +186,7 @@ private:
     {
         return kit::Keychain::passwordForService(QVUserInfo::keychainService(), account);
     }
-    static void waitForChainEnd() { QTRY_VERIFY(!QVUserInfo::isRegistering()); }
+    static void waitForChainEnd() { QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs); }
 
     devserver::DevServer server;
     std::unique_ptr<TempHome> home;

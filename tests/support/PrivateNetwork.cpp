@@ -54,7 +54,7 @@ Outcome runCurrentRowInside()
                 {QStringLiteral("--net"), QStringLiteral("--mount"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
                  QStringLiteral("-c"), script, QStringLiteral("sh"), resolver.fileName(),
                  QCoreApplication::applicationFilePath(), row});
-    if (!child.waitForStarted()) {
+    if (!child.waitForStarted(waits::kProcessMs)) {
         outcome.skipReason = QStringLiteral("unshare(1) could not be started: ") + child.errorString();
         return outcome;
     }

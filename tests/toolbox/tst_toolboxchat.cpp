@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(messages[0].toObject(), (QJsonObject{{"role", "user"}, {"content", kPrompt + "abc"}}));
         const QStringList expected{"a:" + kTips, "q:abc", "a:Outline"};
         QCOMPARE(rows(), expected);
-        QTRY_COMPARE(stored("boxPPT"), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), expected, waits::kSaveMs);
         saveSnapshot(window.get(), QStringLiteral("toolbox-chat-answer"));
 
         // A second question goes alone too, without earlier turns.
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(clear && clear->isVisible());
         touch::tap(clear, clear->rect().center());
         QTRY_COMPARE(rows(), QStringList{"a:" + kTips});
-        QTRY_COMPARE(stored("boxPPT"), QStringList{"a:" + kTips});
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), QStringList{"a:" + kTips}, waits::kSaveMs);
 
         QPointer<QVToolboxChatViewController> leaving(chat);
         kit::Button* backButton = navigation->navigationBar()->leftButton();
@@ -194,7 +194,7 @@ private slots:
     {
         QVSaveReadToolboxTool::saveModels(chatrecords::make({"a:" + kTips, "q:old", "a:old answer"}), "boxPPT");
         open();
-        QTRY_COMPARE(rows().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 3, waits::kLoadMs);
         QVERIFY(!chat->rightButton->isViewHidden());
         chat->navigationItem()->rightBarButtonItem()->trigger();
         QCOMPARE(rows(), QStringList{"a:" + kTips});
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(stored("boxPPT"), QStringList{"a:" + kTips});
         back();
         open();
-        QTRY_COMPARE(rows(), QStringList{"a:" + kTips});
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), QStringList{"a:" + kTips}, waits::kLoadMs);
         QVERIFY(chat->rightButton->isViewHidden());
     }
 
@@ -224,7 +224,7 @@ private slots:
             QVSaveReadToolboxTool::saveModels(chatrecords::make({"a:" + kTips, "q:old", "a:old answer"}), "boxPPT");
         open();
         if (stored) {
-            QTRY_COMPARE(rows().size(), 3);
+            QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 3, waits::kLoadMs);
         } else {
             ask(QStringLiteral("abc"));
             waitIdle();
@@ -259,7 +259,7 @@ private slots:
         back();
 
         openFrom(toolbox, 1, 8); // writing aid
-        QTRY_COMPARE(rows(), (QStringList{"a:" + kTips, "q:slides", "a:ok"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a:" + kTips, "q:slides", "a:ok"}), waits::kLoadMs);
         back();
 
         setLanguage(QStringLiteral("zh-Hant"));
@@ -268,7 +268,7 @@ private slots:
         QTRY_VERIFY(hant->isAppeared());
         openFrom(hant, 1, 8);
         QCOMPARE(chat->title(), QString("PPT大綱生成器"));
-        QTRY_COMPARE(rows(), (QStringList{"a:" + kTips, "q:slides", "a:ok"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"a:" + kTips, "q:slides", "a:ok"}), waits::kLoadMs);
     }
 
     // Leaving while the token request runs: the chat request still goes out, its reply is dropped
@@ -292,13 +292,13 @@ private slots:
         ask(QStringLiteral("bye"));
         // The token request goes once the question is on the disk.
         if (duringToken)
-            QTRY_COMPARE(server.requests(kTokenPath).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests(kTokenPath).size(), 1, waits::kSaveMs);
         else
-            QTRY_VERIFY(!chat->wordsAddText.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!chat->wordsAddText.isEmpty(), waits::kSaveMs);
         QPointer<QVToolboxChatViewController> gone(chat);
         back();
         QTRY_VERIFY(!gone);
-        QTRY_COMPARE(server.requests(kChatPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(kChatPath).size(), 1, waits::kSaveMs);
         QCOMPARE(server.requests(kChatPath)[0].json[QLatin1String("messages")][0][QLatin1String("content")].toString(),
                  kPrompt + "bye");
         QTest::qWait(100); // the dropped reply would land now
@@ -319,15 +319,15 @@ private slots:
         server.setReply(kChatPath, reply);
         open();
         ask(QStringLiteral("abc"));
-        QTRY_COMPARE(chat->emptyModel->content, failureText());
+        QTRY_COMPARE_WITH_TIMEOUT(chat->emptyModel->content, failureText(), waits::kSaveMs);
         waitIdle();
         const QStringList expected{"a:" + kTips, "q:abc", "a:" + failureText()};
         QCOMPARE(rows(), expected);
         QVERIFY(chat->chatBtn->isUserInteractionEnabled());
-        QTRY_COMPARE(stored("boxPPT"), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), expected, waits::kSaveMs);
         back();
         open();
-        QTRY_COMPARE(rows(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), expected, waits::kLoadMs);
         QVERIFY(!chat->rightButton->isViewHidden());
     }
 
@@ -337,21 +337,21 @@ private slots:
         server.setReply(kChatPath, answer(QStringLiteral("A long, long answer")));
         open();
         ask(QStringLiteral("go"));
-        QTRY_VERIFY(chat->wordsTimer);
+        QTRY_VERIFY_WITH_TIMEOUT(chat->wordsTimer, waits::kSaveMs);
         auto timer = chat->wordsTimer;
         timer->appleTimer->invalidate();
         while (chat->wordsAddText.size() < 6)
             timer->timerStart();
         touch::tap(chat->stopButton, QPoint(66, 21));
         QCOMPARE(rows().last(), QString("a!:A long"));
-        QTRY_COMPARE(stored("boxPPT"), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), rows(), waits::kSaveMs);
 
         server.setReply(kChatPath, answer(QString()));
         waitIdle();
         ask(QStringLiteral("empty"));
         waitIdle();
         QCOMPARE(rows().mid(3), (QStringList{"q:empty", "w:", "a:"}));
-        QTRY_COMPARE(stored("boxPPT"), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), rows(), waits::kSaveMs);
     }
 
     // No question starts before the stored rows are in, so they always stay in front.
@@ -365,12 +365,12 @@ private slots:
         open();
         QTest::keyClicks(input(), QStringLiteral("early"));
         QTest::keyClick(input(), Qt::Key_Return);
-        QTRY_VERIFY(chat->sendFrameModels.size() >= many.size());
+        QTRY_VERIFY_WITH_TIMEOUT(chat->sendFrameModels.size() >= many.size(), waits::kLoadMs);
         if (!chat->chatTextV->text().isEmpty()) // refused while the rows were on their way
             QTest::keyClick(input(), Qt::Key_Return);
         waitIdle();
         QCOMPARE(rows(), many + QStringList({"q:early", "a:ok"}));
-        QTRY_COMPARE(stored("boxPPT"), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored("boxPPT"), rows(), waits::kSaveMs);
     }
 
     void keyboardMovesBarAndFiller()

@@ -70,15 +70,15 @@ private slots:
         QFETCH(QStringList, afterClear);
         QVSaveReadLanguageTool::saveModels(chatrecords::make(stored));
         open();
-        QTRY_COMPARE(rows(), stored);
-        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), stored, waits::kLoadMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), waits::kLoadMs);
         QCOMPARE(!screen->rightButton->isViewHidden(), clearShown);
         screen->clearClick();
         QCOMPARE(rows(), afterClear);
         QVERIFY(screen->rightButton->isViewHidden());
         QCOMPARE(translatortest::stored(), afterClear);
         reopen();
-        QTRY_COMPARE(rows(), afterClear);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), afterClear, waits::kLoadMs);
     }
 
     // A damaged file reads as no conversation: the welcome pair replaces it.
@@ -142,7 +142,7 @@ private slots:
         QVSaveReadLanguageTool::saveModels(
             chatrecords::make({"q:hello", "a:bonjour", "q:again", "w:", "a:" + failureText(), "q:x", "a!:y"}));
         open();
-        QTRY_COMPARE(rows().size(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 7, waits::kLoadMs);
         kit::TableView* table = screen->chatTabV;
         QCOMPARE(table->numberOfSections(), 2);
         QCOMPARE(table->numberOfRowsInSection(0), 8);
@@ -202,7 +202,7 @@ private slots:
         server.setReply(kStreamPath, events({"Hi"}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(rows().last(), QString("a:Hi"));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().last(), QString("a:Hi"), waits::kSaveMs);
         touch::tap(screen->stopButton, QPoint(66, 21));
         QCOMPARE(rows().last(), QString("a!:Hi"));
         QTRY_VERIFY(screen->stopButton->isViewHidden());
@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(screen->languageCNBtn->currentTitle(), L("translatorLanguageJa"));
 
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(server.requests(kStreamPath).last().json.toObject().value("lang").toString(), QString("西班牙语"));
         QCOMPARE(screen->chatModels.back()->languageApple, QString("es-ES"));
     }

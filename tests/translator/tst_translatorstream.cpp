@@ -86,7 +86,7 @@ private slots:
         QVERIFY(!screen->chatBtn->isUserInteractionEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows(), welcome() + QStringList{"q:hello"} + answer);
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
         QVERIFY(screen->chatBtn->isUserInteractionEnabled());
         QVERIFY(screen->chatLabel->isVisibleTo(screen->chatV));
 
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(rows(), expected);
         QVERIFY(screen->chatBtn->isUserInteractionEnabled());
         reopen();
-        QTRY_COMPARE(rows(), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), expected, waits::kLoadMs);
     }
 
     // Comment lines without number log a few lines, then their count when the stream ends.
@@ -146,7 +146,7 @@ private slots:
         ask(QStringLiteral("hello"));
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows().last(), QString("a:Hi"));
-        QTRY_VERIFY(!log.linesContaining(QStringLiteral("%1 comment lines").arg(kComments)).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesContaining(QStringLiteral("%1 comment lines").arg(kComments)).isEmpty(), waits::kReplyMs);
         QVERIFY2(log.linesContaining(QStringLiteral("comment")).size() <= 4, qPrintable(QString::number(log.lines().size())));
     }
 
@@ -159,7 +159,7 @@ private slots:
         ask(QStringLiteral("good morning"));
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
         QCOMPARE(rows().last(), "a:" + devserver::DevServer::translation(QStringLiteral("good morning"), QStringLiteral("中文")));
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
         saveSnapshot(window.get(), QStringLiteral("translator-answer"));
     }
 
@@ -170,13 +170,13 @@ private slots:
         server.setReply(kStreamPath, events({""}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY(!screen->stopButton->isViewHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->stopButton->isViewHidden(), waits::kSaveMs);
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
         QVERIFY(screen->isAnswering());
         touch::tap(screen->stopButton, QPoint(66, 21));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a!:"}));
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
     }
 
     // Stop after two pieces keeps them, marked stopped, stores them and frees the controls; what
@@ -186,27 +186,27 @@ private slots:
         server.setReply(kStreamPath, events({"Bon", "jour"}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:Bonjour"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().mid(2), (QStringList{"q:hello", "a:Bonjour"}), waits::kSaveMs);
         QCOMPARE(screen->emptyStr, QString("Bonjour"));
         QVERIFY(!screen->stopButton->isViewHidden());
         const int ended = server.finishedStreams();
         touch::tap(screen->stopButton, QPoint(66, 21));
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour"}));
-        QTRY_VERIFY(idle());
-        QTRY_COMPARE(stored(), rows());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
 
         // The held stream ends late: nothing changes.
         server.releaseHeldStreams();
-        QTRY_VERIFY(server.finishedStreams() > ended);
+        QTRY_VERIFY_WITH_TIMEOUT(server.finishedStreams() > ended, waits::kReplyMs);
         QCoreApplication::processEvents();
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour"}));
         QVERIFY(idle());
 
         server.setReply(kStreamPath, events({"Salut", "[DONE]"}));
         ask(QStringLiteral("hi"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "a!:Bonjour", "q:hi", "a:Salut"}));
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
     }
 
     // A stop while a long paragraph with emoji is broken on a worker keeps all of it, stopped and
@@ -219,13 +219,13 @@ private slots:
         QVTranslatorViewController::pieceShownProbe = [&shown](auto) { ++shown; };
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(screen->emptyStr, piece);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->emptyStr, piece, waits::kSaveMs);
         touch::tap(screen->stopButton, QPoint(66, 21));
-        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a!:" + piece}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().mid(2), (QStringList{"q:hello", "a!:" + piece}), waits::kSaveMs);
         QCOMPARE(screen->sendFrameModels.back()->text(), piece);
-        QTRY_VERIFY(idle());
-        QTRY_COMPARE(shown, 1);
-        QTRY_COMPARE(stored(), rows());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, 1, waits::kSaveMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
         QVTranslatorViewController::pieceShownProbe = nullptr;
     }
 
@@ -236,12 +236,12 @@ private slots:
         server.setReply(kStreamPath, events({"Bon"}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(screen->emptyStr, QString("Bon"));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->emptyStr, QString("Bon"), waits::kSaveMs);
         screen->clearClick();
         QCOMPARE(rows(), welcome());
         QVERIFY(idle());
         server.releaseHeldStreams();
-        QTRY_VERIFY(server.finishedStreams() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(server.finishedStreams() > 0, waits::kReplyMs);
         QCoreApplication::processEvents();
         QThreadPool::globalInstance()->waitForDone();
         QCOMPARE(rows(), welcome());
@@ -255,7 +255,7 @@ private slots:
         server.setReply(kStreamPath, events({}, true));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_COMPARE(server.requests(kStreamPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(kStreamPath).size(), 1, waits::kSaveMs);
         QVERIFY(screen->isAnswering());
         QCOMPARE(rows().mid(2), (QStringList{"q:hello", "w:", "a:"}));
         screen->clearClick();
@@ -271,7 +271,7 @@ private slots:
         server.setReply(kStreamPath, events({"ok", "[DONE]"}));
         open();
         ask(QStringLiteral("one"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(server.requests(kLoginPath).size(), 1);
         const std::optional<QString> identifier = storedIdentifier();
         QVERIFY(identifier && !identifier->isEmpty());
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(rows().last(), QString("a:ok"));
 
         ask(QStringLiteral("two"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(server.requests(kLoginPath).size(), 1);
         QCOMPARE(server.requests(kStreamPath).size(), 2);
     }
@@ -316,9 +316,9 @@ private slots:
         server.setReply(kLoginPath, login);
         open();
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(rows(), welcome() + QStringList({"q:hello", "a:" + failureText()}));
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
         QCOMPARE(server.requests(kStreamPath).size(), 0);
         QVERIFY(!storedIdentifier());
     }
@@ -349,7 +349,7 @@ private slots:
         server.setReply(kStreamPath, events({"ok", "[DONE]"}));
         open();
         ask(QStringLiteral("hello"));
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(rows().last(), QString("a:ok"));
         QCOMPARE(server.requests(kLoginPath).size(), usable ? 0 : 1);
         const std::optional<QString> identifier = storedIdentifier();
@@ -387,13 +387,13 @@ private slots:
         const qint64 before = kit::Font::breakStatsOfThisThread().characters;
         ask(QStringLiteral("hello"));
         QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::bound(10000));
-        QTRY_COMPARE(rows().mid(2), (QStringList{"q:hello", "a:" + record->content}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().mid(2), (QStringList{"q:hello", "a:" + record->content}), waits::kSaveMs);
         // The row shows all of it once the worker's lines have come.
-        QTRY_COMPARE(screen->sendFrameModels.back()->text(), record->content);
+        QTRY_COMPARE_WITH_TIMEOUT(screen->sendFrameModels.back()->text(), record->content, waits::kSaveMs);
         QCOMPARE(screen->sendFrameModels.back()->contentRect(), expected.contentRect());
         const qint64 broken = kit::Font::breakStatsOfThisThread().characters - before;
         QVERIFY2(broken < record->content.size() / 10, qPrintable(QString::number(broken)));
-        QTRY_COMPARE(stored(), rows());
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), rows(), waits::kSaveMs);
     }
 
     // Return sends the whole text unchanged, refuses while an answer runs, asks for text when
@@ -406,12 +406,12 @@ private slots:
         QCOMPARE(rows(), welcome());
         ask(QStringLiteral("  "));
         QCOMPARE(rows().mid(2), (QStringList{"q:  ", "w:", "a:"}));
-        QTRY_COMPARE(rows().mid(2), (QStringList{"q:  ", "a:x"}));
+        QTRY_COMPARE_WITH_TIMEOUT(rows().mid(2), (QStringList{"q:  ", "a:x"}), waits::kSaveMs);
         ask(QStringLiteral("more"));
         QCOMPARE(rows().size(), 4);
         QCOMPARE(screen->chatTextV->text(), QString("more"));
         screen->stopButtonClick();
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         screen->chatTextV->setText(QString());
         networkAvailable = false;
         QTest::keyClicks(input(), QStringLiteral("y"));

@@ -231,7 +231,7 @@ private slots:
     {
         server.setReply(kStreamPath, events({"Bonjour", "[DONE]"}));
         open();
-        QTRY_VERIFY(screen->rightButton->isUserInteractionEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->rightButton->isUserInteractionEnabled(), waits::kLoadMs);
         touch::tap(screen->chatBtn, middle(screen->chatBtn));
         QTRY_COMPARE(screen->chatBtn->tag(), 1);
         QCOMPARE(screen->chatTabV->frame().height, 812.0 - 88 - 56 - 50 - 83);
@@ -244,7 +244,7 @@ private slots:
         saveSnapshot(window.get(), QStringLiteral("translator-voice"));
         touch::tap(overlay()->chatSend, middle(overlay()->chatSend));
         QVERIFY(!screen->chatOrVoice);
-        QTRY_VERIFY(idle());
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), waits::kSaveMs);
         QCOMPARE(rows().mid(6), (QStringList{"q:good evening", "a:Bonjour"}));
 
         touch::tap(screen->languageBtn, QPoint(12, 12));
@@ -272,7 +272,7 @@ private:
         records[5]->languageApple = QStringLiteral("th-TH");
         QVSaveReadLanguageTool::saveModels(records);
         open();
-        QTRY_COMPARE(rows().size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 6, waits::kLoadMs);
     }
     QVTranslatorTableViewCell* cellAt(int row) const
     {

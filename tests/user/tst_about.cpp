@@ -108,9 +108,9 @@ void AboutTest::filingNumber()
         server.setReply(QStringLiteral("/api/getApplyInfo"), {status, body});
     AboutScreen s;
     s.about->NumberL->setText(QStringLiteral("placeholder"));
-    QTRY_COMPARE(server.requests(QStringLiteral("/api/getApplyInfo")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/getApplyInfo")).size(), 1, waits::kReplyMs);
     QCOMPARE(server.requests().front().json, QJsonValue(QJsonObject{{"app_id", "1875320964"}}));
-    QTRY_COMPARE(s.about->NumberL->text(), shown);
+    QTRY_COMPARE_WITH_TIMEOUT(s.about->NumberL->text(), shown, waits::kReplyMs);
 }
 
 // A reply that never ends is cut off at the bound and counts as no reply: the number is empty.
@@ -121,7 +121,7 @@ void AboutTest::filingNumberReplyWithoutEnd()
     server.setReply(QStringLiteral("/api/getApplyInfo"), endless);
     AboutScreen s;
     s.about->NumberL->setText(QStringLiteral("placeholder"));
-    QTRY_COMPARE(s.about->NumberL->text(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(s.about->NumberL->text(), QString(), waits::kReplyMs);
     QCOMPARE(server.requests(QStringLiteral("/api/getApplyInfo")).size(), 1);
 }
 
@@ -155,7 +155,7 @@ void AboutTest::nameVersionAndUserNumber()
     QCOMPARE(s.about->yinsiL->text(), localizedString(QStringLiteral("mineAboutAPPPrivacy")));
     QCOMPARE(s.about->yonghuL->text(), localizedString(QStringLiteral("mineAboutAPPAgreement")));
     QCOMPARE(s.about->label->text(), shown ? QStringLiteral("No. ") + identifier.toString() : QString());
-    QTRY_COMPARE(s.about->NumberL->text(), QStringLiteral("DEV-00000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.about->NumberL->text(), QStringLiteral("DEV-00000000"), waits::kReplyMs);
     const QString number = identifier.toString();
     saveSnapshot(&s.window, QStringLiteral("user-about-") + language
                                 + (!identifier.isValid() ? QStringLiteral("-no-number")
@@ -192,7 +192,7 @@ void AboutTest::agreementPagesRender()
     QCOMPARE(page->agree, server.url(path));
     QCOMPARE(page->webView->frame(), (kit::Rect{0, 0, 375, 812 - 88}));
     QCOMPARE(page->webView->url(), QUrl(server.url(path)));
-    QTRY_COMPARE(server.requests(path).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(path).size(), 1, waits::kProcessMs);
 
     // Results may come back after this function (the page answers every pending script).
     const auto text = std::make_shared<QString>();
@@ -202,7 +202,7 @@ void AboutTest::agreementPagesRender()
         QCoreApplication::processEvents();
         return text->startsWith(heading);
     }()), waits::bound(20000));
-    QTRY_VERIFY(!page->webView->isLoading());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->webView->isLoading(), waits::kProcessMs);
     saveSnapshot(&s.window, QStringLiteral("user-agreement-") + (privacy ? "privacy" : "protocol"));
 }
 
@@ -265,7 +265,7 @@ void AboutTest::addressThatDoesNotParseLeavesAWhitePage()
 {
     QFETCH(QString, address);
     AboutScreen s;
-    QTRY_COMPARE(server.requests().size(), 1); // the filing number
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, waits::kReplyMs); // the filing number
     auto* page = new QVAgreeViewController;
     page->agree = address;
     s.navigation->pushViewController(page, false);

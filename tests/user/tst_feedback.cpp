@@ -9,6 +9,7 @@
 #include "support/Touch.h"
 #include "support/Keys.h"
 #include "support/UserRecord.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVFeedbackViewController.h"
@@ -130,8 +131,8 @@ void FeedbackTest::typedFeedbackAndContactAreSubmitted()
     QVERIFY(!f.form->connectTextF->isFirstResponder());
 
     touch::tap(&f.window, centreOf(f.form->submitBtn));
-    QTRY_COMPARE(toastText(), localizedString(QStringLiteral("mineFeedbackSubmitSuccess")));
-    QTRY_VERIFY(!f.isOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(toastText(), localizedString(QStringLiteral("mineFeedbackSubmitSuccess")), waits::kReplyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isOpen(), waits::kReplyMs);
     const auto sent = server.requests(QStringLiteral("/api/editUserInfo"));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.front().json,
@@ -222,10 +223,10 @@ void FeedbackTest::submitRoads()
     QTRY_VERIFY(f.form->isAppeared());
     f.submit(text, contact);
     if (!toastKey.isEmpty())
-        QTRY_COMPARE(toastText(), localizedString(toastKey));
+        QTRY_COMPARE_WITH_TIMEOUT(toastText(), localizedString(toastKey), waits::kReplyMs);
     else
-        QTRY_VERIFY(!currentOverlay());
-    QTRY_COMPARE(!f.isOpen(), closes);
+        QTRY_VERIFY_WITH_TIMEOUT(!currentOverlay(), waits::kReplyMs);
+    QTRY_COMPARE_WITH_TIMEOUT(!f.isOpen(), closes, waits::kReplyMs);
     QStringList sent;
     for (const auto& request : server.requests())
         sent << request.path;
@@ -257,12 +258,12 @@ void FeedbackTest::failedContactThenSubmitAgainSendsOnlyTheContact()
     server.setReply(QStringLiteral("/api/editUserInfo"), {500, QByteArray()});
     FeedbackForm f;
     f.submit(QStringLiteral("Slow"), QStringLiteral("a@b.c"));
-    QTRY_COMPARE(toastText(), localizedString(QStringLiteral("chatUserFeedbackFailed")));
+    QTRY_COMPARE_WITH_TIMEOUT(toastText(), localizedString(QStringLiteral("chatUserFeedbackFailed")), waits::kReplyMs);
     QCOMPARE(stored(kUserUUID), QStringLiteral("42"));
     server.reset();
     QTRY_VERIFY(!currentOverlay());
     f.submit(QStringLiteral("Slow"), QStringLiteral("a@b.c"));
-    QTRY_VERIFY(!f.isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isOpen(), waits::kReplyMs);
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().front().path, QStringLiteral("/api/editUserInfo"));
 }

@@ -9,6 +9,7 @@
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/UserRecord.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "tools/devserver/DevServer.h"
 #include "user/QVAboutAPPViewController.h"
@@ -105,7 +106,7 @@ private slots:
     }
     void cleanup()
     {
-        QTRY_VERIFY(!QVUserInfo::isRegistering());
+        QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
         kit::Application::setUrlHandler({});
         kit::FileDialog::setBackend(nullptr);
         home.reset();
@@ -182,7 +183,7 @@ void UserTabTest::checkOnEveryShowing()
     QTRY_VERIFY(tab.user->isAppeared());
     tab.showAgain();
     tab.showAgain();
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     QStringList sent;
     for (const auto& request : server.requests())
         sent << request.path;
@@ -200,19 +201,19 @@ void UserTabTest::failedRegistrationRetriesOnTheNextShowing()
 {
     server.setReply(QStringLiteral("/api/insertUser"), {200, QByteArray(R"({"code":200,"data":{"id":"123"}})")});
     UserTab tab;
-    QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 1, waits::kReplyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     QCOMPARE(stored(kUserUUID), std::nullopt);
     QCOMPARE(stored(kUserType), std::nullopt);
 
     server.clearReplies();
     tab.showAgain();
-    QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 2);
-    QTRY_VERIFY(stored(kUserUUID).has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 2, waits::kReplyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(stored(kUserUUID).has_value(), waits::kReplyMs);
     QCOMPARE(stored(kUserType), QStringLiteral("newUser21"));
     // Registered now: showing the tab again sends nothing.
     tab.showAgain();
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     QCOMPARE(server.requests().size(), 2);
 }
 
@@ -238,8 +239,8 @@ void UserTabTest::userNumberReadOnceAndCopiedBare()
     store(kUserType, QStringLiteral("newUser21"));
     kit::Pasteboard::general().setString(QStringLiteral("before"));
     UserTab tab;
-    QTRY_VERIFY(stored(kUserUUID).has_value());
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_VERIFY_WITH_TIMEOUT(stored(kUserUUID).has_value(), waits::kReplyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     QCOMPARE(tab.user->headV->label->text(), label); // not refreshed after a registration
 
     kit::Label* number = tab.user->headV->label;
@@ -291,14 +292,14 @@ void UserTabTest::rowsPushTheirScreens()
     // Registration keeps failing, so every showing of the tab sends one.
     server.setReply(QStringLiteral("/api/insertUser"), {500, QByteArray()});
     UserTab tab;
-    QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 1, waits::kReplyMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     tab.tapRow(row);
     QTRY_COMPARE(tab.navigation->viewControllers().size(), size_t(2));
     QCOMPARE(tab.navigation->topViewController()->metaObject()->className(), screen.toLatin1());
     // Coming back runs the check again.
     tab.navigation->popViewControllerAnimated(false);
-    QTRY_COMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 2, waits::kReplyMs);
 }
 
 void UserTabTest::serviceAlertCopiesTheContact_data()
@@ -407,13 +408,13 @@ void UserTabTest::clearCacheTouchesNothing()
     const QDateTime written = QFileInfo(archive).lastModified();
 
     UserTab tab;
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     QElapsedTimer clock;
     clock.start();
     tab.tapRow(4);
     QVERIFY(currentOverlay());
     QCOMPARE(currentOverlay()->mode(), kit::ProgressOverlay::Mode::Indeterminate);
-    QTRY_COMPARE(currentOverlay() ? currentOverlay()->label()->text() : QString(), QStringLiteral("Cache cleared"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentOverlay() ? currentOverlay()->label()->text() : QString(), QStringLiteral("Cache cleared"), waits::kSaveMs);
     QVERIFY2(clock.elapsed() >= 390, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(QFileInfo(archive).lastModified(), written);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -495,7 +496,7 @@ void UserTabTest::personPath()
     const AnimationsOn animations;
     UserTab tab;
     QTRY_VERIFY(tab.user->isAppeared());
-    QTRY_VERIFY(!QVUserInfo::isRegistering());
+    QTRY_VERIFY_WITH_TIMEOUT(!QVUserInfo::isRegistering(), waits::kReplyMs);
     const auto top = [&] { return tab.navigation->topViewController(); };
     const auto pushedAndBack = [&](int row, const char* screen) {
         tab.tapRow(row);
@@ -528,7 +529,7 @@ void UserTabTest::personPath()
     QTRY_VERIFY(!tab.presented<kit::ActivityViewController>());
 
     tab.tapRow(4);
-    QTRY_COMPARE(currentOverlay() ? currentOverlay()->label()->text() : QString(), QStringLiteral("Cache cleared"));
+    QTRY_COMPARE_WITH_TIMEOUT(currentOverlay() ? currentOverlay()->label()->text() : QString(), QStringLiteral("Cache cleared"), waits::kSaveMs);
     QTRY_VERIFY(!currentOverlay());
 
     pushedAndBack(5, "QVAboutAPPViewController");

@@ -6,6 +6,7 @@
 #include "support/TempHome.h"
 #include "support/TableTouch.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "widgets/RZPopMenu.h"
 #include "writing/QVArticleViewController.h"
@@ -343,7 +344,7 @@ void CatalogTest::personPath()
     auto* history = qobject_cast<QVCategoryHIstoryViewController*>(top());
     QTRY_VERIFY(history && history->isAppeared());
     QCOMPARE(history->type, QStringLiteral("story"));
-    QTRY_COMPARE(history->chatTabV->numberOfRowsInSection(0), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(history->chatTabV->numberOfRowsInSection(0), 2, waits::kLoadMs);
     tapTableRow(history->chatTabV, 0);
     auto* detail = qobject_cast<QVHIstoryDetailViewController*>(top());
     QTRY_VERIFY(detail && detail->isAppeared());

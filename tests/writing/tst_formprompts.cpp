@@ -2,6 +2,7 @@
 // history it is filed in and the record's title.
 #include "FormFixture.h"
 
+#include "support/WaitBounds.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleView.h"
 #include "writing/QVArticleViewController.h"
@@ -199,8 +200,8 @@ private slots:
         fill(form);
         form->createBtnClick();
         QVERIFY(form->busy);
-        QTRY_COMPARE(sentPrompts(server), QStringList{prompt});
-        QTRY_VERIFY(!form->busy);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPrompts(server), QStringList{prompt}, waits::kReplyMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
         QCOMPARE(history(key), QStringList{title + "|ok"});
         QCOMPARE(server.requests(kTokenPath).size(), 1);
     }
@@ -229,7 +230,7 @@ private slots:
                 QTRY_VERIFY(form->isAppeared());
                 QCOMPARE(form->title(), des);
                 form->createBtnClick();
-                QTRY_VERIFY(!form->busy);
+                QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
                 QCOMPARE(history(tool->historyKey), QStringList{form->resultTextV->text() == QStringLiteral("好")
                                                                     ? form->emptyModel->title + QStringLiteral("|好")
                                                                     : QStringLiteral("failed")});

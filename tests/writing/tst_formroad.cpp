@@ -9,6 +9,7 @@
 #include "support/AnimationsOn.h"
 #include "support/Snapshot.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleView.h"
 #include "writing/QVArticleViewController.h"
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(!form->inputTextV->isUserInteractionEnabled());
         QVERIFY(!form->cleanBtn->isUserInteractionEnabled());
         QCOMPARE(form->createBtn->currentTitle(), L("allCreatingBtnTitle"));
-        QTRY_VERIFY(!form->busy);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
         QCOMPARE(form->resultTextV->text(), L("createResultFailed"));
         QVERIFY(!form->resultV->isViewHidden());
         QCOMPARE(form->resultV->frame().height, 88.0);
@@ -169,7 +170,7 @@ private slots:
         server.setReply(kChatPath, answer(QString()));
         form->inputTextV->setText(QStringLiteral("second"));
         form->createBtnClick();
-        QTRY_VERIFY(!form->busy);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
         QCOMPARE(form->resultTextV->text(), "a" + thumbs + accented);
         QCOMPARE(history(QStringLiteral("zongjie")),
                  (QStringList{"first|a" + thumbs + accented, QStringLiteral("second|")}));
@@ -177,7 +178,7 @@ private slots:
         // A failure after an answer replaces it; nothing more is filed.
         server.setReply(kChatPath, devserver::Reply{503, "{}"});
         form->createBtnClick();
-        QTRY_VERIFY(!form->busy);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
         QCOMPARE(form->resultTextV->text(), L("createResultFailed"));
         QCOMPARE(form->resultV->frame().height, 88.0);
         QCOMPARE(history(QStringLiteral("zongjie")).size(), 2);
@@ -341,7 +342,7 @@ private slots:
         form->createBtnClick();
         world.navigation->popViewControllerAnimated(false);
         delete form.data();
-        QTRY_COMPARE(server.requests(kChatPath).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests(kChatPath).size(), 1, waits::kReplyMs);
         const auto chat = server.requests(kChatPath)[0];
         QCOMPARE(chat.query.size(), 1);
         QCOMPARE(chat.queryValue(QStringLiteral("access_token")), QStringLiteral("t&x=1 +"));

@@ -5,6 +5,7 @@
 #include "support/Snapshot.h"
 #include "support/Touch.h"
 #include "support/Keys.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "widgets/QVTextView.h"
 #include "writing/QVArticleViewController.h"
@@ -128,8 +129,8 @@ private slots:
         QString expected = before + typed + after;
         for (const char* key : {"emaileRecipientInput", "emaileInput"})
             expected.replace(QStringLiteral("{%1}").arg(QLatin1String(key)), localizedString(QLatin1String(key)));
-        QTRY_COMPARE(sentPrompts(server), QStringList{expected});
-        QTRY_VERIFY(!form->busy);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPrompts(server), QStringList{expected}, waits::kReplyMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
     }
 
     // A one-line input keeps a pasted text of any length, as the multi-line ones do.
@@ -159,9 +160,9 @@ private slots:
         QCOMPARE(textOf(target).size(), pasted.size());
 
         touch::tap(&world.window, centreIn(&world.window, form->createBtn));
-        QTRY_COMPARE(sentPrompts(server).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sentPrompts(server).size(), 1, waits::kReplyMs);
         QVERIFY(sentPrompts(server).constFirst().contains(pasted));
-        QTRY_VERIFY(!form->busy);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->busy, waits::kReplyMs);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "support/TableTouch.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
+#include "support/WaitBounds.h"
 #include "support/Windows.h"
 #include "writing/QVCategoryHIstoryViewController.h"
 #include "writing/QVCategorySaveReadTool.h"
@@ -135,7 +136,7 @@ void HistoryTest::standardReaderSeesTheArchive()
     QVCategorySaveReadTool::saveModels({record("Topic: rain", "Rain fell all night")}, "general");
     QProcess tool;
     tool.start(plistutil, {"-i", QVChatArchive::pathForName("general"), "-f", "xml"});
-    QVERIFY(tool.waitForFinished(10000));
+    QVERIFY(tool.waitForFinished(waits::kProcessMs));
     QCOMPARE(tool.exitCode(), 0);
     const QString xml = QString::fromUtf8(tool.readAllStandardOutput());
     for (const char* text : {"<string>NSKeyedArchiver</string>", "<string>QVChatModel</string>",
