@@ -1,5 +1,6 @@
 #include "services/QVUserInfo.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
 #include "support/ServiceSettings.h"
@@ -171,7 +172,9 @@ private slots:
             checkUserInfo();
         QTRY_COMPARE_WITH_TIMEOUT(password(kUserUUID), QStringLiteral("8"), waits::kReplyMs);
         QCOMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
-        // A failed registration frees the way for the next check.
+        // A failed registration frees the way for the next check. The delete goes straight to the
+        // store: the registration's save, still queued on a busy disk, would put the entry back.
+        QVERIFY(kit::Dispatch::waitForSaves(waits::kSaveMs));
         kit::Keychain::deletePasswordForService(QVUserInfo::keychainService(), kUserUUID);
         server.setReply(QStringLiteral("/api/insertUser"), {500, QByteArray()});
         checkUserInfo();

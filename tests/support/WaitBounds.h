@@ -20,9 +20,9 @@ inline constexpr int kSlowdown = TALQO_TEST_SLOWDOWN;
 // shows of it: the server's thread and the request's wait for a core.
 inline constexpr int kReplyMs = bound(15000);
 // What is read from disk and worked through before it shows: a stored conversation, a speech
-// model and the audio it decodes. Behind other writers the read waits for the disk, the work for
-// a core.
-inline constexpr int kLoadMs = bound(30000);
+// model and the audio it decodes. Behind other writers a read waits its turn at the disk (the
+// speech model's 37 MB once took 50 s beside two writers), the work for a core.
+inline constexpr int kLoadMs = bound(60000);
 // A save that syncs its file and folder: each sync waits behind what other writers queued first.
 inline constexpr int kSaveMs = bound(30000);
 // A child process started, at work or ended, a launch of the application included.
