@@ -8,6 +8,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/StreamRecorder.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
@@ -23,40 +24,7 @@ Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
 
-// Everything a stream reported, as lines like "message|data|id" and "comment|text".
-class Recorder final : public kit::EventHandler {
-public:
-    void onOpened() override { add(QStringLiteral("opened")); }
-    void onClosed() override { add(QStringLiteral("closed")); }
-    void onMessage(const QString& type, const kit::MessageEvent& event) override
-    {
-        add(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
-    }
-    void onComment(const QString& comment) override { add(QStringLiteral("comment|") + comment); }
-    void onError(const kit::EventSourceError& error) override
-    {
-        add(QStringLiteral("error|%1").arg(error.statusCode));
-    }
-
-    QStringList calls() const
-    {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-    bool sawMainThread() const { return onMainThread; }
-
-private:
-    void add(const QString& call)
-    {
-        std::lock_guard lock(mutex);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            onMainThread = true;
-        list.append(call);
-    }
-    mutable std::mutex mutex;
-    QStringList list;
-    std::atomic<bool> onMainThread{false};
-};
+using Recorder = StreamRecorder;
 
 // Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
 // went between two events (the decoding and parsing of one turn, and any wait it caused) and
@@ -97,9 +65,7 @@ QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts
 {
     QStringList events;
     kit::EventStreamParser parser(
-        [&](const QString& type, const kit::MessageEvent& event) {
-            events.append(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
-        },
+        [&](const QString& type, const kit::MessageEvent& event) { events.append(StreamRecorder::message(type, event)); },
         [&](const QString& comment) { events.append(QStringLiteral("comment|") + comment); });
     qsizetype from = 0;
     for (qsizetype cut : cuts) {
