@@ -7,6 +7,7 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/ScriptedReplyServer.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
@@ -564,6 +565,48 @@ private slots:
                              [](QChar c) { return kit::isControlOrSeparator(c.unicode()); }));
     }
 
+    // Each reply's headers are its own: a followed redirect's trailer and an interim reply's length
+    // say nothing of the final reply, which is read as usual.
+    void headersOfEachReply_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // the answer to the request; a redirect leads to the second
+        const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+        QTest::newRow("a followed redirect's trailer naming a length that is no number")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                          "0\r\nContent-Length: abc\r\n\r\n");
+        for (const char* length : {"999999999", "abc"})
+            QTest::addRow("an interim reply's length of %s", length)
+                << "HTTP/1.1 103 Early Hints\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n" + ok;
+    }
+    void headersOfEachReply()
+    {
+        QFETCH(QByteArray, first);
+        ScriptedReplyServer scripted({{{{first}}}, {{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"}}}});
+        QVERIFY(scripted.start());
+        const std::optional<kit::HttpReply> reply = exchange(scripted.url(0), waits::bound(5000), "GET");
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->response->statusCode, 200);
+        QCOMPARE(reply->data.value_or(QByteArray()), QByteArray("ok"));
+    }
+
+    // Through a proxy's tunnel, the server's own reply with a length that is no number fails in
+    // this client's words.
+    void lengthThatIsNoNumberThroughATunnel()
+    {
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", QByteArray(), RawReplyServer::Scheme::Https);
+        QVERIFY(raw.start());
+        ConnectProxy forward;
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment(forward.url());
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")));
+        environment.reset();
+        QVERIFY(reply);
+        QCOMPARE(forward.requests(), 1);
+        QVERIFY(!reply->response);
+        QCOMPARE(reply->errorString, QStringLiteral("the reply declares a body length that is not a number of bytes"));
+    }
+
     // A reply to HEAD has no body, whatever its headers say of one: it is whole at once.
     void headRequests_data()
     {
@@ -571,6 +614,7 @@ private slots:
         QTest::newRow("a compressed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5000\r\n\r\n");
         QTest::newRow("a length past the bound") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
         QTest::newRow("a 20-digit length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12345678901234567890\r\n\r\n");
+        QTest::newRow("a length that is no number") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n");
         QTest::newRow("chunks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nTransfer-Encoding: chunked\r\n\r\n");
     }
     void headRequests()
