@@ -1,6 +1,7 @@
 #include "services/QVNetworkRequest.h"
 
 #include "kit/net/HttpClient.h"
+#include "kit/net/NetworkBackend.h"
 #include "support/Compressed.h"
 #include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
@@ -8,6 +9,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
 #include "support/ScriptedReplyServer.h"
+#include "support/ThreadClock.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
@@ -492,17 +494,21 @@ private slots:
         request.maxReplyBytes = qint64(1) << 30;
         request.deadline = std::chrono::milliseconds(kDeadlineMs);
         auto reply = std::make_shared<std::optional<kit::HttpReply>>();
+        // The time to the failure, less what this thread (which decodes all but br, and fails the
+        // request) meanwhile waited for a processor: no load moves it, a stall does.
         auto tookMs = std::make_shared<qint64>(0);
+        const ThreadClock here;
+        const qint64 waitedBefore = here.now().waitedNs;
         QElapsedTimer clock;
         clock.start();
         busy.start();
-        kit::HttpClient::shared().send(request, [reply, tookMs, clock](const kit::HttpReply& got) {
-            *tookMs = clock.elapsed();
+        kit::HttpClient::shared().send(request, [reply, tookMs, clock, here, waitedBefore](const kit::HttpReply& got) {
+            *tookMs = (clock.nsecsElapsed() - (here.now().waitedNs - waitedBefore)) / 1000000;
             *reply = got;
         });
         QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waits::bound(20000));
         busy.stop();
-        qInfo("failed after %lld ms", *tookMs);
+        qInfo("failed after %lld ms (%lld ms on the wall)", *tookMs, clock.elapsed());
         QVERIFY(!(*reply)->response);
         QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
                  qPrintable((*reply)->errorString));
@@ -511,6 +517,51 @@ private slots:
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
+    // Many br bombs at once on the main thread: their decoding shares one slice a turn, so the
+    // event loop stalls no longer than for one; and deleting any of them returns at once, whatever
+    // its decoding thread is doing (each is deleted while its thread fills a ring buffer).
+    void deleteAmongManyBrTransfers()
+    {
+        constexpr int kTransfers = 32;
+        constexpr qint64 kReceivedBytes = 4 << 20;
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: br\r\n\r\n"
+                               + compressedFlood({}, QByteArray(1, '\0'), 1024, "br"),
+                           QByteArray());
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        kit::HttpRequest request;
+        request.url = QUrl(raw.url(QStringLiteral("/chat")));
+        request.maxReplyBytes = qint64(1) << 34;
+        QObject owner;
+        std::vector<std::unique_ptr<kit::HttpExchange>> exchanges(kTransfers);
+        std::vector<qint64> received(kTransfers, 0);
+        StallWatch watch;
+        for (int i = 0; i < kTransfers; ++i) {
+            kit::HttpExchange::Notices notices;
+            // What arrives is dropped at once: only the decoding is held here.
+            notices.bytesArrived = [&exchanges, &received, i] { received[i] += exchanges[i]->readAll().size(); };
+            exchanges[i] = kit::NetworkBackend::shared()->start(&owner, request, std::chrono::seconds(60), notices);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(received.cbegin(), received.cend(), [](qint64 bytes) { return bytes >= kReceivedBytes; }),
+                                 waits::bound(60000));
+        // Each delete, less what this thread meanwhile waited for a processor.
+        const ThreadClock here;
+        qint64 longestDeleteNs = 0;
+        for (auto& exchange : exchanges) {
+            const qint64 waitedBefore = here.now().waitedNs;
+            QElapsedTimer clock;
+            clock.start();
+            exchange.reset();
+            longestDeleteNs = std::max(longestDeleteNs, clock.nsecsElapsed() - (here.now().waitedNs - waitedBefore));
+        }
+        watch.stop();
+        qInfo("longest delete %lld ms, longest stall %lld ms (%lld ms on the wall)", longestDeleteNs / 1000000,
+              watch.longestStallMs(), watch.longestGapMs());
+        QVERIFY2(longestDeleteNs / 1000000 < kDecodingStallBoundMs, qPrintable(QString::number(longestDeleteNs / 1000000)));
+        QVERIFY2(watch.longestStallMs() < kDecodingStallBoundMs, qPrintable(QString::number(watch.longestStallMs())));
+        QTRY_COMPARE(raw.hungUp(), kTransfers);
     }
 
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each

@@ -1,35 +1,33 @@
 #include "StallWatch.h"
 
 #include <algorithm>
-#include <ctime>
-
-namespace {
-qint64 threadWorkedNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-} // namespace
 
 StallWatch::StallWatch()
 {
     timer.setInterval(10);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-        longest = std::max(longest, sinceTick.restart());
-        const qint64 worked = threadWorkedNs();
-        longestWorkingNs = std::max(longestWorkingNs, worked - workedAtTickNs);
-        workedAtTickNs = worked;
+        longestStallNs = std::max(longestStallNs, stallSinceTickNs());
+        longestGap = std::max(longestGap, sinceTick.restart());
+        waitedAtTickNs = clock.now().waitedNs;
     });
     sinceTick.start();
-    workedAtTickNs = threadWorkedNs();
+    waitedAtTickNs = clock.now().waitedNs;
     timer.start();
 }
 
-qint64 StallWatch::longestMs() const { return std::max(longest, sinceTick.elapsed()); }
+qint64 StallWatch::stallSinceTickNs() const { return sinceTick.nsecsElapsed() - (clock.now().waitedNs - waitedAtTickNs); }
 
-qint64 StallWatch::longestWorkingMs() const
+qint64 StallWatch::longestStallMs() const
 {
-    return std::max(longestWorkingNs, threadWorkedNs() - workedAtTickNs) / 1000000;
+    return (stopped ? longestStallNs : std::max(longestStallNs, stallSinceTickNs())) / 1000000;
+}
+
+void StallWatch::stop()
+{
+    if (std::exchange(stopped, true))
+        return;
+    longestStallNs = std::max(longestStallNs, stallSinceTickNs());
+    longestGap = longestGapMs();
+    timer.stop();
 }
