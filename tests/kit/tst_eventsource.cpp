@@ -9,6 +9,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
 #include "support/StreamRecorder.h"
+#include "support/ProgressWatch.h"
 #include "support/ThreadClock.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
@@ -29,7 +30,9 @@ using Recorder = StreamRecorder;
 
 // Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
 // stalled (StallWatch: its own working and blocking between two turns of its event loop, never
-// its waits for a processor), read as the thread ends, so that its end is counted too.
+// its waits for a processor) and the longest its events stopped coming, less what its thread and
+// br's decoding threads waited for a processor meanwhile (ProgressWatch), both read as the thread
+// ends, so that its end is counted too.
 class Counter final : public kit::EventHandler {
 public:
     void onOpened() override
@@ -37,31 +40,40 @@ public:
         sinceLast.start();
         streamThread = ThreadClock().id();
         auto* watch = new StallWatch;
+        progress = new ProgressWatch("kit-brotli");
         QObject::connect(QThread::currentThread(), &QThread::finished, [this, watch] {
             longestStallMs = watch->longestStallMs();
+            progress->stop();
+            longestProgressStallMs = progress->longestStallMs();
             waitedAtEndNs = ThreadClock().now().waitedNs;
             delete watch;
+            delete std::exchange(progress, nullptr);
         });
     }
     void onMessage(const QString&, const kit::MessageEvent&) override
     {
         ++messages;
         sinceLast.restart();
+        progress->progressed();
     }
     void onError(const kit::EventSourceError&) override
     {
         quietBeforeErrorMs = sinceLast.isValid() ? sinceLast.elapsed() : -1;
         ++errors;
+        if (progress)
+            progress->stop();
     }
     std::atomic<qint64> messages{0};
     std::atomic<int> errors{0};
     std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
     std::atomic<qint64> longestStallMs{-1};     // once the stream's thread has ended
+    std::atomic<qint64> longestProgressStallMs{-1};
     std::atomic<pid_t> streamThread{0};
     std::atomic<qint64> waitedAtEndNs{0};       // the stream thread's wait for a processor, at its end
 
 private:
     QElapsedTimer sinceLast; // on the stream's thread only
+    ProgressWatch* progress = nullptr;
 };
 
 QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts)
@@ -480,6 +492,10 @@ private slots:
             qInfo("deleted in %lld ms (%lld ms on the wall)", tookMs, elapsedNs / 1000000);
             QVERIFY2(tookMs < cost.stallBoundMs(), qPrintable(QString::number(tookMs) + " ms to delete"));
             QCOMPARE(counter.errors.load(), 0);
+            // Events came without a stall of the stream's thread or of br's (a hand-over included).
+            qInfo("events stopped for at most %lld ms", counter.longestProgressStallMs.load());
+            QVERIFY2(counter.longestProgressStallMs.load() >= 0 && counter.longestProgressStallMs.load() < cost.stallBoundMs(),
+                     qPrintable(QString::number(counter.longestProgressStallMs.load()) + " ms without an event"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
             QVERIFY2(said->contains(reason), qPrintable(*said));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 
@@ -25,6 +26,8 @@ constexpr qint64 kAheadBytes = 1024 * 1024;
 // A br stage's thread: what it makes in one call, and what of it may wait to be taken.
 constexpr size_t kHandOffStepBytes = 64 * 1024;
 constexpr qsizetype kHandOffBytes = 1024 * 1024;
+// As a br stage's thread is listed (by a debugger, top, the tests' stall checks).
+constexpr char kThreadName[] = "kit-brotli";
 
 constexpr char kDamaged[] = "the reply's compressed body is damaged";
 constexpr char kAfterEnd[] = "the reply's compressed body goes on after its end";
@@ -226,6 +229,7 @@ private:
 
     static void run(std::shared_ptr<Shared> shared)
     {
+        pthread_setname_np(pthread_self(), kThreadName);
         BrotliDecoderState* const state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
         // The standard window, at most 16 MiB; large windows are no HTTP coding.
         if (state)
