@@ -476,7 +476,8 @@ private slots:
         auto source = std::make_unique<kit::EventSource>(config);
         source->start();
         if (reason.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 10000, waits::bound(20000));
+            // Several of br's hand-overs: most of a mebibyte of events.
+            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 100000, waits::bound(20000));
             // Deleting waits for the stream's thread to end: what that takes, less what either
             // thread meanwhile waited for a processor.
             cost.endStallWatch();
