@@ -40,6 +40,7 @@ public:
         size_t read = 0;
         size_t made = 0;
         const char* damage = nullptr;
+        bool later = false; // nothing could be done now: stepped again once the stage wakes its owner
     };
     virtual ~Stage() = default;
     // Undoes some of `in` into `out` (`room` bytes, never 0); may make output with no input left
@@ -138,8 +139,10 @@ private:
 
 // Decodes on a thread of its own (see the header): step() only hands input over and takes what is
 // ready. The decoder's state lives on that thread alone; the two meet under one lock, which that
-// thread holds only to move bytes, never through a call of the decoder. Ending the stage takes no
-// lock at all: whatever that thread is doing, the owner goes on at once.
+// thread holds only to move bytes, never through a call of the decoder. The owner never waits for
+// it either: a thread kept off its processor while holding it (a loaded machine, many transfers)
+// would hold the owner too. Finding it taken, the owner takes nothing this time and is woken once
+// the thread lets go. Ending the stage takes no lock at all.
 class BrotliStage final : public ContentDecoder::Stage {
 public:
     explicit BrotliStage(ContentDecoder::Wake wake) : shared(std::make_shared<Shared>(std::move(wake))) {}
@@ -156,7 +159,11 @@ public:
     Step step(const char* in, size_t size, char* out, size_t room) override
     {
         Step done;
-        std::unique_lock lock(shared->mutex);
+        std::unique_lock lock(shared->mutex, std::defer_lock);
+        if (!shared->ownerLock(lock)) {
+            done.later = true;
+            return done;
+        }
         if (size > 0) {
             shared->input.append(in, qsizetype(size));
             done.read = size;
@@ -189,7 +196,9 @@ public:
 
     bool busy() const override
     {
-        const std::lock_guard lock(shared->mutex);
+        std::unique_lock lock(shared->mutex, std::defer_lock);
+        if (!shared->ownerLock(lock))
+            return true; // told once the thread lets go
         return shared->working || !shared->input.isEmpty() || !shared->output.isEmpty() || shared->moreOutput
             || shared->damage;
     }
@@ -198,6 +207,8 @@ public:
     // came in a read of their own, and made nothing, has ended all the same.
     bool ended() const override
     {
+        // Asked once the thread is idle (nothing is in flight): it holds the lock for a moment
+        // at most.
         const std::lock_guard lock(shared->mutex);
         return shared->ended && !shared->working && shared->input.isEmpty() && shared->output.isEmpty();
     }
@@ -211,10 +222,28 @@ private:
             signal.fetch_add(1);
             signal.notify_one();
         }
+        // The owner's way to the lock: taken at once, or false, and the thread wakes the owner
+        // once it lets go.
+        bool ownerLock(std::unique_lock<std::mutex>& lock)
+        {
+            contended.store(true);
+            if (!lock.try_lock())
+                return false;
+            contended.store(false);
+            return true;
+        }
+        // The thread's way to let go; `wakeAnyway` when the owner is to hear from it regardless.
+        void release(std::unique_lock<std::mutex>& lock, bool wakeAnyway = false)
+        {
+            lock.unlock();
+            if ((contended.exchange(false) || wakeAnyway) && !cancelled.load() && wake)
+                wake();
+        }
 
         std::mutex mutex;
         std::atomic<unsigned> signal{0};
         std::atomic<bool> cancelled{false};
+        std::atomic<bool> contended{false}; // the owner found the lock taken
         QByteArray input;  // not yet given to the decoder
         QByteArray output; // made, from `taken` on not yet taken
         qsizetype taken = 0;
@@ -242,7 +271,7 @@ private:
             std::unique_lock lock(shared->mutex);
             if (shared->damage || (shared->input.isEmpty() && !shared->moreOutput)
                 || shared->output.size() - shared->taken >= kHandOffBytes) {
-                lock.unlock();
+                shared->release(lock);
                 shared->signal.wait(seen);
                 continue;
             }
@@ -253,7 +282,7 @@ private:
             if (!shared->damage) {
                 const QByteArray in = std::exchange(shared->input, {});
                 shared->working = true;
-                lock.unlock();
+                shared->release(lock);
                 auto* next = reinterpret_cast<const uint8_t*>(in.constData());
                 size_t available = size_t(in.size());
                 size_t left = kHandOffStepBytes;
@@ -279,12 +308,10 @@ private:
                     shared->damage = kDamaged;
             }
             const bool idle = shared->input.isEmpty() && !shared->moreOutput;
-            const bool wake = shared->asleep && (!shared->output.isEmpty() || idle || shared->damage) && shared->wake;
+            const bool wake = shared->asleep && (!shared->output.isEmpty() || idle || shared->damage);
             if (wake)
                 shared->asleep = false;
-            lock.unlock();
-            if (wake && !shared->cancelled.load())
-                shared->wake();
+            shared->release(lock, wake);
         }
         BrotliDecoderDestroyInstance(state);
     }
@@ -434,6 +461,8 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
         }
         const Step done = slot.stage->step(slot.input.constData() + slot.offset, size_t(slot.input.size() - slot.offset),
                                            buffer, sizeof buffer);
+        if (done.later)
+            return Outcome::Waiting;
         slot.offset += qsizetype(done.read);
         if (slot.offset == slot.input.size()) {
             slot.input.truncate(0); // its room is used again
