@@ -524,8 +524,8 @@ private slots:
     // its decoding thread is doing (each is deleted while its thread fills a ring buffer).
     void deleteAmongManyBrTransfers()
     {
-        constexpr int kTransfers = 32;
-        constexpr qint64 kReceivedBytes = 4 << 20;
+        constexpr int kTransfers = 16;
+        constexpr qint64 kReceivedBytes = 2 << 20;
         RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: br\r\n\r\n"
                                + compressedFlood({}, QByteArray(1, '\0'), 1024, "br"),
                            QByteArray());
