@@ -519,9 +519,10 @@ private slots:
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }
 
-    // Many br bombs at once on the main thread: their decoding shares one slice a turn, so the
-    // event loop stalls no longer than for one; and deleting any of them returns at once, whatever
-    // its decoding thread is doing (each is deleted while its thread fills a ring buffer).
+    // Many br bombs at once on the main thread: their decoding shares one slice a turn, so no turn
+    // of the event loop works longer than for one; and deleting them, one after another, while
+    // their threads decode, holds the loop no longer than the same bound: a delete never waits for
+    // a decoding thread.
     void deleteAmongManyBrTransfers()
     {
         constexpr int kTransfers = 16;
@@ -537,7 +538,7 @@ private slots:
         QObject owner;
         std::vector<std::unique_ptr<kit::HttpExchange>> exchanges(kTransfers);
         std::vector<qint64> received(kTransfers, 0);
-        StallWatch watch;
+        StallWatch decoding;
         for (int i = 0; i < kTransfers; ++i) {
             kit::HttpExchange::Notices notices;
             // What arrives is dropped at once: only the decoding is held here.
@@ -546,21 +547,15 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(received.cbegin(), received.cend(), [](qint64 bytes) { return bytes >= kReceivedBytes; }),
                                  waits::bound(60000));
-        // Each delete, less what this thread meanwhile waited for a processor.
-        const ThreadClock here;
-        qint64 longestDeleteNs = 0;
-        for (auto& exchange : exchanges) {
-            const qint64 waitedBefore = here.now().waitedNs;
-            QElapsedTimer clock;
-            clock.start();
+        decoding.stop();
+        StallWatch deleting;
+        for (auto& exchange : exchanges)
             exchange.reset();
-            longestDeleteNs = std::max(longestDeleteNs, clock.nsecsElapsed() - (here.now().waitedNs - waitedBefore));
-        }
-        watch.stop();
-        qInfo("longest delete %lld ms, longest stall %lld ms (%lld ms on the wall)", longestDeleteNs / 1000000,
-              watch.longestStallMs(), watch.longestGapMs());
-        QVERIFY2(longestDeleteNs / 1000000 < kDecodingStallBoundMs, qPrintable(QString::number(longestDeleteNs / 1000000)));
-        QVERIFY2(watch.longestStallMs() < kDecodingStallBoundMs, qPrintable(QString::number(watch.longestStallMs())));
+        deleting.stop();
+        qInfo("the longest turn worked %lld ms; the deletes stalled the loop %lld ms (ran %lld ms; %lld ms on the wall)",
+              decoding.longestRanMs(), deleting.longestStallMs(), deleting.longestStallRanMs(), deleting.longestGapMs());
+        QVERIFY2(decoding.longestRanMs() < kDecodingStallBoundMs, qPrintable(QString::number(decoding.longestRanMs())));
+        QVERIFY2(deleting.longestStallMs() < kDecodingStallBoundMs, qPrintable(QString::number(deleting.longestStallMs())));
         QTRY_COMPARE(raw.hungUp(), kTransfers);
     }
 

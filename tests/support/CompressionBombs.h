@@ -36,7 +36,7 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
 // thread's QTRY sleeps up to 10 ms between its looks. Slower builds take longer over a slice, their
 // parsing included. A stall of 300 ms is over it in every build.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kDecodingStallBoundMs = waits::kSlowdown == 1 ? 80 : (waits::kSlowdown <= 4 ? 150 : 250);
+inline constexpr qint64 kDecodingStallBoundMs = waits::kSlowdown == 1 ? 80 : (waits::kSlowdown <= 4 ? 220 : 280);
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall

@@ -7,13 +7,28 @@ StallWatch::StallWatch()
     timer.setInterval(10);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-        longestStallNs = std::max(longestStallNs, stallSinceTickNs());
+        noteStall();
         longestGap = std::max(longestGap, sinceTick.restart());
-        waitedAtTickNs = clock.now().waitedNs;
+        const ThreadClock::Times times = clock.now();
+        waitedAtTickNs = times.waitedNs;
+        ranAtTickNs = times.ranNs;
     });
     sinceTick.start();
-    waitedAtTickNs = clock.now().waitedNs;
+    const ThreadClock::Times times = clock.now();
+    waitedAtTickNs = times.waitedNs;
+    ranAtTickNs = times.ranNs;
     timer.start();
+}
+
+void StallWatch::noteStall()
+{
+    const qint64 stall = stallSinceTickNs();
+    const qint64 ran = clock.now().ranNs - ranAtTickNs;
+    longestRanNs = std::max(longestRanNs, ran);
+    if (stall > longestStallNs) {
+        longestStallNs = stall;
+        longestStallRanNs = ran;
+    }
 }
 
 qint64 StallWatch::stallSinceTickNs() const { return sinceTick.nsecsElapsed() - (clock.now().waitedNs - waitedAtTickNs); }
@@ -27,7 +42,7 @@ void StallWatch::stop()
 {
     if (std::exchange(stopped, true))
         return;
-    longestStallNs = std::max(longestStallNs, stallSinceTickNs());
+    noteStall();
     longestGap = longestGapMs();
     timer.stop();
 }

@@ -14,6 +14,10 @@ public:
     StallWatch();
     // Read on the watched thread.
     [[nodiscard]] qint64 longestStallMs() const;
+    // The most the thread ran in one gap (a turn's work, however long it was kept waiting).
+    [[nodiscard]] qint64 longestRanMs() const { return longestRanNs / 1000000; }
+    // Of the longest stall, the part the thread ran (the rest it was blocked), for a log.
+    [[nodiscard]] qint64 longestStallRanMs() const { return longestStallRanNs / 1000000; }
     // The longest gap as the clock on the wall saw it, load included (for a log).
     [[nodiscard]] qint64 longestGapMs() const { return stopped ? longestGap : std::max(longestGap, sinceTick.elapsed()); }
     // Stops watching: what follows (a thread waiting for another to end) is not counted.
@@ -21,11 +25,15 @@ public:
 
 private:
     [[nodiscard]] qint64 stallSinceTickNs() const;
+    void noteStall();
 
     QTimer timer;
     QElapsedTimer sinceTick;
     const ThreadClock clock;
     qint64 waitedAtTickNs = 0;
+    qint64 ranAtTickNs = 0;
+    qint64 longestStallRanNs = 0;
+    qint64 longestRanNs = 0;
     qint64 longestGap = 0;
     qint64 longestStallNs = 0;
     bool stopped = false;

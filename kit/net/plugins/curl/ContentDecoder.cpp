@@ -264,6 +264,7 @@ private:
         if (state)
             BrotliDecoderSetParameter(state, BROTLI_DECODER_PARAM_LARGE_WINDOW, 0);
         QByteArray buffer(qsizetype(kHandOffStepBytes), Qt::Uninitialized);
+        QByteArray in;
         for (;;) {
             const unsigned seen = shared->signal.load();
             if (shared->cancelled.load())
@@ -280,7 +281,12 @@ private:
             else if (shared->ended)
                 shared->damage = kAfterEnd;
             if (!shared->damage) {
-                const QByteArray in = std::exchange(shared->input, {});
+                // Copied into a buffer of this thread's own, and the shared one kept for the owner's
+                // next bytes: neither side frees what the other allocated (a lock of the allocator's
+                // that a thread kept off its processor would hold the owner).
+                in.resize(shared->input.size());
+                std::copy_n(shared->input.constData(), in.size(), in.data());
+                shared->input.truncate(0);
                 shared->working = true;
                 shared->release(lock);
                 auto* next = reinterpret_cast<const uint8_t*>(in.constData());

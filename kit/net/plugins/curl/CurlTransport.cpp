@@ -4,11 +4,13 @@
 #include "ContentDecoder.h"
 #include "ReplyHeaders.h"
 
-#include "kit/core/BlockQueue.h"
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkModules.h"
 
 #include <curl/curl.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <QPointer>
@@ -22,7 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -98,6 +100,31 @@ curl_slist* headerList(const kit::HttpRequest& request)
 
 class Transfer;
 
+// How a decoding thread asks the owner's thread for a turn: a write to an eventfd, which takes no
+// lock that a thread kept off its processor could hold (posting a Qt event takes the receiving
+// thread's queue lock). It lives as long as anyone may still write to it.
+struct WakeChannel {
+    WakeChannel() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~WakeChannel()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    WakeChannel(const WakeChannel&) = delete;
+    WakeChannel& operator=(const WakeChannel&) = delete;
+    void signal() const
+    {
+        const quint64 one = 1;
+        (void)!::write(fd, &one, sizeof one);
+    }
+    void drain() const
+    {
+        quint64 count = 0;
+        (void)!::read(fd, &count, sizeof count);
+    }
+    const int fd;
+};
+
 // One owner's transfers on the owner's thread.
 class Driver final : public QObject {
     Q_OBJECT
@@ -120,6 +147,9 @@ public:
     // turn's share; its notices are told after.
     void decodeLater(Transfer* transfer);
     void forget(Transfer* transfer);
+    // Where decoding threads ask for turns; without one (no eventfd to be had) a waiting
+    // transfer looks again each turn.
+    [[nodiscard]] std::shared_ptr<WakeChannel> wakeChannel() const { return wakeNotifier ? wakes : nullptr; }
     // Lets curl hand on what it held back for a transfer that paused its body.
     void unpause(Transfer* transfer);
 
@@ -148,6 +178,8 @@ private:
     QTimer nextTurn;                  // the next turn of the event loop: a new share
     qint64 sliceLeft = kDecodeSliceBytes;
     std::deque<Transfer*> backlogs;   // transfers whose backlog waits for a turn
+    const std::shared_ptr<WakeChannel> wakes = std::make_shared<WakeChannel>();
+    std::unique_ptr<QSocketNotifier> wakeNotifier; // goes before the channel it reads
 };
 
 // One request's transfer: what curl's callbacks reach. What arrives is kept and told to its
@@ -182,6 +214,7 @@ public:
     // it is all undone and curl holds more of the body back (the transfer paused it).
     bool decodeTurn();
     void decodeLater();
+    [[nodiscard]] bool takeWake() { return wakeAsked->exchange(false); }
     void unpauseFailed() { stop(fault == Fault::None ? Fault::Dropped : fault); }
     // Tells what happened since the last call; false once the exchange is gone (a notice may
     // destroy it).
@@ -191,11 +224,6 @@ private:
     enum class Fault {
         None, HeadersTooLarge, HeadersCut, BadLength, TwoLengths, BadEncoding, BodyCut, StreamCut, OverBound, InsecureRedirect,
         TimedOut, PastDeadline, Dropped
-    };
-    // Where a stage's thread asks for the next turn: the transfer's queue, until the transfer goes.
-    struct WakeBox {
-        std::mutex mutex;
-        kit::BlockQueue* queue = nullptr;
     };
 
     static size_t onHeader(char* data, size_t size, size_t count, void* transfer);
@@ -232,8 +260,8 @@ private:
     const bool headOnly;
     Notices notices;
     QPointer<QTimer> idleTimer;
-    std::unique_ptr<kit::BlockQueue> decodeWake;
-    const std::shared_ptr<WakeBox> wakeBox = std::make_shared<WakeBox>();
+    // A stage's thread asked for a turn (set there, taken here).
+    const std::shared_ptr<std::atomic<bool>> wakeAsked = std::make_shared<std::atomic<bool>>(false);
     QPointer<QTimer> deadlineTimer;
     const Clock::time_point startedAt = Clock::now();
     Clock::time_point lastMoved = startedAt;
@@ -297,6 +325,16 @@ Driver::Driver(QObject* owner)
     nextTurn.setSingleShot(true);
     nextTurn.setInterval(0);
     connect(&nextTurn, &QTimer::timeout, this, [this] { decodeTurn(); });
+    if (wakes->fd >= 0) {
+        wakeNotifier = std::make_unique<QSocketNotifier>(qintptr(wakes->fd), QSocketNotifier::Read);
+        connect(wakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            wakes->drain();
+            for (Transfer* transfer : transfers) {
+                if (transfer->takeWake())
+                    decodeLater(transfer);
+            }
+        });
+    }
 }
 
 Driver::~Driver()
@@ -566,8 +604,6 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     idleTimer->setSingleShot(true);
     QObject::connect(idleTimer, &QTimer::timeout, idleTimer, [this] { checkIdle(); });
     idleTimer->start(idleTimeout);
-    decodeWake = std::make_unique<kit::BlockQueue>();
-    wakeBox->queue = decodeWake.get();
     if (deadline) {
         // curl holds a transfer to its deadline only while it runs, not while its body waits to be
         // decoded: this one acts in either case.
@@ -588,13 +624,8 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
 Transfer::~Transfer()
 {
     *alive = false;
-    // A stage's thread asks for no turn from now on; one asking now only posts its block. Its
-    // decoding is not waited for (the stage's own end waits for nothing).
-    {
-        const std::lock_guard lock(wakeBox->mutex);
-        wakeBox->queue = nullptr;
-    }
-    decodeWake.reset(); // with any turn still asked for
+    // Its decoding is not waited for (the stage's own end waits for nothing); a turn its thread
+    // still asks for reaches only the flag it shares.
     decoder.reset();
     for (QTimer* timer : {idleTimer.data(), deadlineTimer.data()}) {
         if (timer) {
@@ -914,16 +945,13 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
     // The final reply's codings, once its headers are whole (curl reads past a redirect's body).
     // Every stage's output counts against the body's bound.
     if (self->replyHeaders.status() && !std::exchange(self->decoderChosen, true)) {
-        // A stage decoding on its own thread asks for the next turn from there, as a block of ours
-        // (whose hand-over the thread sanitizer is told of), while the transfer is there to take it.
-        ContentDecoder::Wake wake = [box = self->wakeBox, alive = std::weak_ptr<bool>(self->alive), self] {
-            const std::lock_guard lock(box->mutex);
-            if (box->queue)
-                kit::BlockQueue::post(box->queue, [alive, self] {
-                    if (const std::shared_ptr<bool> here = alive.lock(); here && *here)
-                        self->decodeLater();
-                });
-        };
+        // A stage decoding on its own thread asks for the next turn from there.
+        ContentDecoder::Wake wake;
+        if (const std::shared_ptr<WakeChannel> channel = self->driver ? self->driver->wakeChannel() : nullptr)
+            wake = [asked = self->wakeAsked, channel] {
+                asked->store(true);
+                channel->signal();
+            };
         self->decoder = ContentDecoder::forCodings(kit::headerValue(self->replyHeaders.headers(), "Content-Encoding"),
                                                    self->maxBodyBytes, &self->encodingError, std::move(wake));
         if (!self->encodingError.isEmpty()) {
@@ -964,7 +992,8 @@ bool Transfer::undoSlice()
     const qint64 made = decoder->made() - before;
     if (driver)
         driver->spend(made);
-    decoderAsleep = outcome == ContentDecoder::Outcome::Waiting;
+    // Woken by the stage's thread; without a way for it to wake this one, looked at each turn.
+    decoderAsleep = outcome == ContentDecoder::Outcome::Waiting && driver && driver->wakeChannel();
     if (made > 0)
         moved();
     switch (outcome) {
