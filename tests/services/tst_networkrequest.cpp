@@ -611,6 +611,34 @@ private slots:
                              [](QChar c) { return kit::isControlOrSeparator(c.unicode()); }));
     }
 
+    // A whole compressed body is whole however its bytes arrive: its last byte alone, after a
+    // pause (br's is its empty last block, which decodes to nothing), with its length or closed.
+    void lastByteAlone_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<bool>("withLength");
+        for (const QByteArray& coding : kContentCodings) {
+            QTest::addRow("%s, with its length", coding.constData()) << coding << true;
+            QTest::addRow("%s, closed", coding.constData()) << coding << false;
+        }
+    }
+    void lastByteAlone()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(bool, withLength);
+        const QByteArray body = "{\"result\":\"" + QByteArray(10000, 'x') + "\"}";
+        const QByteArray packed = compressed(body, coding);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + coding + "\r\n"
+            + (withLength ? "Content-Length: " + QByteArray::number(packed.size()) + "\r\n" : QByteArray()) + "\r\n";
+        constexpr int kPauseMs = 20; // the client has read the rest by then
+        ScriptedReplyServer scripted({{{{head + packed.chopped(1)}, {packed.right(1), kPauseMs}}}});
+        QVERIFY(scripted.start());
+        const std::optional<kit::HttpReply> reply = exchange(scripted.url(0));
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->data.value_or(QByteArray()), body);
+    }
+
     // Each reply's headers are its own: a followed redirect's trailer and an interim reply's length
     // say nothing of the final reply, which is read as usual.
     void headersOfEachReply_data()
