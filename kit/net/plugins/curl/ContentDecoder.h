@@ -41,7 +41,7 @@ public:
         Damaged,   // see damage(); told once what the stages after the damage held is undone
         OverBound, // the stages together made more than the bound
         Stopped,   // the sink said so
-        Waiting,   // a stage's thread is at work with nothing ready yet: `wake` tells when
+        Waiting,   // a stage's thread is at work (or at the hand-over) with nothing ready: `wake` tells when
     };
     // As many codings as curl itself takes in one chain: more is a way to spend a client's memory.
     static constexpr size_t kMaxCodings = 5;
@@ -74,7 +74,7 @@ public:
 private:
     struct Slot;
     ContentDecoder();
-    // The stages up to `index` are done for: nothing more reaches those after it.
+    // The stages up to `index` take and make nothing more; those after it still undo what they hold.
     void markDamaged(size_t index, const char* reason);
     [[nodiscard]] size_t firstLive() const;
 
