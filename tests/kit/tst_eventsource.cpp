@@ -8,6 +8,9 @@
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/StreamRecorder.h"
+#include "support/ProgressWatch.h"
+#include "support/ThreadClock.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
@@ -23,83 +26,61 @@ Q_DECLARE_METATYPE(ProxyKind)
 
 namespace {
 
-// Everything a stream reported, as lines like "message|data|id" and "comment|text".
-class Recorder final : public kit::EventHandler {
-public:
-    void onOpened() override { add(QStringLiteral("opened")); }
-    void onClosed() override { add(QStringLiteral("closed")); }
-    void onMessage(const QString& type, const kit::MessageEvent& event) override
-    {
-        add(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
-    }
-    void onComment(const QString& comment) override { add(QStringLiteral("comment|") + comment); }
-    void onError(const kit::EventSourceError& error) override
-    {
-        add(QStringLiteral("error|%1").arg(error.statusCode));
-    }
-
-    QStringList calls() const
-    {
-        std::lock_guard lock(mutex);
-        return list;
-    }
-    bool sawMainThread() const { return onMainThread; }
-
-private:
-    void add(const QString& call)
-    {
-        std::lock_guard lock(mutex);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            onMainThread = true;
-        list.append(call);
-    }
-    mutable std::mutex mutex;
-    QStringList list;
-    std::atomic<bool> onMainThread{false};
-};
+using Recorder = StreamRecorder;
 
 // Counts a stream's events and errors, keeping nothing of them, and notes the longest its thread
-// went between two events (the decoding and parsing of one turn, and any wait it caused) and
-// worked without turning its event loop (a timer on that thread, read as the thread ends: the
-// thread's own working time, as a loaded machine may keep any thread waiting longer).
+// stalled (StallWatch: its own working and blocking between two turns of its event loop, never
+// its waits for a processor) and the longest its events stopped coming, less what its thread and
+// br's decoding threads waited for a processor meanwhile (ProgressWatch), both read as the thread
+// ends, so that its end is counted too.
 class Counter final : public kit::EventHandler {
 public:
     void onOpened() override
     {
         sinceLast.start();
+        streamThread = ThreadClock().id();
         auto* watch = new StallWatch;
+        progress = new ProgressWatch("kit-brotli");
         QObject::connect(QThread::currentThread(), &QThread::finished, [this, watch] {
-            longestStallMs = watch->longestWorkingMs();
+            longestStallMs = watch->longestStallMs();
+            progress->stop();
+            longestProgressStallMs = progress->longestStallMs();
+            waitedAtEndNs = ThreadClock().now().waitedNs;
             delete watch;
+            delete std::exchange(progress, nullptr);
         });
     }
     void onMessage(const QString&, const kit::MessageEvent&) override
     {
         ++messages;
-        longestGapMs = std::max(longestGapMs.load(), sinceLast.restart());
+        sinceLast.restart();
+        progress->progressed();
     }
     void onError(const kit::EventSourceError&) override
     {
         quietBeforeErrorMs = sinceLast.isValid() ? sinceLast.elapsed() : -1;
         ++errors;
+        if (progress)
+            progress->stop();
     }
     std::atomic<qint64> messages{0};
     std::atomic<int> errors{0};
-    std::atomic<qint64> longestGapMs{0};
     std::atomic<qint64> quietBeforeErrorMs{-1}; // from the last event (or the opening) to the error
-    std::atomic<qint64> longestStallMs{-1};     // working, once the stream's thread has ended
+    std::atomic<qint64> longestStallMs{-1};     // once the stream's thread has ended
+    std::atomic<qint64> longestProgressStallMs{-1};
+    std::atomic<pid_t> streamThread{0};
+    std::atomic<qint64> waitedAtEndNs{0};       // the stream thread's wait for a processor, at its end
 
 private:
     QElapsedTimer sinceLast; // on the stream's thread only
+    ProgressWatch* progress = nullptr;
 };
 
 QStringList parseInPieces(const QByteArray& stream, const QList<qsizetype>& cuts)
 {
     QStringList events;
     kit::EventStreamParser parser(
-        [&](const QString& type, const kit::MessageEvent& event) {
-            events.append(type + QLatin1Char('|') + event.data + QLatin1Char('|') + event.lastEventId);
-        },
+        [&](const QString& type, const kit::MessageEvent& event) { events.append(StreamRecorder::message(type, event)); },
         [&](const QString& comment) { events.append(QStringLiteral("comment|") + comment); });
     qsizetype from = 0;
     for (qsizetype cut : cuts) {
@@ -484,7 +465,7 @@ private slots:
         QFETCH(QString, reason);
         const std::unique_ptr<RawReplyServer> raw = serveCompressionBomb("text/event-stream");
         QVERIFY(raw);
-        const DecodingCost cost;
+        DecodingCost cost;
         Counter counter;
         kit::EventSource::Config config(&counter, QUrl(raw->url(QStringLiteral("/sse"))));
         auto said = std::make_shared<QString>(); // written on the stream's thread before the call it precedes
@@ -495,27 +476,35 @@ private slots:
         auto source = std::make_unique<kit::EventSource>(config);
         source->start();
         if (reason.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 10000, waits::bound(20000));
+            // Several of br's hand-overs: most of a mebibyte of events.
+            QTRY_VERIFY_WITH_TIMEOUT(counter.messages.load() >= 100000, waits::bound(20000));
+            // Deleting waits for the stream's thread to end: what that takes, less what either
+            // thread meanwhile waited for a processor.
+            cost.endStallWatch();
+            const ThreadClock here;
+            const ThreadClock::Times before = here.now();
+            const ThreadClock::Times streamBefore = ThreadClock(counter.streamThread.load()).now();
             QElapsedTimer clock;
             clock.start();
             source.reset();
-            qInfo("deleted in %lld ms, at most %lld ms between two events", clock.elapsed(), counter.longestGapMs.load());
-            QVERIFY2(clock.elapsed() < cost.stallBoundMs(), qPrintable(QString::number(clock.elapsed()) + " ms to delete"));
+            const qint64 elapsedNs = clock.nsecsElapsed();
+            const qint64 tookMs = (elapsedNs - (here.now().waitedNs - before.waitedNs)
+                                   - (counter.waitedAtEndNs.load() - streamBefore.waitedNs)) / 1000000;
+            qInfo("deleted in %lld ms (%lld ms on the wall)", tookMs, elapsedNs / 1000000);
+            QVERIFY2(tookMs < cost.stallBoundMs(), qPrintable(QString::number(tookMs) + " ms to delete"));
             QCOMPARE(counter.errors.load(), 0);
-            // br's events come as fast as its own thread fills its ring buffer; the stream's
-            // thread stays free meanwhile (below).
-            QFETCH(QByteArray, codings);
-            if (!codings.contains("br")) {
-                QVERIFY2(counter.longestGapMs.load() < cost.stallBoundMs(),
-                         qPrintable(QString::number(counter.longestGapMs.load()) + " ms between two events"));
-            }
+            // Events came without a stall of the stream's thread or of br's (a hand-over included).
+            qInfo("events stopped for at most %lld ms", counter.longestProgressStallMs.load());
+            QVERIFY2(counter.longestProgressStallMs.load() >= 0 && counter.longestProgressStallMs.load() < cost.stallBoundMs(),
+                     qPrintable(QString::number(counter.longestProgressStallMs.load()) + " ms without an event"));
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(20000));
             QVERIFY2(said->contains(reason), qPrintable(*said));
+            cost.endStallWatch();
             source.reset();
         }
         QTRY_COMPARE_WITH_TIMEOUT(raw->hungUp(), 1, waits::kReplyMs);
-        qInfo("%s; the stream's thread worked at most %lld ms in a turn", qPrintable(cost.figures()), counter.longestStallMs.load());
+        qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
         QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
                  qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
@@ -547,7 +536,7 @@ private slots:
                                + compressedFlood({}, event, kMebibytes, codings),
                            QByteArray(), scheme);
         QVERIFY(raw.start());
-        const DecodingCost cost;
+        DecodingCost cost;
         Counter counter;
         kit::EventSource::Config config(&counter, QUrl(raw.url(QStringLiteral("/sse"))));
         config.idleTimeout = std::chrono::milliseconds(kIdleMs);
@@ -556,8 +545,8 @@ private slots:
             *said = error.message;
             return kit::EventSource::ConnectionErrorAction::Proceed;
         };
-        kit::EventSource source(config);
-        source.start();
+        auto source = std::make_unique<kit::EventSource>(config);
+        source->start();
         QTRY_COMPARE_WITH_TIMEOUT(counter.errors.load(), 1, waits::bound(60000));
         qInfo("%lld ms from the last event to the error", counter.quietBeforeErrorMs.load());
         QCOMPARE(counter.messages.load(), kMebibytes * 1024);
@@ -565,6 +554,11 @@ private slots:
         QVERIFY2(counter.quietBeforeErrorMs.load() >= kIdleMs / 2 && counter.quietBeforeErrorMs.load() < kIdleMs + 2000,
                  qPrintable(QString::number(counter.quietBeforeErrorMs.load())));
         QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), 1, waits::kReplyMs);
+        cost.endStallWatch();
+        source.reset();
+        qInfo("%s; the stream's thread stalled at most %lld ms", qPrintable(cost.figures()), counter.longestStallMs.load());
+        QVERIFY2(counter.longestStallMs.load() >= 0 && counter.longestStallMs.load() < cost.stallBoundMs(),
+                 qPrintable(QString::number(counter.longestStallMs.load()) + " ms on the stream's thread"));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
     }

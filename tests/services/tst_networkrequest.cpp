@@ -1,12 +1,15 @@
 #include "services/QVNetworkRequest.h"
 
 #include "kit/net/HttpClient.h"
+#include "kit/net/NetworkBackend.h"
 #include "support/Compressed.h"
 #include "support/CompressionBombs.h"
 #include "support/ConnectProxy.h"
 #include "support/HostileFiles.h"
 #include "support/PrivateNetwork.h"
 #include "support/RawReplyServer.h"
+#include "support/ScriptedReplyServer.h"
+#include "support/ThreadClock.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 
@@ -491,17 +494,21 @@ private slots:
         request.maxReplyBytes = qint64(1) << 30;
         request.deadline = std::chrono::milliseconds(kDeadlineMs);
         auto reply = std::make_shared<std::optional<kit::HttpReply>>();
+        // The time to the failure, less what this thread (which decodes all but br, and fails the
+        // request) meanwhile waited for a processor: no load moves it, a stall does.
         auto tookMs = std::make_shared<qint64>(0);
+        const ThreadClock here;
+        const qint64 waitedBefore = here.now().waitedNs;
         QElapsedTimer clock;
         clock.start();
         busy.start();
-        kit::HttpClient::shared().send(request, [reply, tookMs, clock](const kit::HttpReply& got) {
-            *tookMs = clock.elapsed();
+        kit::HttpClient::shared().send(request, [reply, tookMs, clock, here, waitedBefore](const kit::HttpReply& got) {
+            *tookMs = (clock.nsecsElapsed() - (here.now().waitedNs - waitedBefore)) / 1000000;
             *reply = got;
         });
         QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), waits::bound(20000));
         busy.stop();
-        qInfo("failed after %lld ms", *tookMs);
+        qInfo("failed after %lld ms (%lld ms on the wall)", *tookMs, clock.elapsed());
         QVERIFY(!(*reply)->response);
         QVERIFY2((*reply)->errorString.contains(QStringLiteral("did not arrive within %1 ms").arg(kDeadlineMs)),
                  qPrintable((*reply)->errorString));
@@ -510,6 +517,46 @@ private slots:
         qInfo("%s", qPrintable(cost.figures()));
         const QString over = cost.overBounds();
         QVERIFY2(over.isEmpty(), qPrintable(over));
+    }
+
+    // Many br bombs at once on the main thread: their decoding shares one slice a turn, so no turn
+    // of the event loop works longer than for one; and deleting them, one after another, while
+    // their threads decode, holds the loop no longer than the same bound: a delete never waits for
+    // a decoding thread.
+    void deleteAmongManyBrTransfers()
+    {
+        constexpr int kTransfers = 16;
+        constexpr qint64 kReceivedBytes = 2 << 20;
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: br\r\n\r\n"
+                               + compressedFlood({}, QByteArray(1, '\0'), 1024, "br"),
+                           QByteArray());
+        raw.closeWhenSent = true;
+        QVERIFY(raw.start());
+        kit::HttpRequest request;
+        request.url = QUrl(raw.url(QStringLiteral("/chat")));
+        request.maxReplyBytes = qint64(1) << 34;
+        QObject owner;
+        std::vector<std::unique_ptr<kit::HttpExchange>> exchanges(kTransfers);
+        std::vector<qint64> received(kTransfers, 0);
+        StallWatch decoding;
+        for (int i = 0; i < kTransfers; ++i) {
+            kit::HttpExchange::Notices notices;
+            // What arrives is dropped at once: only the decoding is held here.
+            notices.bytesArrived = [&exchanges, &received, i] { received[i] += exchanges[i]->readAll().size(); };
+            exchanges[i] = kit::NetworkBackend::shared()->start(&owner, request, std::chrono::seconds(60), notices);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(received.cbegin(), received.cend(), [](qint64 bytes) { return bytes >= kReceivedBytes; }),
+                                 waits::bound(60000));
+        decoding.stop();
+        StallWatch deleting;
+        for (auto& exchange : exchanges)
+            exchange.reset();
+        deleting.stop();
+        qInfo("the longest turn worked %lld ms; the deletes stalled the loop %lld ms (ran %lld ms; %lld ms on the wall)",
+              decoding.longestRanMs(), deleting.longestStallMs(), deleting.longestStallRanMs(), deleting.longestGapMs());
+        QVERIFY2(decoding.longestRanMs() < kDecodingStallBoundMs, qPrintable(QString::number(decoding.longestRanMs())));
+        QVERIFY2(deleting.longestStallMs() < kDecodingStallBoundMs, qPrintable(QString::number(deleting.longestStallMs())));
+        QTRY_COMPARE_WITH_TIMEOUT(raw.hungUp(), kTransfers, waits::kReplyMs);
     }
 
     // A reason phrase reaches the error's text as text: UTF-8 when it is, else Latin-1, each
@@ -564,6 +611,76 @@ private slots:
                              [](QChar c) { return kit::isControlOrSeparator(c.unicode()); }));
     }
 
+    // A whole compressed body is whole however its bytes arrive: its last byte alone, after a
+    // pause (br's is its empty last block, which decodes to nothing), with its length or closed.
+    void lastByteAlone_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<bool>("withLength");
+        for (const QByteArray& coding : kContentCodings) {
+            QTest::addRow("%s, with its length", coding.constData()) << coding << true;
+            QTest::addRow("%s, closed", coding.constData()) << coding << false;
+        }
+    }
+    void lastByteAlone()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(bool, withLength);
+        const QByteArray body = "{\"result\":\"" + QByteArray(10000, 'x') + "\"}";
+        const QByteArray packed = compressed(body, coding);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + coding + "\r\n"
+            + (withLength ? "Content-Length: " + QByteArray::number(packed.size()) + "\r\n" : QByteArray()) + "\r\n";
+        constexpr int kPauseMs = 20; // the client has read the rest by then
+        ScriptedReplyServer scripted({{{{head + packed.chopped(1)}, {packed.right(1), kPauseMs}}}});
+        QVERIFY(scripted.start());
+        const std::optional<kit::HttpReply> reply = exchange(scripted.url(0));
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->data.value_or(QByteArray()), body);
+    }
+
+    // Each reply's headers are its own: a followed redirect's trailer and an interim reply's length
+    // say nothing of the final reply, which is read as usual.
+    void headersOfEachReply_data()
+    {
+        QTest::addColumn<QByteArray>("first"); // the answer to the request; a redirect leads to the second
+        const QByteArray ok("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+        QTest::newRow("a followed redirect's trailer naming a length that is no number")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: /1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                          "0\r\nContent-Length: abc\r\n\r\n");
+        for (const char* length : {"999999999", "abc"})
+            QTest::addRow("an interim reply's length of %s", length)
+                << "HTTP/1.1 103 Early Hints\r\nContent-Length: " + QByteArray(length) + "\r\n\r\n" + ok;
+    }
+    void headersOfEachReply()
+    {
+        QFETCH(QByteArray, first);
+        ScriptedReplyServer scripted({{{{first}}}, {{{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"}}}});
+        QVERIFY(scripted.start());
+        const std::optional<kit::HttpReply> reply = exchange(scripted.url(0), waits::bound(5000), "GET");
+        QVERIFY(reply);
+        QVERIFY2(reply->response, qPrintable(reply->errorString));
+        QCOMPARE(reply->response->statusCode, 200);
+        QCOMPARE(reply->data.value_or(QByteArray()), QByteArray("ok"));
+    }
+
+    // Through a proxy's tunnel, the server's own reply with a length that is no number fails in
+    // this client's words.
+    void lengthThatIsNoNumberThroughATunnel()
+    {
+        RawReplyServer raw("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n", QByteArray(), RawReplyServer::Scheme::Https);
+        QVERIFY(raw.start());
+        ConnectProxy forward;
+        QVERIFY(forward.start());
+        std::optional<ProxyEnvironment> environment(forward.url());
+        const std::optional<kit::HttpReply> reply = exchange(raw.url(QStringLiteral("/chat")));
+        environment.reset();
+        QVERIFY(reply);
+        QCOMPARE(forward.requests(), 1);
+        QVERIFY(!reply->response);
+        QCOMPARE(reply->errorString, QStringLiteral("the reply declares a body length that is not a number of bytes"));
+    }
+
     // A reply to HEAD has no body, whatever its headers say of one: it is whole at once.
     void headRequests_data()
     {
@@ -571,6 +688,7 @@ private slots:
         QTest::newRow("a compressed length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 5000\r\n\r\n");
         QTest::newRow("a length past the bound") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n");
         QTest::newRow("a 20-digit length") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 12345678901234567890\r\n\r\n");
+        QTest::newRow("a length that is no number") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n");
         QTest::newRow("chunks") << QByteArray("HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nTransfer-Encoding: chunked\r\n\r\n");
     }
     void headRequests()

@@ -241,3 +241,65 @@ QByteArray zstdWithWindow(const QByteArray& data, int windowLog)
     // Streamed without a length: the header names the window instead of the content's size.
     return zstdStreamed(data, windowLog, ZSTD_e_end);
 }
+
+namespace {
+
+// Each piece in one coding, flushed after it (the last one ends the stream): one output per piece.
+QList<QByteArray> flushedPieces(const QList<QByteArray>& pieces, const QByteArray& coding, bool rawDeflate)
+{
+    QList<QByteArray> out;
+    if (coding == "gzip" || coding == "deflate") {
+        z_stream stream{};
+        const int windowBits = coding == "gzip" ? MAX_WBITS + 16 : (rawDeflate ? -MAX_WBITS : MAX_WBITS);
+        if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return {};
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            out.append(deflateFlushed(stream, pieces[i], i + 1 == pieces.size() ? Z_FINISH : Z_SYNC_FLUSH));
+        deflateEnd(&stream);
+    } else if (coding == "br") {
+        BrotliEncoderState* state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const BrotliEncoderOperation operation = i + 1 == pieces.size() ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_FLUSH;
+            QByteArray piece;
+            uint8_t buffer[4096];
+            size_t available = size_t(pieces[i].size());
+            auto* next = reinterpret_cast<const uint8_t*>(pieces[i].constData());
+            do {
+                size_t room = sizeof buffer;
+                uint8_t* into = buffer;
+                if (!BrotliEncoderCompressStream(state, operation, &available, &next, &room, &into, nullptr))
+                    break;
+                piece.append(reinterpret_cast<const char*>(buffer), qsizetype(sizeof buffer - room));
+            } while (available > 0 || BrotliEncoderHasMoreOutput(state)
+                     || (operation == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(state)));
+            out.append(piece);
+        }
+        BrotliEncoderDestroyInstance(state);
+    } else if (coding == "zstd") {
+        ZSTD_CCtx* context = ZSTD_createCCtx();
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const ZSTD_EndDirective directive = i + 1 == pieces.size() ? ZSTD_e_end : ZSTD_e_flush;
+            QByteArray piece(qsizetype(ZSTD_compressBound(size_t(pieces[i].size())) + 64), '\0');
+            ZSTD_inBuffer in{pieces[i].constData(), size_t(pieces[i].size()), 0};
+            ZSTD_outBuffer into{piece.data(), size_t(piece.size()), 0};
+            size_t left = 0;
+            do
+                left = ZSTD_compressStream2(context, &into, &in, directive);
+            while (left != 0 && !ZSTD_isError(left));
+            piece.truncate(qsizetype(into.pos));
+            out.append(piece);
+        }
+        ZSTD_freeCCtx(context);
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray compressedInFlushes(const QList<QByteArray>& pieces, const QByteArray& codings, bool rawDeflate)
+{
+    QList<QByteArray> stage = pieces;
+    for (const QByteArray& coding : codings.split(','))
+        stage = flushedPieces(stage, coding.trimmed(), rawDeflate);
+    return stage.join();
+}

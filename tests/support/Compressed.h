@@ -7,6 +7,10 @@ QByteArray compressed(const QByteArray& data, const QByteArray& coding);
 // `data` in one coding as a stream cut right after all of it was flushed: every byte of `data`
 // decodes from it, and the stream's end never comes.
 QByteArray compressedWithoutEnd(const QByteArray& data, const QByteArray& coding);
+// `pieces` in the codings of a Content-Encoding value ("gzip, br": gzip applied first), each
+// stage flushed after each piece (so each piece decodes whole once its bytes are in), the streams
+// ended after the last. `rawDeflate`: deflate as a bare stream, without its zlib wrapping.
+QByteArray compressedInFlushes(const QList<QByteArray>& pieces, const QByteArray& codings, bool rawDeflate = false);
 // The codings compressed() makes.
 inline const QList<QByteArray> kContentCodings{"gzip", "deflate", "br", "zstd"};
 

@@ -1,7 +1,6 @@
 #include "CompressionBombs.h"
 #include "RawReplyServer.h"
 
-#include <QEventLoop>
 #include <QtTest>
 
 namespace {
@@ -67,32 +66,6 @@ std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentTy
     return server->start() ? std::move(server) : nullptr;
 }
 
-QuietStallWatch::QuietStallWatch()
-    : thread([this] {
-        // Only the two atomics cross threads.
-        QEventLoop loop;
-        QElapsedTimer sinceTick;
-        QTimer timer;
-        timer.setInterval(10);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
-            longest.store(std::max(longest.load(), sinceTick.restart()));
-            if (stopping.load())
-                loop.quit();
-        });
-        sinceTick.start();
-        timer.start();
-        loop.exec();
-    })
-{
-}
-
-QuietStallWatch::~QuietStallWatch()
-{
-    stopping.store(true);
-    thread.join();
-}
-
 DecodingCost::DecodingCost()
     : ceiling(qint64(512) << 20)
 {
@@ -103,15 +76,16 @@ QString DecodingCost::overBounds() const
     QStringList over;
     if (peak.grownBytes() >= kMaxDecodingPeakBytes)
         over.append(QStringLiteral("peak memory grew %1 MiB").arg(peak.grownBytes() >> 20));
-    if (stalls.longestMs() >= stallBoundMs())
-        over.append(QStringLiteral("the event loop stalled %1 ms").arg(stalls.longestMs()));
+    if (stalls.longestStallMs() >= stallBoundMs())
+        over.append(QStringLiteral("the event loop stalled %1 ms").arg(stalls.longestStallMs()));
     return over.join(QStringLiteral(", "));
 }
 
 QString DecodingCost::figures() const
 {
-    return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms (bound %3 ms)")
+    return QStringLiteral("peak memory grew %1 MiB, longest stall %2 ms (bound %3 ms; %4 ms on the wall)")
         .arg(peak.grownBytes() >> 20)
-        .arg(stalls.longestMs())
-        .arg(stallBoundMs());
+        .arg(stalls.longestStallMs())
+        .arg(stallBoundMs())
+        .arg(stalls.longestGapMs());
 }

@@ -7,9 +7,7 @@
 
 #include <QString>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 class RawReplyServer;
 
@@ -32,29 +30,13 @@ void addCompressionBombRows(const QList<CompressionBomb>& bombs);
 std::unique_ptr<RawReplyServer> serveCompressionBomb(const QByteArray& contentType);
 
 // What undoing any of them may cost: the process's peak memory (a 16 MiB body, five stages'
-// windows, and room for a sanitizer's bookkeeping) and the longest wait of an event loop: a turn
-// decodes a slice of a few milliseconds, so the longest gap of a 10 ms timer meanwhile on a
-// thread that does nothing else (what this machine's load alone makes of such a timer), and
-// 50 ms more (150 and 250 ms in the sanitizer builds, whose slices, parsed events included, are
-// that much slower). A stall of 300 ms is over it in every build.
+// windows, and room for a sanitizer's bookkeeping) and the longest stall of an event loop, as
+// StallWatch counts it (the thread's own working and blocking, never its waits for a processor):
+// a turn decodes a slice of a few milliseconds, the watch's timer ticks every 10 ms and a test
+// thread's QTRY sleeps up to 10 ms between its looks. Slower builds take longer over a slice, their
+// parsing included. A stall of 300 ms is over it in every build.
 inline constexpr qint64 kMaxDecodingPeakBytes = qint64(160) << 20;
-inline constexpr qint64 kDecodingStallMarginMs = 50 * (waits::kSlowdown > 1 ? waits::kSlowdown - 1 : 1);
-
-// The longest gap between the ticks of a 10 ms timer on a thread of its own with nothing else to
-// do, while it lives.
-class QuietStallWatch final {
-public:
-    QuietStallWatch();
-    ~QuietStallWatch();
-    QuietStallWatch(const QuietStallWatch&) = delete;
-    QuietStallWatch& operator=(const QuietStallWatch&) = delete;
-    [[nodiscard]] qint64 longestMs() const { return longest.load(); }
-
-private:
-    std::atomic<qint64> longest{0};
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-};
+inline constexpr qint64 kDecodingStallBoundMs = waits::kSlowdown == 1 ? 80 : (waits::kSlowdown <= 4 ? 220 : 280);
 
 // What undoing one costs from now to the check: the process's address space is capped meanwhile
 // (a runaway fails the test rather than the machine), and its peak memory and the longest stall
@@ -66,11 +48,11 @@ public:
     [[nodiscard]] QString overBounds() const;
     // Both figures so far, for the test's log.
     [[nodiscard]] QString figures() const;
-    // The longest an event loop may stall, as far as is known now.
-    [[nodiscard]] qint64 stallBoundMs() const { return quiet.longestMs() + kDecodingStallMarginMs; }
+    [[nodiscard]] static constexpr qint64 stallBoundMs() { return kDecodingStallBoundMs; }
+    // This thread's stalls are counted no more from here (it is about to wait for another to end).
+    void endStallWatch() { stalls.stop(); }
 
 private:
-    QuietStallWatch quiet;
     HostileFiles::MemoryCeiling ceiling;
     PeakMemory peak;
     StallWatch stalls;

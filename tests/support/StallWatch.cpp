@@ -1,35 +1,48 @@
 #include "StallWatch.h"
 
 #include <algorithm>
-#include <ctime>
-
-namespace {
-qint64 threadWorkedNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-} // namespace
 
 StallWatch::StallWatch()
 {
     timer.setInterval(10);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
-        longest = std::max(longest, sinceTick.restart());
-        const qint64 worked = threadWorkedNs();
-        longestWorkingNs = std::max(longestWorkingNs, worked - workedAtTickNs);
-        workedAtTickNs = worked;
+        noteStall();
+        longestGap = std::max(longestGap, sinceTick.restart());
+        const ThreadClock::Times times = clock.now();
+        waitedAtTickNs = times.waitedNs;
+        ranAtTickNs = times.ranNs;
     });
     sinceTick.start();
-    workedAtTickNs = threadWorkedNs();
+    const ThreadClock::Times times = clock.now();
+    waitedAtTickNs = times.waitedNs;
+    ranAtTickNs = times.ranNs;
     timer.start();
 }
 
-qint64 StallWatch::longestMs() const { return std::max(longest, sinceTick.elapsed()); }
-
-qint64 StallWatch::longestWorkingMs() const
+void StallWatch::noteStall()
 {
-    return std::max(longestWorkingNs, threadWorkedNs() - workedAtTickNs) / 1000000;
+    const qint64 stall = stallSinceTickNs();
+    const qint64 ran = clock.now().ranNs - ranAtTickNs;
+    longestRanNs = std::max(longestRanNs, ran);
+    if (stall > longestStallNs) {
+        longestStallNs = stall;
+        longestStallRanNs = ran;
+    }
+}
+
+qint64 StallWatch::stallSinceTickNs() const { return sinceTick.nsecsElapsed() - (clock.now().waitedNs - waitedAtTickNs); }
+
+qint64 StallWatch::longestStallMs() const
+{
+    return (stopped ? longestStallNs : std::max(longestStallNs, stallSinceTickNs())) / 1000000;
+}
+
+void StallWatch::stop()
+{
+    if (std::exchange(stopped, true))
+        return;
+    noteStall();
+    longestGap = longestGapMs();
+    timer.stop();
 }

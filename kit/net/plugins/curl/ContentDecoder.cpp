@@ -8,8 +8,9 @@
 #include <zstd_errors.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <utility>
 
@@ -25,6 +26,8 @@ constexpr qint64 kAheadBytes = 1024 * 1024;
 // A br stage's thread: what it makes in one call, and what of it may wait to be taken.
 constexpr size_t kHandOffStepBytes = 64 * 1024;
 constexpr qsizetype kHandOffBytes = 1024 * 1024;
+// As a br stage's thread is listed (by a debugger, top, the tests' stall checks).
+constexpr char kThreadName[] = "kit-brotli";
 
 constexpr char kDamaged[] = "the reply's compressed body is damaged";
 constexpr char kAfterEnd[] = "the reply's compressed body goes on after its end";
@@ -37,6 +40,7 @@ public:
         size_t read = 0;
         size_t made = 0;
         const char* damage = nullptr;
+        bool later = false; // nothing could be done now: stepped again once the stage wakes its owner
     };
     virtual ~Stage() = default;
     // Undoes some of `in` into `out` (`room` bytes, never 0); may make output with no input left
@@ -44,7 +48,11 @@ public:
     virtual Step step(const char* in, size_t size, char* out, size_t room) = 0;
     // Work in flight on a thread of the stage's own: step() again later, even with no input.
     [[nodiscard]] virtual bool busy() const { return false; }
-    bool ended = false;
+    // The decoder itself said its stream ended (and all it made was taken), whoever ran it.
+    [[nodiscard]] virtual bool ended() const { return streamEnded; }
+
+protected:
+    bool streamEnded = false;
 };
 
 struct ContentDecoder::Slot {
@@ -97,7 +105,7 @@ public:
             }
             started = true;
         }
-        if (ended && size > 0) {
+        if (streamEnded && size > 0) {
             // Only another member may follow (its text comes next, as zcat reads it); what does not
             // start as one (31, 139) is no part of the body.
             if (!gzip || quint8(in[0]) != 0x1f || (size > 1 && quint8(in[1]) != 0x8b)) {
@@ -107,7 +115,7 @@ public:
             if (size < 2)
                 return done; // the rest of its magic comes next
             inflateReset(&stream);
-            ended = false;
+            streamEnded = false;
         }
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
         stream.avail_in = uInt(size);
@@ -117,7 +125,7 @@ public:
         done.read = size - stream.avail_in;
         done.made = room - stream.avail_out;
         if (result == Z_STREAM_END)
-            ended = true;
+            streamEnded = true;
         else if (result != Z_OK && result != Z_BUF_ERROR)
             done.damage = kDamaged;
         return done;
@@ -130,21 +138,18 @@ private:
 };
 
 // Decodes on a thread of its own (see the header): step() only hands input over and takes what is
-// ready. The decoder's state lives on that thread alone; the two meet under one lock.
+// ready. The decoder's state lives on that thread alone; the two meet under one lock, which that
+// thread holds only to move bytes, never through a call of the decoder. The owner never waits for
+// it either: a thread kept off its processor while holding it (a loaded machine, many transfers)
+// would hold the owner too. Finding it taken, the owner takes nothing this time and is woken once
+// the thread lets go. Ending the stage takes no lock at all.
 class BrotliStage final : public ContentDecoder::Stage {
 public:
-    explicit BrotliStage(ContentDecoder::Wake wake) : shared(std::make_shared<Shared>())
-    {
-        shared->wake = std::move(wake);
-    }
+    explicit BrotliStage(ContentDecoder::Wake wake) : shared(std::make_shared<Shared>(std::move(wake))) {}
     ~BrotliStage() override
     {
-        {
-            const std::lock_guard lock(shared->mutex);
-            shared->cancelled = true;
-            shared->wake = nullptr;
-        }
-        shared->changed.notify_all();
+        shared->cancelled.store(true);
+        shared->poke();
         // Never waited for: a call in progress (a whole ring buffer) ends on its own, and the
         // thread with it.
         if (worker.joinable())
@@ -154,7 +159,11 @@ public:
     Step step(const char* in, size_t size, char* out, size_t room) override
     {
         Step done;
-        std::unique_lock lock(shared->mutex);
+        std::unique_lock lock(shared->mutex, std::defer_lock);
+        if (!shared->ownerLock(lock)) {
+            done.later = true;
+            return done;
+        }
         if (size > 0) {
             shared->input.append(in, qsizetype(size));
             done.read = size;
@@ -176,27 +185,65 @@ public:
             done.damage = shared->damage;
             return done;
         }
-        ended = shared->ended && shared->output.isEmpty() && shared->input.isEmpty();
         // Told when something is ready, or when the thread has nothing left to do.
         if (done.read == 0 && done.made == 0)
             shared->asleep = true;
         lock.unlock();
         if (done.read > 0 || done.made > 0)
-            shared->changed.notify_all();
+            shared->poke();
         return done;
     }
 
     bool busy() const override
     {
-        const std::lock_guard lock(shared->mutex);
+        std::unique_lock lock(shared->mutex, std::defer_lock);
+        if (!shared->ownerLock(lock))
+            return true; // told once the thread lets go
         return shared->working || !shared->input.isEmpty() || !shared->output.isEmpty() || shared->moreOutput
             || shared->damage;
     }
 
+    // Read from the decoder's own result, as its thread recorded it: a stream whose last bytes
+    // came in a read of their own, and made nothing, has ended all the same.
+    bool ended() const override
+    {
+        // Asked once the thread is idle (nothing is in flight): it holds the lock for a moment
+        // at most.
+        const std::lock_guard lock(shared->mutex);
+        return shared->ended && !shared->working && shared->input.isEmpty() && shared->output.isEmpty();
+    }
+
 private:
     struct Shared {
+        explicit Shared(ContentDecoder::Wake wake) : wake(std::move(wake)) {}
+        // The thread may have something new to do (or is to end): it waits for this to change.
+        void poke()
+        {
+            signal.fetch_add(1);
+            signal.notify_one();
+        }
+        // The owner's way to the lock: taken at once, or false, and the thread wakes the owner
+        // once it lets go.
+        bool ownerLock(std::unique_lock<std::mutex>& lock)
+        {
+            contended.store(true);
+            if (!lock.try_lock())
+                return false;
+            contended.store(false);
+            return true;
+        }
+        // The thread's way to let go; `wakeAnyway` when the owner is to hear from it regardless.
+        void release(std::unique_lock<std::mutex>& lock, bool wakeAnyway = false)
+        {
+            lock.unlock();
+            if ((contended.exchange(false) || wakeAnyway) && !cancelled.load() && wake)
+                wake();
+        }
+
         std::mutex mutex;
-        std::condition_variable changed;
+        std::atomic<unsigned> signal{0};
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> contended{false}; // the owner found the lock taken
         QByteArray input;  // not yet given to the decoder
         QByteArray output; // made, from `taken` on not yet taken
         qsizetype taken = 0;
@@ -205,40 +252,56 @@ private:
         bool ended = false;
         const char* damage = nullptr;
         bool asleep = false; // step() found nothing ready: wake it when there is
-        bool cancelled = false;
-        ContentDecoder::Wake wake;
+        // Set once, before the thread starts; callable after the stage is gone (see the header).
+        const ContentDecoder::Wake wake;
     };
 
     static void run(std::shared_ptr<Shared> shared)
     {
+        pthread_setname_np(pthread_self(), kThreadName);
         BrotliDecoderState* const state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
         // The standard window, at most 16 MiB; large windows are no HTTP coding.
         if (state)
             BrotliDecoderSetParameter(state, BROTLI_DECODER_PARAM_LARGE_WINDOW, 0);
         QByteArray buffer(qsizetype(kHandOffStepBytes), Qt::Uninitialized);
-        std::unique_lock lock(shared->mutex);
+        QByteArray in;
         for (;;) {
-            shared->changed.wait(lock, [&shared] {
-                return shared->cancelled
-                    || (!shared->damage && (!shared->input.isEmpty() || shared->moreOutput)
-                        && shared->output.size() - shared->taken < kHandOffBytes);
-            });
-            if (shared->cancelled)
+            const unsigned seen = shared->signal.load();
+            if (shared->cancelled.load())
                 break;
+            std::unique_lock lock(shared->mutex);
+            if (shared->damage || (shared->input.isEmpty() && !shared->moreOutput)
+                || shared->output.size() - shared->taken >= kHandOffBytes) {
+                shared->release(lock);
+                shared->signal.wait(seen);
+                continue;
+            }
             if (!state)
                 shared->damage = kDamaged;
             else if (shared->ended)
                 shared->damage = kAfterEnd;
             if (!shared->damage) {
-                const QByteArray in = std::exchange(shared->input, {});
+                // Copied into a buffer of this thread's own, and the shared one kept for the owner's
+                // next bytes: neither side frees what the other allocated (a lock of the allocator's
+                // that a thread kept off its processor would hold the owner).
+                in.resize(shared->input.size());
+                std::copy_n(shared->input.constData(), in.size(), in.data());
+                shared->input.truncate(0);
                 shared->working = true;
-                lock.unlock();
-                size_t available = size_t(in.size());
+                shared->release(lock);
                 auto* next = reinterpret_cast<const uint8_t*>(in.constData());
+                size_t available = size_t(in.size());
                 size_t left = kHandOffStepBytes;
                 auto* into = reinterpret_cast<uint8_t*>(buffer.data());
-                const BrotliDecoderResult result
-                    = BrotliDecoderDecompressStream(state, &available, &next, &left, &into, nullptr);
+                BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT;
+                // A byte at a time: a call that finds damage hands on nothing it made, and one that
+                // runs out of input hands on all, so what came before the damage is all out first.
+                do {
+                    size_t piece = std::min<size_t>(available, 1);
+                    available -= piece;
+                    result = BrotliDecoderDecompressStream(state, &piece, &next, &left, &into, nullptr);
+                    available += piece;
+                } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT && available > 0);
                 lock.lock();
                 shared->working = false;
                 // What it did not read goes before what came meanwhile.
@@ -251,12 +314,11 @@ private:
                     shared->damage = kDamaged;
             }
             const bool idle = shared->input.isEmpty() && !shared->moreOutput;
-            if (shared->asleep && (!shared->output.isEmpty() || idle || shared->damage) && shared->wake) {
+            const bool wake = shared->asleep && (!shared->output.isEmpty() || idle || shared->damage);
+            if (wake)
                 shared->asleep = false;
-                shared->wake();
-            }
+            shared->release(lock, wake);
         }
-        lock.unlock();
         BrotliDecoderDestroyInstance(state);
     }
 
@@ -283,26 +345,34 @@ public:
             done.damage = kDamaged;
             return done;
         }
-        ZSTD_inBuffer from{in, size, 0};
+        // A byte at a time: a call that fails says nothing of the blocks it already wrote out,
+        // while one that runs out of input has told them all, so what came whole before damage
+        // is all handed on.
         ZSTD_outBuffer into{out, room, 0};
-        const size_t result = ZSTD_decompressStream(stream, &into, &from);
-        done.read = from.pos;
+        size_t result = 1;
+        do {
+            ZSTD_inBuffer from{in + done.read, std::min<size_t>(size - done.read, 1), 0};
+            const size_t before = into.pos;
+            result = ZSTD_decompressStream(stream, &into, &from);
+            if (ZSTD_isError(result)) {
+                const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
+                if (code == ZSTD_error_frameParameter_windowTooLarge)
+                    done.damage = "the reply's compressed body needs a window over 8 MiB";
+                else if (code == ZSTD_error_prefix_unknown && streamEnded)
+                    done.damage = kAfterEnd; // not another frame
+                else
+                    done.damage = kDamaged;
+                into.pos = before;
+                break;
+            }
+            done.read += from.pos;
+            // 0: a frame ended and all of it is out; a call that moved nothing tells nothing new.
+            if (result == 0)
+                streamEnded = true;
+            else if (from.pos > 0 || into.pos > before)
+                streamEnded = false;
+        } while (done.read < size && into.pos < into.size);
         done.made = into.pos;
-        if (ZSTD_isError(result)) {
-            const ZSTD_ErrorCode code = ZSTD_getErrorCode(result);
-            if (code == ZSTD_error_frameParameter_windowTooLarge)
-                done.damage = "the reply's compressed body needs a window over 8 MiB";
-            else if (code == ZSTD_error_prefix_unknown && ended)
-                done.damage = kAfterEnd; // not another frame
-            else
-                done.damage = kDamaged;
-            return done;
-        }
-        // 0: a frame ended and all of it is out; a call that moved nothing tells nothing new.
-        if (result == 0)
-            ended = true;
-        else if (done.read > 0 || done.made > 0)
-            ended = false;
         return done;
     }
 
@@ -360,19 +430,16 @@ void ContentDecoder::feed(QByteArrayView input)
     if (input.isEmpty())
         return;
     began = true;
-    stages.front().take(input);
+    if (!damagedAt) // past damage, nothing more reaches the stages after it
+        stages.front().take(input);
 }
 
 bool ContentDecoder::pending() const
 {
-    return std::any_of(stages.cbegin(), stages.cend(), [](const Slot& slot) { return slot.inFlight(); });
+    return std::any_of(stages.cbegin() + firstLive(), stages.cend(), [](const Slot& slot) { return slot.inFlight(); });
 }
 
-ContentDecoder::Outcome ContentDecoder::damaged(const char* reason)
-{
-    why = QString::fromLatin1(reason);
-    return Outcome::Damaged;
-}
+size_t ContentDecoder::firstLive() const { return damagedAt ? *damagedAt + 1 : 0; }
 
 ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
 {
@@ -380,11 +447,13 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
     qint64 madeHere = 0;
     for (;;) {
         // The last stage with work goes first, so what waits between two stages stays within a
-        // step and reaches the sink as soon as it can.
-        // A stage at work on its own thread holds the ones before it back the same way.
-        auto found = std::find_if(stages.rbegin(), stages.rend(), [](const Slot& slot) { return slot.inFlight(); });
-        if (found == stages.rend())
-            return Outcome::Done;
+        // step and reaches the sink as soon as it can. A stage at work on its own thread holds
+        // the ones before it back the same way. Once a stage is damaged, what the stages after it
+        // still hold is undone before the damage is told.
+        const auto live = stages.rend() - std::ptrdiff_t(firstLive());
+        auto found = std::find_if(stages.rbegin(), live, [](const Slot& slot) { return slot.inFlight(); });
+        if (found == live)
+            return damagedAt ? Outcome::Damaged : Outcome::Done;
         if (madeHere >= slice)
             return Outcome::More;
         Slot& slot = *found;
@@ -392,12 +461,14 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
         Slot* next = index + 1 < stages.size() ? &stages[index + 1] : nullptr;
         // A stage whose next makes next to nothing of what it gets (padding, skipped frames, a
         // header without end) would be undone for nothing.
-        if (next && slot.made > 2 * next->made + kAheadBytes)
-            return damaged("the reply's compressed body holds far more than it decodes to");
+        if (next && slot.made > 2 * next->made + kAheadBytes) {
+            markDamaged(index, "the reply's compressed body holds far more than it decodes to");
+            continue;
+        }
         const Step done = slot.stage->step(slot.input.constData() + slot.offset, size_t(slot.input.size() - slot.offset),
                                            buffer, sizeof buffer);
-        if (done.damage)
-            return damaged(done.damage);
+        if (done.later)
+            return Outcome::Waiting;
         slot.offset += qsizetype(done.read);
         if (slot.offset == slot.input.size()) {
             slot.input.truncate(0); // its room is used again
@@ -405,7 +476,10 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
         }
         slot.full = done.made == sizeof buffer;
         slot.starved = done.read == 0 && done.made == 0;
-        if (slot.starved && slot.stage->busy())
+        // What the failing step made is handed on all the same.
+        if (done.damage)
+            markDamaged(index, done.damage);
+        else if (slot.starved && slot.stage->busy())
             return Outcome::Waiting;
         slot.made += qint64(done.made);
         madeBytes += qint64(done.made);
@@ -421,9 +495,17 @@ ContentDecoder::Outcome ContentDecoder::undo(qint64 slice, const Sink& sink)
     }
 }
 
+void ContentDecoder::markDamaged(size_t index, const char* reason)
+{
+    if (!damagedAt || index > *damagedAt) {
+        damagedAt = index;
+        why = QString::fromLatin1(reason);
+    }
+}
+
 bool ContentDecoder::whole() const
 {
     return !began || std::all_of(stages.cbegin(), stages.cend(), [](const Slot& slot) {
-        return slot.stage->ended && !slot.full && slot.offset == slot.input.size();
+        return slot.stage->ended() && !slot.full && slot.offset == slot.input.size();
     });
 }

@@ -24,9 +24,11 @@
 // for output, so a step of its own is not bounded: a br stage decodes on a thread of its own and
 // hands its output over in pieces, at most 1 MiB of them waiting, and undo() takes them within the
 // same slices. While that thread works and nothing is ready, undo() says Waiting and `wake` is
-// called (from that thread) once there is.
+// called (from that thread) once there is; it may be called once more after the decoder is gone,
+// so it must hold what it reaches.
 //
-// A body is whole when every stage's stream has ended. What follows the end of a stage's stream
+// A stage's end is its decoder's own result, whichever thread ran it. A body is whole when every
+// stage's stream has ended. What follows the end of a stage's stream
 // must be another gzip member or zstd frame (read in order, as zcat does); anything else there,
 // in every coding, fails the body as going on after its end.
 class ContentDecoder final {
@@ -36,15 +38,15 @@ public:
     enum class Outcome {
         Done,      // everything fed is undone
         More,      // the slice is used up: call again
-        Damaged,   // see damage()
+        Damaged,   // see damage(); told once what the stages after the damage held is undone
         OverBound, // the stages together made more than the bound
         Stopped,   // the sink said so
-        Waiting,   // a stage's thread is at work with nothing ready yet: `wake` tells when
+        Waiting,   // a stage's thread is at work (or at the hand-over) with nothing ready: `wake` tells when
     };
     // As many codings as curl itself takes in one chain: more is a way to spend a client's memory.
     static constexpr size_t kMaxCodings = 5;
     [[nodiscard]] static QString tooManyCodings();
-    // Called on a stage's own thread, never once the decoder is destroyed.
+    // Called on a stage's own thread, perhaps once after the decoder is destroyed.
     using Wake = std::function<void()>;
 
     // For a Content-Encoding value; null when there is nothing to undo (no coding, "identity"),
@@ -72,11 +74,14 @@ public:
 private:
     struct Slot;
     ContentDecoder();
-    Outcome damaged(const char* reason);
+    // The stages up to `index` take and make nothing more; those after it still undo what they hold.
+    void markDamaged(size_t index, const char* reason);
+    [[nodiscard]] size_t firstLive() const;
 
     std::vector<Slot> stages; // in the order they are undone
     std::optional<qint64> maxBytes;
     qint64 madeBytes = 0;
     bool began = false;
+    std::optional<size_t> damagedAt;
     QString why;
 };

@@ -2,12 +2,15 @@
 // owner's thread's event loop: curl names the sockets to watch (QSocketNotifier) and when to look
 // again (a single-shot QTimer); no thread of its own, no polling.
 #include "ContentDecoder.h"
+#include "ReplyHeaders.h"
 
-#include "kit/core/BlockQueue.h"
 #include "kit/core/Plugin.h"
 #include "kit/net/NetworkModules.h"
 
 #include <curl/curl.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <QPointer>
@@ -15,10 +18,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -28,37 +34,18 @@ using kit::HttpExchange;
 using kit::HttpHeaders;
 using Clock = std::chrono::steady_clock;
 
-// All header lines of a reply, redirects and interim replies included; far beyond any real one.
-// (curl itself refuses a single line over 100 KiB.)
-constexpr qint64 kMaxHeaderBytes = 256 * 1024;
 // What Qt's network access followed by default, and the encodings it asked for.
 constexpr long kMaxRedirects = 50;
 constexpr char kAcceptEncoding[] = "zstd, br, gzip, deflate";
 constexpr char kUserAgent[] = "Mozilla/5.0";
-// What a compressed body's stages may make in one turn of the event loop (a few milliseconds of
-// work) before the rest waits for the next turn; an event stream's parser sees each turn's part.
+// What the compressed bodies of all an owner's transfers together may make in one turn of the event
+// loop (a few milliseconds of work) before the rest waits for the next turn; an event stream's
+// parser sees each turn's part. Shared, so that many transfers hold the loop no longer than one.
 constexpr qint64 kDecodeSliceBytes = 256 * 1024;
 // A body larger than this stops growing piece by piece (see takeBody()), and takes room for at
 // most the larger one at once: a caller's bound may be far beyond what is worth holding ready.
 constexpr qsizetype kMovableBodyBytes = 1024 * 1024;
 constexpr qint64 kMaxReservedBodyBytes = 64 * 1024 * 1024;
-// A reason phrase as it reaches a text: far beyond any real one.
-constexpr qsizetype kMaxReasonLength = 200;
-
-// A plain decimal number of bytes that fits; anything else is no length (curl would quietly read
-// "12abc" as 12, and a length past its range as none and read until the server stops).
-std::optional<qint64> byteCount(const QByteArray& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    qint64 bytes = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9' || bytes > (std::numeric_limits<qint64>::max() - (c - '0')) / 10)
-            return std::nullopt;
-        bytes = bytes * 10 + (c - '0');
-    }
-    return bytes;
-}
 
 // The Accept-Language Qt's network access sent: the system's locale, then anything.
 QByteArray acceptLanguage()
@@ -111,47 +98,32 @@ curl_slist* headerList(const kit::HttpRequest& request)
     return list;
 }
 
-// A header line split at its colon, both parts trimmed.
-std::pair<QByteArray, QByteArray> splitHeader(const QByteArray& line)
-{
-    const qsizetype colon = line.indexOf(':');
-    if (colon < 0)
-        return {line.trimmed(), {}};
-    return {line.left(colon).trimmed(), line.mid(colon + 1).trimmed()};
-}
-
-bool sameName(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-// A status line's code and reason ("HTTP/1.1 407 Proxy Authentication Required").
-std::pair<int, QByteArray> splitStatusLine(const QByteArray& line)
-{
-    const qsizetype first = line.indexOf(' ');
-    if (first < 0)
-        return {0, {}};
-    const qsizetype second = line.indexOf(' ', first + 1);
-    const int code = line.mid(first + 1, second < 0 ? -1 : second - first - 1).toInt();
-    return {code, second < 0 ? QByteArray() : line.mid(second + 1)};
-}
-
-// A reason phrase (a proxy's or a server's) fit for a message or a log: UTF-8 when it is, else
-// Latin-1; each control character or line separator a space; cut to kMaxReasonLength.
-QString readableReason(const QByteArray& reason)
-{
-    QString text = kit::headerText(reason);
-    for (QChar& c : text) {
-        if (kit::isControlOrSeparator(c.unicode()))
-            c = QLatin1Char(' ');
-    }
-    text = text.trimmed();
-    if (text.size() <= kMaxReasonLength)
-        return text;
-    qsizetype keep = kMaxReasonLength - 1;
-    if (text.at(keep - 1).isHighSurrogate())
-        --keep; // never half a character
-    return text.left(keep) + QChar(0x2026);
-}
-
 class Transfer;
+
+// How a decoding thread asks the owner's thread for a turn: a write to an eventfd, which takes no
+// lock that a thread kept off its processor could hold (posting a Qt event takes the receiving
+// thread's queue lock). It lives as long as anyone may still write to it.
+struct WakeChannel {
+    WakeChannel() : fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~WakeChannel()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    WakeChannel(const WakeChannel&) = delete;
+    WakeChannel& operator=(const WakeChannel&) = delete;
+    void signal() const
+    {
+        const quint64 one = 1;
+        (void)!::write(fd, &one, sizeof one);
+    }
+    void drain() const
+    {
+        quint64 count = 0;
+        (void)!::read(fd, &count, sizeof count);
+    }
+    const int fd;
+};
 
 // One owner's transfers on the owner's thread.
 class Driver final : public QObject {
@@ -168,9 +140,16 @@ public:
     // (No notice is told inside curl's calls, so only our own callbacks run there.)
     [[nodiscard]] bool busy() const { return depth > 0; }
     void discardLater(Transfer* transfer);
-    // Counts the turns of the event loop in which curl or a transfer's decoding ran.
-    [[nodiscard]] quint64 turn() const { return turns; }
-    void nextTurn() { ++turns; }
+    // What this turn may still make of the transfers' compressed bodies, and what was made.
+    [[nodiscard]] qint64 sliceRoom() const { return sliceLeft; }
+    void spend(qint64 bytes);
+    // The transfer's backlog is undone in a later turn, in order with the others', within the
+    // turn's share; its notices are told after.
+    void decodeLater(Transfer* transfer);
+    void forget(Transfer* transfer);
+    // Where decoding threads ask for turns; without one (no eventfd to be had) a waiting
+    // transfer looks again each turn.
+    [[nodiscard]] std::shared_ptr<WakeChannel> wakeChannel() const { return wakeNotifier ? wakes : nullptr; }
     // Lets curl hand on what it held back for a transfer that paused its body.
     void unpause(Transfer* transfer);
 
@@ -186,6 +165,8 @@ private:
     void act(curl_socket_t socket, int events);
     // After curl's outermost call: what ended goes, what waited starts, and news is told.
     void settle();
+    // A new turn's share, given to the transfers waiting for it in the order they asked.
+    void decodeTurn();
 
     CURLM* const multi;
     QTimer timer;
@@ -194,7 +175,11 @@ private:
     std::vector<Transfer*> discarded; // ended inside curl's call, removed and deleted after it
     std::vector<Transfer*> waiting;   // started inside curl's call, added after it
     int depth = 0;                    // curl's calls on this driver's stack
-    quint64 turns = 0;
+    QTimer nextTurn;                  // the next turn of the event loop: a new share
+    qint64 sliceLeft = kDecodeSliceBytes;
+    std::deque<Transfer*> backlogs;   // transfers whose backlog waits for a turn
+    const std::shared_ptr<WakeChannel> wakes = std::make_shared<WakeChannel>();
+    std::unique_ptr<QSocketNotifier> wakeNotifier; // goes before the channel it reads
 };
 
 // One request's transfer: what curl's callbacks reach. What arrives is kept and told to its
@@ -209,12 +194,14 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    std::optional<int> statusCode() const { return badLength ? std::nullopt : status; }
+    std::optional<int> statusCode() const { return badLength ? std::nullopt : replyHeaders.status(); }
     bool isRunning() const { return !ended; }
     QByteArray readAll() { return std::exchange(body, {}); }
     QUrl url() const { return address; }
-    HttpHeaders headers() const { return finalHeaders; }
+    HttpHeaders headers() const { return replyHeaders.headers(); }
     QString errorString() const;
+    // A failure curl told, in this client's words.
+    QString curlFailure() const;
     bool transportFailed() const { return fault != Fault::None || (ended && result != CURLE_OK); }
     // Its exchange is gone: nothing more is told, and the transfer ends with its connection.
     void abandon();
@@ -226,6 +213,8 @@ public:
     // A turn of the event loop for a compressed body's backlog: a slice of it is undone; true when
     // it is all undone and curl holds more of the body back (the transfer paused it).
     bool decodeTurn();
+    void decodeLater();
+    [[nodiscard]] bool takeWake() { return wakeAsked->exchange(false); }
     void unpauseFailed() { stop(fault == Fault::None ? Fault::Dropped : fault); }
     // Tells what happened since the last call; false once the exchange is gone (a notice may
     // destroy it).
@@ -241,26 +230,18 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* transfer);
     static int onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded);
     bool takeHeader(const QByteArray& line);
-    // The reply being read is a proxy's answer to CONNECT. Known from its first line after the
-    // status line on: curl files a CONNECT reply's code as the tunnel's, never as the reply's.
-    bool tunnelReply() const;
-    // A plain http request went to a proxy: curl's connection is not to the URL's host and port.
-    bool sentToProxy() const;
-    // A header of the reply being read that says something of its body or where it leads.
-    bool checkHeader(const QByteArray& name, const QByteArray& value);
+    // What curl knows of the exchange now.
+    ReplyContext context() const;
     bool takeBody(QByteArrayView bytes);
     size_t takeCompressed(QByteArrayView bytes);
     // What this turn may still make of a compressed body.
-    qint64 sliceRoom();
+    qint64 sliceRoom() const;
     // Undoes a slice of the compressed body within this turn's share; false when that failed it.
     bool undoSlice();
-    void decodeLater();
     // What transferDone() does once nothing of the body waits to be undone.
     void conclude(CURLcode code);
     // Ends the transfer here, outside curl's calls, with its connection.
     void stop(Fault why);
-    // The tunnel's own reply through an https proxy, or the final one: its headers are whole.
-    void headersEnded();
     // Refuses the reply, and curl ends the transfer. What was already decoded stays for a reader
     // of the body as it arrives (an event stream's whole events before the failure); a request
     // fails without it.
@@ -279,8 +260,8 @@ private:
     const bool headOnly;
     Notices notices;
     QPointer<QTimer> idleTimer;
-    QPointer<QTimer> decodeTimer;
-    std::unique_ptr<kit::BlockQueue> decodeWake; // a stage's thread asks for the next turn through it
+    // A stage's thread asked for a turn (set there, taken here).
+    const std::shared_ptr<std::atomic<bool>> wakeAsked = std::make_shared<std::atomic<bool>>(false);
     QPointer<QTimer> deadlineTimer;
     const Clock::time_point startedAt = Clock::now();
     Clock::time_point lastMoved = startedAt;
@@ -288,22 +269,10 @@ private:
     char curlError[CURL_ERROR_SIZE] = {};
 
     QUrl address;
-    std::optional<int> status;   // of the final reply, once its headers are whole
-    QByteArray reason;
-    HttpHeaders finalHeaders;
-    QByteArray blockReason;      // of the reply being read
-    HttpHeaders blockHeaders;
-    int blockCode = 0;
-    bool redirecting = false;    // the reply being read is a redirect curl follows
-    bool blockEnded = false;     // the reply being read reached its blank line
-    bool proxyRefused = false;   // the reply is a proxy's refusal
-    qint64 headerBytes = 0;
+    ReplyHeaders replyHeaders;
     std::unique_ptr<ContentDecoder> decoder;
     bool decoderChosen = false;
     QString encodingError;
-    // A compressed body's turn: its share of decoding is counted per turn of the driver.
-    quint64 sliceTurn = 0;
-    qint64 sliceLeft = 0;
     bool curlPaused = false;                // curl holds body bytes back until the backlog is undone
     bool decoderAsleep = false;             // a stage's thread wakes the decoding once it has more
     std::optional<CURLcode> curlEndedEarly; // curl is done; the backlog is still being undone
@@ -353,6 +322,19 @@ Driver::Driver(QObject* owner)
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    nextTurn.setSingleShot(true);
+    nextTurn.setInterval(0);
+    connect(&nextTurn, &QTimer::timeout, this, [this] { decodeTurn(); });
+    if (wakes->fd >= 0) {
+        wakeNotifier = std::make_unique<QSocketNotifier>(qintptr(wakes->fd), QSocketNotifier::Read);
+        connect(wakeNotifier.get(), &QSocketNotifier::activated, this, [this] {
+            wakes->drain();
+            for (Transfer* transfer : transfers) {
+                if (transfer->takeWake())
+                    decodeLater(transfer);
+            }
+        });
+    }
 }
 
 Driver::~Driver()
@@ -392,6 +374,7 @@ void Driver::remove(Transfer* transfer)
     if (it == transfers.end())
         return;
     transfers.erase(it);
+    forget(transfer);
     // A transfer still running ends here with its connection, which is never reused.
     curl_multi_remove_handle(multi, transfer->handle());
 }
@@ -408,6 +391,7 @@ void Driver::discardLater(Transfer* transfer)
     const auto it = std::find(transfers.begin(), transfers.end(), transfer);
     if (it != transfers.end())
         transfers.erase(it);
+    forget(transfer);
     discarded.push_back(transfer); // removing a handle curl no longer has does nothing
 }
 
@@ -464,8 +448,6 @@ void Driver::watch(curl_socket_t socket, int what)
 
 void Driver::act(curl_socket_t socket, int events)
 {
-    if (depth == 0)
-        nextTurn();
     int running = 0;
     ++depth;
     curl_multi_socket_action(multi, socket, events, &running);
@@ -485,6 +467,46 @@ void Driver::unpause(Transfer* transfer)
     if (handedOn != CURLE_OK)
         transfer->unpauseFailed();
     settle();
+}
+
+void Driver::spend(qint64 bytes)
+{
+    sliceLeft -= bytes;
+    // The share is new once the event loop has gone round.
+    if (bytes > 0 && !nextTurn.isActive())
+        nextTurn.start();
+}
+
+void Driver::decodeLater(Transfer* transfer)
+{
+    if (std::find(backlogs.begin(), backlogs.end(), transfer) == backlogs.end())
+        backlogs.push_back(transfer);
+    if (!nextTurn.isActive())
+        nextTurn.start();
+}
+
+void Driver::forget(Transfer* transfer)
+{
+    backlogs.erase(std::remove(backlogs.begin(), backlogs.end(), transfer), backlogs.end());
+}
+
+void Driver::decodeTurn()
+{
+    sliceLeft = kDecodeSliceBytes;
+    const QPointer<Driver> self(this);
+    // Each waiting transfer in turn, while the share lasts; one that wants more goes to the back.
+    for (std::size_t count = backlogs.size(); count > 0 && !backlogs.empty() && sliceLeft > 0; --count) {
+        Transfer* transfer = backlogs.front();
+        backlogs.pop_front();
+        if (transfer->decodeTurn())
+            unpause(transfer); // told with the others once curl's call is over
+        else
+            (void)transfer->tellNews();
+        if (!self)
+            return; // a notice ended the owner
+    }
+    if (!backlogs.empty() && !nextTurn.isActive())
+        nextTurn.start();
 }
 
 void Driver::settle()
@@ -529,6 +551,7 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     , headOnly(request.method == "HEAD")
     , notices(std::move(notices))
     , address(request.url)
+    , replyHeaders(headOnly, maxBodyBytes)
 {
     const QByteArray url = request.url.toEncoded();
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -566,8 +589,9 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     if (request.method == "GET" && !request.body) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (headOnly) {
-        // Its reply has no body, whatever its headers say of one.
+        // Its reply has no body, whatever its headers say of one: its length is not read at all.
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     } else {
         // The body goes out whole with its length: never chunked, and a POST without one says
         // "Content-Length: 0".
@@ -580,20 +604,6 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
     idleTimer->setSingleShot(true);
     QObject::connect(idleTimer, &QTimer::timeout, idleTimer, [this] { checkIdle(); });
     idleTimer->start(idleTimeout);
-    decodeTimer = new QTimer(driver);
-    decodeTimer->setSingleShot(true);
-    decodeTimer->setInterval(0);
-    decodeWake = std::make_unique<kit::BlockQueue>();
-    QObject::connect(decodeTimer, &QTimer::timeout, decodeTimer, [this] {
-        const QPointer<Driver> current = this->driver;
-        if (!current)
-            return;
-        current->nextTurn();
-        if (decodeTurn())
-            current->unpause(this); // told with the others once curl's call is over
-        else
-            (void)tellNews();
-    });
     if (deadline) {
         // curl holds a transfer to its deadline only while it runs, not while its body waits to be
         // decoded: this one acts in either case.
@@ -614,10 +624,10 @@ Transfer::Transfer(Driver* driver, const kit::HttpRequest& request, std::chrono:
 Transfer::~Transfer()
 {
     *alive = false;
-    // First, so that no stage's thread asks for another turn once its timer is gone.
+    // Its decoding is not waited for (the stage's own end waits for nothing); a turn its thread
+    // still asks for reaches only the flag it shares.
     decoder.reset();
-    decodeWake.reset(); // with any turn still asked for
-    for (QTimer* timer : {idleTimer.data(), decodeTimer.data(), deadlineTimer.data()}) {
+    for (QTimer* timer : {idleTimer.data(), deadlineTimer.data()}) {
         if (timer) {
             timer->stop();
             timer->disconnect(); // a turn asked for before may still start it
@@ -634,8 +644,6 @@ void Transfer::abandon()
     notices = {};
     if (idleTimer)
         idleTimer->stop();
-    if (decodeTimer)
-        decodeTimer->stop();
     if (deadlineTimer)
         deadlineTimer->stop();
     if (driver && driver->busy()) {
@@ -677,36 +685,92 @@ QString Transfer::errorString() const
     case Fault::Dropped:
         return QStringLiteral("the request was dropped");
     }
-    if (proxyRefused) {
+    const std::optional<int> status = replyHeaders.status();
+    if (replyHeaders.proxyRefused()) {
         return QStringLiteral("the proxy refused to connect to %1: %2 %3")
-            .arg(address.toString(), QString::number(status.value_or(0)), readableReason(reason));
+            .arg(address.toString(), QString::number(status.value_or(0)), ReplyHeaders::readableReason(replyHeaders.reason()));
     }
     if (!ended)
         return {};
-    if (result != CURLE_OK) {
-        // A status or header line longer than curl takes is refused as if memory ran out.
-        if (result == CURLE_OUT_OF_MEMORY && !status)
-            return QStringLiteral("the reply's headers do not end");
-        // curl refuses a chain of more codings than it takes before this client sees it.
-        if (result == CURLE_BAD_CONTENT_ENCODING)
-            return ContentDecoder::tooManyCodings();
-        if (result == CURLE_OPERATION_TIMEDOUT && deadline)
-            return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
-        return QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(result));
-    }
+    if (result != CURLE_OK)
+        return curlFailure();
     if (status && *status >= 400) {
+        const QByteArray& reason = replyHeaders.reason();
         return QStringLiteral("Error transferring %1 - server replied: %2")
-            .arg(address.toString(), reason.isEmpty() ? QString::number(*status) : readableReason(reason));
+            .arg(address.toString(), reason.isEmpty() ? QString::number(*status) : ReplyHeaders::readableReason(reason));
     }
     return {};
+}
+
+QString Transfer::curlFailure() const
+{
+    const HttpHeaders& headers = replyHeaders.headers();
+    switch (result) {
+    case CURLE_OUT_OF_MEMORY:
+        // A status or header line longer than curl takes is refused as if memory ran out.
+        if (!replyHeaders.status())
+            return QStringLiteral("the reply's headers do not end");
+        break;
+    case CURLE_BAD_CONTENT_ENCODING:
+        // curl refuses a chain of more codings than it takes before this client sees it.
+        return ContentDecoder::tooManyCodings();
+    case CURLE_OPERATION_TIMEDOUT:
+        if (deadline)
+            return QStringLiteral("the whole reply did not arrive within %1 ms").arg(deadline->count());
+        return QStringLiteral("the server did not answer in time");
+    case CURLE_PARTIAL_FILE:
+        if (!kit::headerValue(headers, "Content-Length").isNull())
+            return QStringLiteral("the connection closed before the reply's body reached its declared length");
+        return QStringLiteral("the connection closed before the reply's last chunk");
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: {
+        long error = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+        if (error == ECONNRESET)
+            return QStringLiteral("the connection was reset before the reply ended");
+        if (kit::headerValue(headers, "Transfer-Encoding").toLower().contains("chunked"))
+            return QStringLiteral("the reply's chunked body is damaged or cut short");
+        return QStringLiteral("the connection broke before the reply ended");
+    }
+    case CURLE_GOT_NOTHING:
+        return QStringLiteral("the server closed the connection without a reply");
+    case CURLE_WEIRD_SERVER_REPLY:
+        // The one reply header curl reads as a number itself, before this client sees it.
+        if (QByteArrayView(curlError).startsWith("Invalid Content-Length"))
+            return QStringLiteral("the reply declares a body length that is not a number of bytes");
+        return QStringLiteral("the reply is not HTTP as this client reads it");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("the server's name could not be looked up");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("the proxy's name could not be looked up");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("could not connect to the server");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("the server's certificate is not trusted");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("the secure connection could not be made");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("the reply redirected more than %1 times").arg(kMaxRedirects);
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("a redirect to a scheme other than http and https was refused");
+    case CURLE_WRITE_ERROR:
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("the request was dropped");
+    default:
+        break;
+    }
+    return QStringLiteral("the request failed (transfer error %1)").arg(int(result));
 }
 
 void Transfer::transferDone(CURLcode outcome)
 {
     if (ended)
         return;
-    if (outcome == CURLE_OK && fault == Fault::None && decoder && decoder->pending()) {
-        curlEndedEarly = outcome; // told once the rest is undone, turn by turn
+    // Ended well or not by curl (a cut, a reset), what the stages hold is undone and handed on
+    // before the end is told, turn by turn; a failure of this client's own is told at once.
+    if (fault == Fault::None && decoder && decoder->pending()) {
+        curlEndedEarly = outcome;
+        decodeLater();
         return;
     }
     conclude(outcome);
@@ -715,28 +779,24 @@ void Transfer::transferDone(CURLcode outcome)
 void Transfer::conclude(CURLcode outcome)
 {
     // A proxy's refusal is the reply, whatever curl makes of the tunnel it did not get.
-    result = proxyRefused ? CURLE_OK : outcome;
+    result = replyHeaders.proxyRefused() ? CURLE_OK : outcome;
     char* effective = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         address = QUrl(QString::fromUtf8(effective));
-    if (!status && fault == Fault::None && result == CURLE_OK) {
+    if (!replyHeaders.status() && fault == Fault::None && result == CURLE_OK) {
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
-        if (!blockEnded) {
-            // Closed before the blank line: not a reply, whatever curl took its status line for.
+        // A reply curl ended at its headers without following (a redirect past the limit): those
+        // headers are the reply's. Closed before the blank line, it is no reply.
+        if (!replyHeaders.adoptLast(code))
             fault = Fault::HeadersCut;
-        } else if (code > 0) {
-            // A reply curl ended at its headers without following (a redirect past the limit):
-            // those headers are the reply's.
-            status = int(code);
-            reason = blockReason;
-            finalHeaders = blockHeaders;
+        else if (replyHeaders.status())
             newHeaders = true;
-        }
     }
     if (fault == Fault::None && result == CURLE_OK && decoder && !decoder->whole()) {
         // A body whose length or last chunk came whole holds a stream cut short by the server;
         // one without either ended with the connection.
+        const HttpHeaders& finalHeaders = replyHeaders.headers();
         const bool delimited = !kit::headerValue(finalHeaders, "Content-Length").isNull()
             || kit::headerValue(finalHeaders, "Transfer-Encoding").toLower().contains("chunked");
         fault = delimited ? Fault::StreamCut : Fault::BodyCut;
@@ -761,10 +821,10 @@ void Transfer::finish()
     newEnd = true;
     if (idleTimer)
         idleTimer->stop();
-    if (decodeTimer)
-        decodeTimer->stop();
     if (deadlineTimer)
         deadlineTimer->stop();
+    if (driver)
+        driver->forget(this);
 }
 
 void Transfer::stop(Fault why)
@@ -818,100 +878,46 @@ size_t Transfer::onHeader(char* data, size_t size, size_t count, void* transfer)
     if (self->abandoned)
         return 0;
     self->moved();
-    self->headerBytes += qint64(bytes);
-    if (self->headerBytes > kMaxHeaderBytes) {
-        self->fail(Fault::HeadersTooLarge);
-        return 0;
-    }
     return self->takeHeader(QByteArray(data, qsizetype(bytes))) ? bytes : 0;
+}
+
+ReplyContext Transfer::context() const
+{
+    ReplyContext known;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &known.replyCode);
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &known.tunnelCode);
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    known.url = QUrl(QString::fromUtf8(current ? current : ""));
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &known.port);
+    char* ip = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+    known.ip = QString::fromLatin1(ip ? ip : "");
+    return known;
 }
 
 bool Transfer::takeHeader(const QByteArray& raw)
 {
-    // Once the final reply's headers are whole, what curl passes here is a chunked body's trailer
-    // (RFC 9112, 7.1.2): it says nothing this client reads, and is not checked as a header.
-    if (status)
-        return true;
-    const QByteArray line = raw.trimmed();
-    if (raw.startsWith("HTTP/")) {
-        // A new reply (after an interim one, a redirect or a proxy's tunnel): its own headers start.
-        blockHeaders.clear();
-        std::tie(blockCode, blockReason) = splitStatusLine(line);
-        redirecting = false;
-        blockEnded = false;
-        return true;
+    const bool known = replyHeaders.status().has_value();
+    switch (replyHeaders.take(raw, context())) {
+    case ReplyHeaders::Fault::None:
+        break;
+    case ReplyHeaders::Fault::TooLarge:
+        return fail(Fault::HeadersTooLarge);
+    case ReplyHeaders::Fault::BadLength:
+        badLength = true;
+        return fail(Fault::BadLength);
+    case ReplyHeaders::Fault::TwoLengths:
+        badLength = true;
+        return fail(Fault::TwoLengths);
+    case ReplyHeaders::Fault::OverBound:
+        return fail(Fault::OverBound);
+    case ReplyHeaders::Fault::InsecureRedirect:
+        return fail(Fault::InsecureRedirect);
     }
-    if (line.isEmpty()) {
-        blockEnded = true;
-        headersEnded();
-        return true;
-    }
-    if ((raw.startsWith(' ') || raw.startsWith('\t')) && !blockHeaders.isEmpty()) {
-        blockHeaders.last().second += ' ' + line; // a folded line continues the last header
-        return true;
-    }
-    const auto [name, value] = splitHeader(line);
-    // A proxy's answer to CONNECT tells nothing of the reply: a 2xx has no body (RFC 9110, 9.3.6)
-    // and another is refused with its body unread.
-    if (!tunnelReply() && !checkHeader(name, value))
-        return false;
-    // As Qt had them: repeated headers joined in one.
-    for (auto& [known, joined] : blockHeaders) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0) {
-            if (!sameName(name, "Content-Length")) // the same length again: a different one failed
-                joined += (sameName(name, "Set-Cookie") ? "\n" : ", ") + value;
-            return true;
-        }
-    }
-    blockHeaders.append({name, value});
+    if (!known && replyHeaders.status())
+        newHeaders = true;
     return true;
-}
-
-bool Transfer::checkHeader(const QByteArray& name, const QByteArray& value)
-{
-    const int code = blockCode;
-    if (sameName(name, "Content-Length") && !headOnly) { // a reply to HEAD has no body to size
-        const std::optional<qint64> declared = byteCount(value);
-        if (!declared) {
-            badLength = true;
-            return fail(Fault::BadLength);
-        }
-        const QByteArray earlier = kit::headerValue(blockHeaders, name);
-        if (!earlier.isNull() && earlier != value) {
-            badLength = true;
-            return fail(Fault::TwoLengths);
-        }
-        // A redirect's body is not the reply's.
-        if (earlier.isNull() && maxBodyBytes && *declared > *maxBodyBytes && !(code >= 300 && code < 400))
-            return fail(Fault::OverBound);
-    } else if (sameName(name, "Location") && code >= 300 && code < 400 && !value.isEmpty()) {
-        char* current = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-        const QUrl from(QString::fromUtf8(current ? current : ""));
-        const QUrl to = from.resolved(QUrl(QString::fromUtf8(value)));
-        if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
-            return fail(Fault::InsecureRedirect);
-        redirecting = true;
-    }
-    return true;
-}
-
-void Transfer::headersEnded()
-{
-    const int code = blockCode;
-    if (tunnelReply()) {
-        if (code >= 200 && code < 300)
-            return; // the tunnel is open: the service's reply follows
-        proxyRefused = true;
-    } else if ((code >= 100 && code < 200) || redirecting) {
-        return;
-    } else if (code == 407 && sentToProxy()) {
-        proxyRefused = true; // a proxy's own answer to a plain http request; a server's is its reply
-    }
-    status = code;
-    reason = blockReason;
-    finalHeaders = blockHeaders;
-    newHeaders = true;
 }
 
 bool Transfer::takeBody(QByteArrayView bytes)
@@ -933,23 +939,20 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* transfer)
 {
     auto* self = static_cast<Transfer*>(transfer);
     const size_t bytes = size * count;
-    if (self->abandoned || self->proxyRefused)
+    if (self->abandoned || self->replyHeaders.proxyRefused())
         return 0;
     self->moved();
     // The final reply's codings, once its headers are whole (curl reads past a redirect's body).
     // Every stage's output counts against the body's bound.
-    if (self->status && !std::exchange(self->decoderChosen, true)) {
+    if (self->replyHeaders.status() && !std::exchange(self->decoderChosen, true)) {
         // A stage decoding on its own thread asks for the next turn from there.
         ContentDecoder::Wake wake;
-        // Posted as a block of ours, whose hand-over the thread sanitizer is told of.
-        if (QTimer* timer = self->decodeTimer)
-            wake = [queue = self->decodeWake.get(), timer] {
-                kit::BlockQueue::post(queue, [timer = QPointer<QTimer>(timer)] {
-                    if (timer)
-                        timer->start();
-                });
+        if (const std::shared_ptr<WakeChannel> channel = self->driver ? self->driver->wakeChannel() : nullptr)
+            wake = [asked = self->wakeAsked, channel] {
+                asked->store(true);
+                channel->signal();
             };
-        self->decoder = ContentDecoder::forCodings(kit::headerValue(self->finalHeaders, "Content-Encoding"),
+        self->decoder = ContentDecoder::forCodings(kit::headerValue(self->replyHeaders.headers(), "Content-Encoding"),
                                                    self->maxBodyBytes, &self->encodingError, std::move(wake));
         if (!self->encodingError.isEmpty()) {
             self->fail(Fault::BadEncoding);
@@ -979,14 +982,7 @@ size_t Transfer::takeCompressed(QByteArrayView bytes)
     return size_t(bytes.size());
 }
 
-qint64 Transfer::sliceRoom()
-{
-    if (driver && sliceTurn != driver->turn()) {
-        sliceTurn = driver->turn();
-        sliceLeft = kDecodeSliceBytes;
-    }
-    return sliceLeft;
-}
+qint64 Transfer::sliceRoom() const { return driver ? driver->sliceRoom() : kDecodeSliceBytes; }
 
 bool Transfer::undoSlice()
 {
@@ -994,8 +990,10 @@ bool Transfer::undoSlice()
     const ContentDecoder::Outcome outcome
         = decoder->undo(sliceRoom(), [this](QByteArrayView decoded) { return takeBody(decoded); });
     const qint64 made = decoder->made() - before;
-    sliceLeft -= made;
-    decoderAsleep = outcome == ContentDecoder::Outcome::Waiting;
+    if (driver)
+        driver->spend(made);
+    // Woken by the stage's thread; without a way for it to wake this one, looked at each turn.
+    decoderAsleep = outcome == ContentDecoder::Outcome::Waiting && driver && driver->wakeChannel();
     if (made > 0)
         moved();
     switch (outcome) {
@@ -1016,8 +1014,8 @@ bool Transfer::undoSlice()
 
 void Transfer::decodeLater()
 {
-    if (decodeTimer && !decodeTimer->isActive())
-        decodeTimer->start();
+    if (driver && !ended)
+        driver->decodeLater(this);
 }
 
 bool Transfer::decodeTurn()
@@ -1046,36 +1044,6 @@ bool Transfer::decodeTurn()
         return false;
     }
     return std::exchange(curlPaused, false);
-}
-
-bool Transfer::tunnelReply() const
-{
-    long reply = 0;
-    long tunnel = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply);
-    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &tunnel);
-    return tunnel == blockCode && reply != blockCode;
-}
-
-bool Transfer::sentToProxy() const
-{
-    // Over https a proxy is a tunnel, and what comes through it is the server's.
-    char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
-    const QUrl url(QString::fromUtf8(current ? current : ""));
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    long port = 0;
-    char* ip = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
-    curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
-    if (port != url.port(80))
-        return true;
-    // A host named by its address is compared too; a name cannot be without another lookup.
-    const QString host = url.host();
-    const bool address = host.contains(QLatin1Char(':'))
-        || std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.isDigit() || c == QLatin1Char('.'); });
-    return address && ip && host != QString::fromLatin1(ip);
 }
 
 int Transfer::onProgress(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
