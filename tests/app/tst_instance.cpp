@@ -293,6 +293,8 @@ private slots:
         {
             Running killed(root.path());
             QTRY_COMPARE_WITH_TIMEOUT(killed.count(kListening), 1, kProcessMilliseconds);
+            // Its launch is counted on the disk (the save queue writes it soon after) before it goes.
+            QTRY_COMPARE_WITH_TIMEOUT(launchCount(root.path()), QStringLiteral("1"), kProcessMilliseconds);
         }
         QVERIFY(QFile::exists(root.path() + QStringLiteral("/instance.lock")));
 
@@ -302,7 +304,7 @@ private slots:
         QVERIFY(later->waitForFinished(kProcessMilliseconds));
         QVERIFY2(exitedWith(*later, 0), later->readAllStandardError().right(4000).constData());
         QTRY_COMPARE(next.count(kForwarded), 1);
-        QTRY_COMPARE(launchCount(root.path()), QStringLiteral("2"));
+        QTRY_COMPARE_WITH_TIMEOUT(launchCount(root.path()), QStringLiteral("2"), kProcessMilliseconds);
     }
 
     // A first launch on a slow disk (each sync 1.5 s) writes its settings on the save queue, not on
