@@ -1,6 +1,7 @@
 #include "kit/core/QuitSignals.h"
 
 #include "kit/core/Log.h"
+#include "kit/core/Termination.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -22,10 +23,23 @@ int pair[2] = {-1, -1};
 void onSignal(int number)
 {
     // Only async-signal-safe calls here; a full pair (a flood of signals) loses nothing that matters.
+    Termination::begin();
     const int saved = errno;
     const char byte = char(number);
     [[maybe_unused]] const ssize_t written = ::write(pair[0], &byte, 1);
     errno = saved;
+}
+
+void exitAtOnce(int) { ::_exit(0); }
+
+void handleWith(void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kSignals)
+        ::sigaction(number, &action, nullptr);
 }
 
 const char* nameOf(int number)
@@ -39,6 +53,12 @@ const char* nameOf(int number)
 }
 } // namespace
 
+void QuitSignals::exitUntilInstalled()
+{
+    if (pair[0] < 0)
+        handleWith(exitAtOnce);
+}
+
 bool QuitSignals::install()
 {
     auto* app = QCoreApplication::instance();
@@ -46,6 +66,8 @@ bool QuitSignals::install()
         return false;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         qCWarning(lcKit) << "cannot make the socket pair for signals:" << qt_error_string(errno);
+        // Not exit 0 with what is under way lost.
+        handleWith(SIG_DFL);
         return false;
     }
     // The handler must never block, the reader never wait for a byte that is not there.
@@ -60,12 +82,7 @@ bool QuitSignals::install()
         qCInfo(lcKit) << nameOf(numbers[0]) << "received: quitting";
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    handleWith(onSignal);
     return true;
 }
 

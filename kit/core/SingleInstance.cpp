@@ -96,6 +96,10 @@ struct SingleInstance::Handover {
     quint64 answered = 0; // the newest the main thread has answered
     bool cameForward = false;
 
+    // Under `lock`. A signal begins the quit the moment it arrives, before the main thread has got
+    // to it (it may be busy): from then on nothing comes forward, as the window is about to go.
+    [[nodiscard]] bool isQuitting() const { return quitting || Termination::hasBegun(); }
+
     void quit()
     {
         std::lock_guard guard(lock);
@@ -255,13 +259,13 @@ void SingleInstance::listen(std::function<bool()> forward)
     // for it, however many launches ask.
     const auto comeForward = [handover = handover, forward = std::move(forward), app] {
         std::unique_lock guard(handover->lock);
-        if (handover->quitting)
+        if (handover->isQuitting())
             return Reply::Quitting;
         if (handover->answered >= handover->asked) {
             const quint64 request = ++handover->asked;
             QMetaObject::invokeMethod(app, [handover, forward, request] {
                 std::unique_lock guard(handover->lock);
-                const bool quitting = handover->quitting;
+                const bool quitting = handover->isQuitting();
                 guard.unlock();
                 if (!quitting)
                     qCInfo(lcKit) << "a later launch on this data folder asked this one to come forward";
@@ -274,8 +278,9 @@ void SingleInstance::listen(std::function<bool()> forward)
         }
         const quint64 request = handover->asked;
         handover->changed.wait_for(guard, std::chrono::milliseconds(kForwardMilliseconds),
-                                   [&] { return handover->quitting || handover->answered >= request; });
-        if (handover->quitting)
+                                   [&] { return handover->isQuitting() || handover->answered >= request; });
+        // A quit begun while the window came forward takes it away again: the launch waits instead.
+        if (handover->isQuitting())
             return Reply::Quitting;
         if (handover->answered < request)
             return Reply::Later;

@@ -47,8 +47,9 @@ public:
     // `forward` on the main thread, which says whether the process came forward (a window is
     // shown); the launch is told so once it has, and "later" while the main thread has not got
     // to it in kForwardMilliseconds. Once the application quits (a quit event reached
-    // it, or quitting() was called) nothing comes forward any more: launches are told that this
-    // process is quitting.
+    // it, quitting() was called, or a quit signal arrived, even before the main thread has got to
+    // it: Termination) nothing comes forward any more, nor does a window that came forward while
+    // the quit began count: launches are told that this process is quitting.
     void listen(std::function<bool()> forward);
 
     // From now on, later launches are told that this process is quitting. A quit through the run

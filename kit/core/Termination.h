@@ -6,7 +6,7 @@ namespace kit {
 // display went). From then on nothing new starts: no request goes out.
 class Termination final {
 public:
-    // Any thread; later calls do nothing more.
+    // Any thread, and a signal handler (it only stores a lock-free flag); later calls do nothing more.
     static void begin();
     [[nodiscard]] static bool hasBegun();
     // For a test that runs one quit after another in one process.

@@ -45,6 +45,8 @@ bool hasArgument(int argc, char* argv[], const char* name)
 int main(int argc, char* argv[])
 {
     kit::LaunchProbe::mark("main");
+    // Until the data root is this launch's, a logout or Ctrl-C ends it at once, with status 0.
+    kit::QuitSignals::exitUntilInstalled();
     const char* present = argumentAfter(argc, argv, "--present");
     if (hasArgument(argc, argv, "--present") && (!present || !AppDelegate::canPresent(QString::fromLocal8Bit(present)))) {
         QTextStream(stderr) << "usage: talqo --present translator" << Qt::endl;
@@ -89,7 +91,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // From here on a logout or Ctrl-C quits as closing the window does (before, while the launch
-    // may wait for the root, it ends the process at once: nothing is open yet).
+    // may wait for the root, it ended the process at once: nothing was open yet).
     kit::QuitSignals::install();
     // A timing run quits at its first frame, so it loads no socket: a later launch waits for it to go.
     if (!firstFrame) {

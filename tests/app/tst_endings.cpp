@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -44,6 +45,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +80,23 @@ void say(const char* line)
 {
     std::printf("%s\n", line);
     std::fflush(stdout);
+}
+
+// Lets the parent keep the main thread busy, as a long piece of work on it would (nothing of its
+// run loop runs meanwhile): a line on stdin says "busy" and holds the thread in a read of stdin
+// until the next line comes.
+void busyWhenTold()
+{
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        char line[64];
+        if (::read(STDIN_FILENO, line, sizeof line) <= 0) {
+            notifier->setEnabled(false);
+            return;
+        }
+        say("busy");
+        [[maybe_unused]] const ssize_t freed = ::read(STDIN_FILENO, line, sizeof line);
+    });
 }
 
 // Types `text` into `input` and sends it with Return.
@@ -236,6 +255,7 @@ int child(int argc, char** argv)
         });
         if (!QTest::qWaitFor([&] { return QFile::exists(forward); }, kChildWaitMs))
             return 16;
+        busyWhenTold();
     }
     if (mode == QLatin1String("clear")) {
         // Once the answer has ended, Clear: its save takes seconds on a slow disk.
@@ -567,33 +587,55 @@ private slots:
     // A launch while the running window's Clear is being saved on a slow disk (the save runs on the
     // save queue, the window stays free): the launch is answered at once and brings that window
     // forward. A launch during a quit begun while that save was on its way is told the holder is
-    // quitting, waits for it and opens its own window. Either way one window, and exit status 0;
-    // the quit takes as long as the save left to do. The slow disk holds the save until the launch
-    // has been answered, however long the launch takes to start.
+    // quitting, waits for it and opens its own window, and so does one made 0.3 s after a signal
+    // that reached the holder while its main thread was busy (it had not got to the signal when
+    // the launch asked): nothing comes forward once that thread is free again. Either way one
+    // window, and exit status 0; the quit takes as long as the save left to do. The slow disk
+    // holds the save until the launch has been answered, however long the launch takes to start.
     void launchDuringASlowSave_data()
     {
         QTest::addColumn<bool>("quit");
-        QTest::newRow("after Clear") << false;
-        QTest::newRow("during a quit begun while Clear saves") << true;
+        QTest::addColumn<int>("delayMs"); // from the signal to the launch, while the holder is busy
+        QTest::addColumn<bool>("busy");   // the holder's main thread busy from before the signal until the launch has its answer
+        QTest::newRow("after Clear") << false << 0 << false;
+        QTest::newRow("during a quit begun while Clear saves") << true << 0 << false;
+        QTest::newRow("during a quit begun while the main thread is busy") << true << 300 << true;
     }
     void launchDuringASlowSave()
     {
         QFETCH(bool, quit);
+        QFETCH(int, delayMs);
+        QFETCH(bool, busy);
         QTemporaryDir root;
         prepareRoot(root.path(), kEarlier);
         QProcess process;
         QVERIFY(startChild(process, QStringLiteral("clear"), root.path(), QString(), "cleared", kShortSyncMs));
         QVERIFY(QFile::exists(syncHoldOf(root.path())));
-        QByteArray log;
+        QByteArray out;
+        if (busy) {
+            process.write("busy\n");
+            QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("busy\n"), kChildWaitMs);
+        }
         if (quit) {
             endChild(process, QStringLiteral("SIGTERM"), nullptr);
-            QTRY_VERIFY_WITH_TIMEOUT((log += process.readAllStandardError()).contains("SIGTERM received: quitting"), kProcessMs);
+            if (busy) {
+                QThread::msleep(ulong(delayMs)); // the row's delay, not a wait for anything
+            } else {
+                QByteArray log;
+                QTRY_VERIFY_WITH_TIMEOUT((log += process.readAllStandardError()).contains("SIGTERM received: quitting"), kProcessMs);
+            }
         }
         const QString shot = root.path() + QStringLiteral("/shot.png");
         QProcess launch;
         launch.setProcessEnvironment(environmentFor(root.path(), QString()));
         launch.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo"), {QStringLiteral("--snapshot"), shot});
         QByteArray launchLog;
+        if (busy) {
+            // Told that the holder is quitting, or (had it not got to the signal) "later" once the
+            // holder's listening thread gave up waiting for its main thread.
+            QTRY_VERIFY_WITH_TIMEOUT((launchLog += launch.readAllStandardError()).contains("waiting for it to"), kProcessMs);
+            process.write("free\n");
+        }
         if (quit) {
             QTRY_VERIFY_WITH_TIMEOUT((launchLog += launch.readAllStandardError()).contains("is quitting: waiting for it to go")
                                          || launch.state() == QProcess::NotRunning, kProcessMs);
@@ -612,10 +654,11 @@ private slots:
         QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launchLog.right(3000).constData());
         if (quit) {
             QVERIFY2(QFile::exists(shot), launchLog.right(3000).constData());
+            // The holder went without coming forward: the launch's is the one window.
+            QVERIFY2(!(out += process.readAllStandardOutput()).contains("brought forward"), out.constData());
         } else {
             // Brought forward while the Clear's save was still on its way: no window of its own.
             QVERIFY(!QFile::exists(shot));
-            QByteArray out;
             QTRY_VERIFY_WITH_TIMEOUT((out += process.readAllStandardOutput()).contains("brought forward"), kChildWaitMs);
             QVERIFY(QFile::remove(syncHoldOf(root.path())));
             endChild(process, QStringLiteral("SIGTERM"), nullptr);

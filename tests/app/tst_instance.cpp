@@ -6,6 +6,7 @@
 #include "support/OtherUser.h"
 #include "support/WaitBounds.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,18 +82,38 @@ struct Running {
     QByteArray log;
 };
 
+// Whether the process has `path` open.
+bool opens(qint64 pid, const QString& path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList entries = fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&](const QString& fd) { return !file.isEmpty() && QFile::symLinkTarget(fds.filePath(fd)) == file; });
+}
+
 // A launch that must end by itself, with the lines it wrote as its own ("talqo: ...").
 struct Ended {
     bool finished = false;
-    int code = -1;
+    int code = -1; // -1: ended by a signal
     QStringList ours;
     QString log;
+    qint64 afterSignalMs = -1; // from the signal to its end
 };
-Ended launchAndWait(const QString& root, const QStringList& arguments = {QStringLiteral("--first-frame")})
+// With `signal`, sends it once the launch waits for the root (it has the lock's file open).
+Ended launchAndWait(const QString& root, const QStringList& arguments = {QStringLiteral("--first-frame")}, int signal = 0)
 {
     const auto later = start(root, arguments);
     Ended ended;
+    QElapsedTimer signalled;
+    if (signal != 0 && QTest::qWaitFor([&] { return opens(later->processId(), root + QStringLiteral("/instance.lock")); },
+                                       kProcessMilliseconds)) {
+        ::kill(pid_t(later->processId()), signal);
+        signalled.start();
+    }
     ended.finished = later->waitForFinished(kProcessMilliseconds);
+    if (signalled.isValid())
+        ended.afterSignalMs = signalled.elapsed();
     ended.code = later->exitStatus() == QProcess::NormalExit ? later->exitCode() : -1;
     ended.log = QString::fromLocal8Bit(later->readAllStandardError());
     for (const QString& line : ended.log.split(QLatin1Char('\n')))
@@ -272,6 +293,8 @@ private slots:
         {
             Running killed(root.path());
             QTRY_COMPARE_WITH_TIMEOUT(killed.count(kListening), 1, kProcessMilliseconds);
+            // Its launch is counted on the disk (the save queue writes it soon after) before it goes.
+            QTRY_COMPARE_WITH_TIMEOUT(launchCount(root.path()), QStringLiteral("1"), kProcessMilliseconds);
         }
         QVERIFY(QFile::exists(root.path() + QStringLiteral("/instance.lock")));
 
@@ -345,20 +368,36 @@ private slots:
     }
 
     // A live process holds the root but nothing answers: the launch says so and exits 1. The
-    // holder is the one the kernel names, not one written into the file.
+    // holder is the one the kernel names, not one written into the file. A signal while the launch
+    // waits (Ctrl-C, a logout) ends it at once with status 0: it has opened nothing.
+    void unansweredHolder_data()
+    {
+        QTest::addColumn<int>("signal"); // sent while the launch waits for the root; 0: none
+        QTest::newRow("waited out") << 0;
+        QTest::newRow("SIGTERM while it waits") << int(SIGTERM);
+        QTest::newRow("SIGINT while it waits") << int(SIGINT);
+    }
     void unansweredHolder()
     {
+        QFETCH(int, signal);
         QTemporaryDir root;
         const auto lock = holdLock(root.path());
         QVERIFY(lock);
 
-        const Ended later = launchAndWait(root.path());
+        const Ended later = launchAndWait(root.path(), {QStringLiteral("--first-frame")}, signal);
         QVERIFY(later.finished);
-        QVERIFY2(later.code == 1, qPrintable(later.log.right(4000)));
-        QCOMPARE(later.ours.size(), 1);
-        QVERIFY2(later.ours[0].contains(root.path()) && later.ours[0].contains(QString::number(QCoreApplication::applicationPid()))
-                     && later.ours[0].contains(QLatin1String("does not answer")),
-                 qPrintable(later.ours[0]));
+        if (signal != 0) {
+            QVERIFY2(later.code == 0, qPrintable(later.log.right(4000)));
+            QVERIFY2(later.afterSignalMs >= 0 && later.afterSignalMs < kit::SingleInstance::kLockMilliseconds,
+                     qPrintable(QStringLiteral("ended %1 ms after the signal").arg(later.afterSignalMs)));
+            QCOMPARE(later.ours, QStringList());
+        } else {
+            QVERIFY2(later.code == 1, qPrintable(later.log.right(4000)));
+            QCOMPARE(later.ours.size(), 1);
+            QVERIFY2(later.ours[0].contains(root.path()) && later.ours[0].contains(QString::number(QCoreApplication::applicationPid()))
+                         && later.ours[0].contains(QLatin1String("does not answer")),
+                     qPrintable(later.ours[0]));
+        }
         QVERIFY(!QFile::exists(root.path() + QStringLiteral("/Library")));
         QCOMPARE(lock->size(), 0);
     }
