@@ -196,9 +196,19 @@ private slots:
                 run->source->start();
                 runs.push_back(std::move(run));
             }
-            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.cbegin(), runs.cend(),
-                                                 [](const auto& run) { return run->recorder.calls().endsWith(QStringLiteral("closed")); }),
-                                     waits::bound(10000));
+            const auto allClosed = [&runs] {
+                return std::all_of(runs.cbegin(), runs.cend(),
+                                   [](const auto& run) { return run->recorder.calls().endsWith(QStringLiteral("closed")); });
+            };
+            QTest::qWaitFor(allClosed, waits::kReplyMs);
+            if (!allClosed()) {
+                QStringList open;
+                for (std::size_t j = 0; j < runs.size(); ++j) {
+                    if (!runs[j]->recorder.calls().endsWith(QStringLiteral("closed")))
+                        open.append(QStringLiteral("cut at %1: %2").arg(cuts[first + qsizetype(j)]).arg(runs[j]->recorder.calls().join(QLatin1Char(' '))));
+                }
+                QFAIL(qPrintable(QStringLiteral("not closed within %1 ms:\n").arg(waits::kReplyMs) + open.join(QLatin1Char('\n'))));
+            }
             for (std::size_t j = 0; j < runs.size(); ++j) {
                 const qsizetype i = first + qsizetype(j);
                 runs[j]->source.reset(); // its thread is gone: what it wrote is read safely
