@@ -280,12 +280,12 @@ void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QStri
 }
 
 void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
-                                  Qt::Alignment alignment, QPointF origin)
+                                  Qt::Alignment alignment, QPointF origin, Qt::LayoutDirection direction)
 {
     if (text.isEmpty())
         return;
     QTextLayout layout(text, font);
-    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text));
+    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text, direction));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(lineWidthLimit(width));

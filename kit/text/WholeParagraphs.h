@@ -55,9 +55,9 @@ public:
     // drawn, where the line's place depends on the width it was measured at (right or centred).
     static bool drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
                              Qt::Alignment alignment, QPointF origin);
-    // Draws `text` as Qt lays it out on one line, aligned as drawLine aligns.
+    // Draws `text` as Qt lays it out on one line in `direction`, aligned as drawLine aligns.
     static void drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
-                            Qt::Alignment alignment, QPointF origin);
+                            Qt::Alignment alignment, QPointF origin, Qt::LayoutDirection direction);
 };
 
 } // namespace kit
