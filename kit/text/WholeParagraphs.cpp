@@ -7,8 +7,11 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kit {
@@ -106,6 +109,7 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
         drawn.characters -= oldest->layout->text().size();
         drawn.layouts.erase(oldest);
     }
+    LineBreaker::statsOfThisThread().laidOutToDraw += text.size();
     auto layout = std::make_shared<QTextLayout>(text, font);
     layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, span.text, span.direction));
     layout->beginLayout();
@@ -215,6 +219,13 @@ void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 {
     line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
 }
+
+// A kept layout may be held by the copies of a text on several threads: one draws from it at a time.
+std::mutex& drawingLockOf(const QTextLayout* layout)
+{
+    static std::array<std::mutex, 16> locks;
+    return locks[std::hash<const QTextLayout*>()(layout) % locks.size()];
+}
 } // namespace
 
 bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double width,
@@ -261,6 +272,7 @@ bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLa
     if (layout.textOption().alignment() != left
         || paragraphOption(Qt::TextWordWrap, alignment, {}, Qt::LeftToRight).alignment() != left)
         return false;
+    std::lock_guard drawing(drawingLockOf(&layout));
     if (index < 0 || index >= layout.lineCount())
         return true;
     layout.setFont(font);

@@ -51,7 +51,7 @@ public:
     static void drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span, int index,
                          double width, Qt::Alignment alignment, QPointF origin);
     // Draws line `index` of a layout breakLines kept, as drawLine would, from the glyphs Qt shaped
-    // when it broke it; on any thread, one at a time (`font` is this thread's). False, and nothing
+    // when it broke it; on any thread, one thread at a time (`font` is this thread's). False, and nothing
     // drawn, where the line's place depends on the width it was measured at (right or centred).
     static bool drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
                              Qt::Alignment alignment, QPointF origin);
