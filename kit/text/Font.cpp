@@ -359,7 +359,8 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const auto& kept = laid.broken->lastLayout;
         if (kept && line.context == 0 && line.direction == Qt::LayoutDirectionAuto
             && line.paragraph == laid.broken->paragraph
-            && WholeParagraphs::drawKeptLine(painter, font, *kept, int(i - firstOfParagraph), alignment, origin))
+            && WholeParagraphs::drawKeptLine(painter, font, *kept, int(i - firstOfParagraph), area.width, alignment,
+                                             origin))
             continue;
         const WholeParagraphs::Span span{
             QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),

@@ -262,21 +262,25 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     return true;
 }
 
-bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
+bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index, double width,
                                    Qt::Alignment alignment, QPointF origin)
 {
-    // Broken at the left (a left-to-right paragraph) and drawn there; where a line goes then does
-    // not depend on the width it was laid out at. The paragraph's direction is known from the
-    // first: its text is not read again for each line drawn.
-    const Qt::Alignment left = Qt::AlignLeft;
-    if (layout.textOption().alignment() != left
-        || paragraphOption(Qt::TextWordWrap, alignment, {}, Qt::LeftToRight).alignment() != left)
+    // Broken with the paragraph's leading alignment, which tells its direction (its text is not
+    // read again for each line drawn): drawn so when that is the alignment asked for.
+    const Qt::Alignment kept = layout.textOption().alignment();
+    const Qt::LayoutDirection direction = kept == Qt::AlignLeft ? Qt::LeftToRight : Qt::RightToLeft;
+    if (paragraphOption(Qt::TextWordWrap, alignment, {}, direction).alignment() != kept)
         return false;
     std::lock_guard drawing(drawingLockOf(&layout));
     if (index < 0 || index >= layout.lineCount())
         return true;
     layout.setFont(font);
-    draw(painter, layout.lineAt(index), origin);
+    QTextLine line = layout.lineAt(index);
+    // A line placed from the right takes the width it is drawn at (measuring left it at the width
+    // it was measured at); its breaks are the same, its glyphs kept.
+    if (kept != Qt::AlignLeft && line.width() != lineWidthLimit(width))
+        line.setLineWidth(lineWidthLimit(width));
+    draw(painter, line, origin);
     return true;
 }
 

@@ -163,15 +163,17 @@ private slots:
     // work (its own time, not a busy machine's) against the bound for opening a chat.
     void storedParagraphOpensWithoutLayingItOut_data()
     {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("emoji") << 7;
-        QTest::newRow("words with emoji") << 8;
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("emoji") << answerOfKind(7, kParagraphAnswerLength);
+        QTest::newRow("words with emoji") << answerOfKind(8, kParagraphAnswerLength);
+        // Drawn from the right of the bubble: from the layout kept all the same.
+        const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, \U0001F389 ");
+        QTest::newRow("right to left with emoji") << hebrew.repeated(kParagraphAnswerLength / hebrew.size());
     }
     void storedParagraphOpensWithoutLayingItOut()
     {
-        QFETCH(int, kind);
+        QFETCH(QString, answer);
         constexpr qint64 kOpeningMs = 300;
-        const QString answer = answerOfKind(kind, kParagraphAnswerLength);
         QVERIFY(!answer.contains(QLatin1Char('\n')) && answer.size() > kParagraphAnswerLength * 9 / 10);
         // What any first screen of a process pays once (fonts, the emoji face, pictures).
         QVSaveReadChatTool::saveModels(chatrecords::make({"q:a short one", "a:with an emoji 🎉"}));
