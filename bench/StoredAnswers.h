@@ -9,8 +9,10 @@
 
 // Long stored answers of every kind a layout treats apart, the same text on every run.
 
-// The kinds of answer, by name; each but the first is `length` UTF-16 units or a little less.
-inline const std::array<const char*, 7> kAnswerNames = {
+// The kinds of answer, by name; each of the first seven but the first is `length` UTF-16 units or
+// a little less, and the last two are one paragraph just under the length past which the text
+// layer gives a paragraph to Qt a window at a time, whatever `length` says.
+inline const std::array<const char*, 9> kAnswerNames = {
     "a short answer",
     "words, emoji, Chinese mixed",
     "Hebrew and Arabic",
@@ -18,7 +20,13 @@ inline const std::array<const char*, 7> kAnswerNames = {
     "one word of letters and emoji",
     "Chinese without spaces",
     "nested isolates and embeddings",
+    "one paragraph of emoji, 16,000 units",
+    "one paragraph of words with emoji, 16,000 units",
 };
+// The kinds `length` units long.
+inline constexpr int kLongAnswerKinds = 7;
+// The length of the one-paragraph kinds (kit::LineBreaker::kHugeParagraph is 16,384).
+inline constexpr qsizetype kParagraphAnswerLength = 16000;
 
 // Words from `words` separated by spaces, a line break now and then, up to `length`; the same
 // text on every run.
@@ -79,6 +87,16 @@ inline QString answerOfKind(int kind, qsizetype length)
                         QStringLiteral("\u2066\u2067\u2068x 3.5 \u05D0\u2069\u2069\u2069"), QStringLiteral("words"),
                         QStringLiteral("\u202Eoverride\u202C"), QStringLiteral("עוד."), QStringLiteral("و 2024")},
                        length, 43);
+    case 7: {
+        // Emoji alone, single, with a skin tone, joined and flags, a space now and then.
+        const QString unit = QStringLiteral("😀🎉👍🏽🚀👩‍👩‍👧‍👦🇯🇵✨ 🙂❤️🏳️‍🌈 ");
+        return unit.repeated(kParagraphAnswerLength / unit.size());
+    }
+    case 8: {
+        QString text = mixedText(kParagraphAnswerLength);
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text;
+    }
     default: return QStringLiteral("Sure, here it is: a short answer.");
     }
 }

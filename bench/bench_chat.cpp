@@ -6,7 +6,9 @@
 // a display (Xvfb started here when DISPLAY is unset) and offscreen (target: bare + 40 MB on both);
 // the reveal of a 200-character answer against the devserver: first character to end (target
 // within 1 % of 200 x 0.05 s = 10 s); and stored answers of about a million UTF-16 units (a short
-// answer beside them) in several scripts and mixes (nested isolates and embeddings among them), on a display and offscreen, each from a fresh
+// answer beside them) in several scripts and mixes (nested isolates and embeddings among them), and
+// of one paragraph just under the size the text layer windows (emoji; words with emoji), on a
+// display and offscreen, each from a fresh
 // process launched on the tab bar: the longest stall of the main thread while the chat opens on it
 // (target 300 ms), when its tab is clicked again after another's (target 100 ms) and while the
 // wheel scrolls up through it (target 100 ms).

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -95,24 +96,145 @@ bool hasLetter(QStringView text)
     return false;
 }
 
+// Where the grapheme cluster holding `end` ends (`end` itself at a boundary); `from`, before it,
+// is a cluster's start.
+qsizetype clusterEnd(const QString& text, qsizetype from, qsizetype end)
+{
+    if (end >= text.size())
+        return text.size();
+    // A boundary depends on what precedes it, never on what follows: the finder reads no further
+    // than the cluster needs.
+    for (qsizetype reach = 64;; reach *= 2) {
+        const qsizetype stop = std::min(text.size(), end + reach);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData() + from, stop - from);
+        graphemes.setPosition(end - from);
+        if (graphemes.isAtBoundary())
+            return end;
+        const qsizetype next = from + graphemes.toNextBoundary();
+        if (next < stop || stop == text.size())
+            return next;
+    }
+}
+
+bool opensEmbedding(char16_t c) { return c == 0x202A || c == 0x202B || c == 0x202D || c == 0x202E; }
+bool opensIsolate(char16_t c) { return c >= 0x2066 && c <= 0x2068; }
+
+// The explicit formatting open at `at` in the paragraph that starts at `from`, as characters that
+// open it again in order: what of it an opening and its closing leave open (an opening and the
+// closing right after it leave the bidirectional algorithm as it was, at any depth), each first
+// strong isolate as the isolate its first strong character chooses. A paragraph separator inside
+// (bidirectional class B) ends all of it, as in Qt's layout.
+QString formattingOpenAt(QStringView text, qsizetype from, qsizetype at)
+{
+    constexpr char16_t kPopFormatting = 0x202C, kPopIsolate = 0x2069, kFirstStrongIsolate = 0x2068;
+    constexpr char16_t kLeftToRightIsolate = 0x2066, kRightToLeftIsolate = 0x2067;
+    constexpr qsizetype kFirstStrongLookAhead = 1 << 16;
+    const auto directionAt = [&](qsizetype i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            return QChar::direction(QChar::surrogateToUcs4(c, text.at(i + 1).unicode()));
+        return QChar::direction(char32_t(c));
+    };
+    QString kept;
+    std::vector<qsizetype> keptAt;
+    for (qsizetype i = from; i < at; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (opensEmbedding(c) || opensIsolate(c)) {
+            kept += QChar(c);
+            keptAt.push_back(i);
+        } else if (c == kPopFormatting || c == kPopIsolate) {
+            if (!kept.isEmpty() && (c == kPopFormatting ? opensEmbedding(kept.back().unicode()) : opensIsolate(kept.back().unicode()))) {
+                kept.chop(1);
+                keptAt.pop_back();
+            } else {
+                kept += QChar(c);
+                keptAt.push_back(i);
+            }
+        } else if (directionAt(i) == QChar::DirB) {
+            kept.clear();
+            keptAt.clear();
+        }
+    }
+    // First strong isolates still open: the first strong character inside each, outside the
+    // isolates it holds, read from the first of them on.
+    qsizetype firstOpen = kept.indexOf(QChar(kFirstStrongIsolate));
+    if (firstOpen < 0)
+        return kept;
+    std::vector<qsizetype> isolates; // opened since the scan began, by where they open
+    const qsizetype end = std::min(text.size(), at + kFirstStrongLookAhead);
+    for (qsizetype i = keptAt[std::size_t(firstOpen)]; i < end && firstOpen >= 0; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (opensIsolate(c)) {
+            isolates.push_back(i);
+            continue;
+        }
+        if (c == kPopIsolate) {
+            if (isolates.empty())
+                break; // closes one opened before: all those still open end
+            isolates.pop_back();
+            continue;
+        }
+        if (QChar::isLowSurrogate(c) && i > 0 && text.at(i - 1).isHighSurrogate())
+            continue;
+        const QChar::Direction direction = directionAt(i);
+        if (direction == QChar::DirB)
+            break;
+        if ((direction != QChar::DirL && direction != QChar::DirR && direction != QChar::DirAL) || isolates.empty())
+            continue;
+        const auto found = std::lower_bound(keptAt.begin(), keptAt.end(), isolates.back());
+        const qsizetype index = found - keptAt.begin();
+        if (found != keptAt.end() && *found == isolates.back() && kept.at(index).unicode() == kFirstStrongIsolate) {
+            kept[index] = QChar(direction == QChar::DirL ? kLeftToRightIsolate : kRightToLeftIsolate);
+            firstOpen = kept.indexOf(QChar(kFirstStrongIsolate));
+        }
+    }
+    // None found: left to right.
+    kept.replace(QChar(kFirstStrongIsolate), QChar(kLeftToRightIsolate));
+    return kept;
+}
+
+// formattingOpenAt for the last line cut on each thread: a long text is painted again and again.
+QString formattingOpenBefore(const QString& text, qsizetype at)
+{
+    thread_local QString lastText; // holding it keeps its buffer from serving another text
+    thread_local qsizetype lastAt = -1;
+    thread_local QString open;
+    if (!lastText.isSharedWith(text) || lastText.size() != text.size() || lastAt != at) {
+        lastText = text;
+        lastAt = at;
+        const qsizetype paragraph = at > 0 ? text.lastIndexOf(QChar::LineSeparator, at - 1) + 1 : 0;
+        open = formattingOpenAt(text, paragraph, at);
+    }
+    return open;
+}
+
+// `text` from `from` to `to` as the elided line takes it: its line separators as spaces, and
+// U+009C too, which Qt's eliding takes for the end of a text's first variant.
+QString restOf(const QString& text, qsizetype from, qsizetype to)
+{
+    return text.mid(from, to - from).replace(QChar::LineSeparator, QLatin1Char(' ')).replace(QChar(0x9C), QLatin1Char(' '));
+}
+
 // The last line of a cut text: the rest of the text from that line on, on one line, elided at
-// `width`. Only as much of the rest as can reach past the width is elided, however long it is, with
-// what of the part after it changes Qt's eliding. Its line separators are spaces there, and so is
-// U+009C, which Qt's eliding takes for the end of a text's first variant.
-QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width)
+// `width`, after the explicit formatting open before it in its paragraph (`opened`). Only as much
+// of the rest as reaches a cluster past the width is elided, however long it is (ending where a
+// cluster does, with the cluster after it beside it as Qt shapes it), with what of the part after
+// it changes Qt's eliding.
+QString elidedRest(const QFontMetricsF& metrics, const QString& text, const LaidLine& line, double width,
+                   const QString& opened)
 {
     qsizetype length = line.length + kElidedAtFirst;
     for (;;) {
-        const bool whole = line.start + length >= text.size();
-        QString rest = text.mid(line.start, length)
-                           .replace(QChar::LineSeparator, QLatin1Char(' '))
-                           .replace(QChar(0x9C), QLatin1Char(' '));
-        if (whole)
+        const qsizetype end = clusterEnd(text, line.start, line.start + length);
+        QString rest = opened + restOf(text, line.start, end);
+        if (end == text.size())
             return metrics.elidedText(rest, Qt::ElideRight, width);
-        if (metrics.horizontalAdvance(rest) > width)
-            return metrics.elidedText(rest + elidingAfter(text, line.start + length, !hasLetter(rest)), Qt::ElideRight,
-                                      width);
-        length *= 2;
+        if (metrics.horizontalAdvance(rest) > width) {
+            const qsizetype beside = clusterEnd(text, line.start, end + 1);
+            rest += restOf(text, end, beside);
+            return metrics.elidedText(rest + elidingAfter(text, beside, !hasLetter(rest)), Qt::ElideRight, width);
+        }
+        length = 2 * (end - line.start);
     }
 }
 } // namespace
@@ -214,9 +336,15 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const LaidLine& line = lines[i];
         const QPointF origin(area.x, y + double(i) * h + baseline());
         if (laid.cut && i + 1 == laid.count) {
-            // The rest of the text on one line, elided, as Qt lays out and draws it.
-            WholeParagraphs::drawOneLine(painter, font, elidedRest(metrics, s, line, area.width), area.width,
-                                         alignment, origin);
+            // The rest of the text on one line, elided, as Qt lays out and draws it, read in its
+            // paragraph's direction and the formatting open before it, as the lines above it are.
+            const Qt::LayoutDirection direction =
+                line.direction != Qt::LayoutDirectionAuto ? line.direction
+                : QStringView(s).mid(line.paragraph, line.paragraphEnd - line.paragraph).isRightToLeft() ? Qt::RightToLeft
+                                                                                                           : Qt::LeftToRight;
+            WholeParagraphs::drawOneLine(painter, font,
+                                         elidedRest(metrics, s, line, area.width, formattingOpenBefore(s, line.start)),
+                                         area.width, alignment, origin, direction);
             continue;
         }
         // Its line of the whole paragraph (of its window), as Qt breaks, orders, aligns and draws it.
@@ -231,7 +359,8 @@ void Font::drawText(QPainter& painter, const QString& text, const Rect& area, Qt
         const auto& kept = laid.broken->lastLayout;
         if (kept && line.context == 0 && line.direction == Qt::LayoutDirectionAuto
             && line.paragraph == laid.broken->paragraph
-            && WholeParagraphs::drawKeptLine(painter, font, *kept, int(i - firstOfParagraph), alignment, origin))
+            && WholeParagraphs::drawKeptLine(painter, font, *kept, int(i - firstOfParagraph), area.width, alignment,
+                                             origin))
             continue;
         const WholeParagraphs::Span span{
             QStringView(s).mid(line.paragraph - line.context, line.paragraphEnd - line.paragraph + line.context),

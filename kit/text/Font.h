@@ -73,10 +73,13 @@ public:
     // What the line breaker has been given on this thread: characters in all, and the most at once.
     // Breaking costs about as much as the characters given, and a window's cost grows with its
     // length squared at worst (a run without spaces), so both stay in proportion to what is shown.
-    // Short paragraphs broken before are known without it.
+    // Short paragraphs broken before are known without it. And the characters of the paragraphs
+    // (or windows) Qt laid out again only to draw them, where no layout of them was kept or
+    // handed over.
     struct BreakStats {
         qint64 characters = 0;
         qsizetype longestPiece = 0;
+        qint64 laidOutToDraw = 0;
     };
     [[nodiscard]] static BreakStats breakStatsOfThisThread();
 

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -755,9 +756,52 @@ std::optional<BrokenText> takeHandedOver(const QString& key, const QString& text
 // Lines kept while something holds them (Font::KeptLines), by the length of their text. Each is
 // a copy made once and never changed, so any thread may read it; a thread that takes one works on
 // a copy of its own (which shares the lines until it changes them).
+// The layout of a kept text's last paragraph is kept beside it, so that the thread that paints it
+// does not lay out again what a worker laid out; the most recently kept ones, within a bound of
+// characters (about 40 bytes each, glyphs included): a long conversation's rows are kept in order,
+// and the last are the ones shown first.
+constexpr qsizetype kKeptLayoutCharacters = 1 << 18;
 struct KeptTexts {
     std::mutex lock;
     QMultiHash<qsizetype, const BrokenText*> byLength;
+    struct KeptLayout {
+        std::shared_ptr<QTextLayout> layout;
+        quint64 serial = 0;
+    };
+    QHash<const BrokenText*, KeptLayout> layouts;
+    // Oldest first, by serial: an entry whose text went since, or kept another layout, names none.
+    std::deque<std::pair<const BrokenText*, quint64>> layoutsInOrder;
+    quint64 serial = 0;
+    qsizetype layoutCharacters = 0;
+
+    void forgetLayout(const BrokenText* kept)
+    {
+        if (const auto found = layouts.constFind(kept); found != layouts.constEnd()) {
+            layoutCharacters -= found->layout->text().size();
+            layouts.erase(found);
+        }
+    }
+    void keepLayout(const BrokenText* kept, std::shared_ptr<QTextLayout> layout)
+    {
+        const qsizetype characters = layout->text().size();
+        if (characters > kKeptLayoutCharacters)
+            return;
+        while (layoutCharacters + characters > kKeptLayoutCharacters && !layoutsInOrder.empty()) {
+            const auto [oldest, oldSerial] = layoutsInOrder.front();
+            layoutsInOrder.pop_front();
+            if (const auto found = layouts.constFind(oldest); found != layouts.constEnd() && found->serial == oldSerial)
+                forgetLayout(oldest);
+        }
+        layoutsInOrder.emplace_back(kept, ++serial);
+        layoutCharacters += characters;
+        layouts.insert(kept, {std::move(layout), serial});
+        // Entries that name none are dropped once they outnumber the others.
+        if (layoutsInOrder.size() > 2 * std::size_t(layouts.size()) + 64)
+            std::erase_if(layoutsInOrder, [this](const auto& entry) {
+                const auto found = layouts.constFind(entry.first);
+                return found == layouts.constEnd() || found->serial != entry.second;
+            });
+    }
 };
 
 KeptTexts& keptTexts()
@@ -786,6 +830,7 @@ std::optional<BrokenText> keptCopy(const QString& key, const QString& text, doub
         BrokenText copy = entry;
         copy.text = text;
         copy.width = width; // any line still to break is broken at this one
+        copy.lastLayout = kept.layouts.value(&entry).layout;
         return copy;
     }
     return std::nullopt;
@@ -887,15 +932,18 @@ std::shared_ptr<const void> LineBreaker::keep(const LaidText& laid, std::shared_
             KeptTexts& texts = keptTexts();
             std::lock_guard lock(texts.lock);
             texts.byLength.remove(kept->text.size(), kept);
+            texts.forgetLayout(kept);
         }
         delete kept;
     };
     auto* copy = new BrokenText(*entry);
-    copy->lastLayout.reset(); // a layout is drawn from by one thread
+    std::shared_ptr<QTextLayout> layout = std::exchange(copy->lastLayout, nullptr); // kept beside it
     std::shared_ptr<const BrokenText> kept(copy, forget);
     KeptTexts& texts = keptTexts();
     std::lock_guard lock(texts.lock);
     texts.byLength.insert(kept->text.size(), kept.get());
+    if (layout)
+        texts.keepLayout(kept.get(), std::move(layout));
     return kept;
 }
 

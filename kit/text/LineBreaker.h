@@ -90,8 +90,9 @@ public:
         // it and closed past its end, as characters that close them again (WholeParagraphs::Span).
         QHash<qsizetype, QString> closers;
         // Qt's layout of the last paragraph begun, with its glyphs, when it was laid out whole: a
-        // paragraph that grows while it streams is drawn without being laid out again (with emoji,
-        // that costs tens of milliseconds), by the thread that holds this text, never by two at once.
+        // paragraph that grows while it streams, or that a worker broke, is drawn without being laid
+        // out again (with emoji, that costs tens of milliseconds to seconds). Copies of the text
+        // share it; they draw from it one thread at a time (WholeParagraphs::drawKeptLine).
         std::shared_ptr<QTextLayout> lastLayout;
     };
 
@@ -111,9 +112,9 @@ public:
     // broken only as far as the limits let them be shown, plus one to tell whether the text was cut.
     // `text` is normalised.
     [[nodiscard]] static LaidText layOut(const Font& kitFont, const QString& text, Size limit, int maxLines);
-    // The lines of `laid`'s text as they are now, for any thread to take while the result lives
-    // (Font::KeptLines); `previous` when it holds the same. None for a short text, which costs
-    // less to break again than to keep.
+    // The lines of `laid`'s text as they are now, with the layout of its last paragraph, for any
+    // thread to take while the result lives (Font::KeptLines); `previous` when it holds the same.
+    // None for a short text, which costs less to break again than to keep.
     [[nodiscard]] static std::shared_ptr<const void> keep(const LaidText& laid, std::shared_ptr<const void> previous);
     // See Font::breakAhead.
     static void breakAhead(const Font& kitFont, const QString& text, double width);

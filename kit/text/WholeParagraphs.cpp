@@ -7,8 +7,11 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kit {
@@ -106,6 +109,7 @@ QTextLayout& laidOutForDrawing(const QFont& font, const QString& fontKey, const 
         drawn.characters -= oldest->layout->text().size();
         drawn.layouts.erase(oldest);
     }
+    LineBreaker::statsOfThisThread().laidOutToDraw += text.size();
     auto layout = std::make_shared<QTextLayout>(text, font);
     layout->setTextOption(paragraphOption(Qt::TextWordWrap, alignment, span.text, span.direction));
     layout->beginLayout();
@@ -215,6 +219,13 @@ void draw(QPainter& painter, const QTextLine& line, QPointF origin)
 {
     line.draw(&painter, QPointF(origin.x(), origin.y() - line.y() - line.ascent()));
 }
+
+// A kept layout may be held by the copies of a text on several threads: one draws from it at a time.
+std::mutex& drawingLockOf(const QTextLayout* layout)
+{
+    static std::array<std::mutex, 16> locks;
+    return locks[std::hash<const QTextLayout*>()(layout) % locks.size()];
+}
 } // namespace
 
 bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double width,
@@ -251,20 +262,25 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     return true;
 }
 
-bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
+bool WholeParagraphs::drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index, double width,
                                    Qt::Alignment alignment, QPointF origin)
 {
-    // Broken at the left (a left-to-right paragraph) and drawn there; where a line goes then does
-    // not depend on the width it was laid out at. The paragraph's direction is known from the
-    // first: its text is not read again for each line drawn.
-    const Qt::Alignment left = Qt::AlignLeft;
-    if (layout.textOption().alignment() != left
-        || paragraphOption(Qt::TextWordWrap, alignment, {}, Qt::LeftToRight).alignment() != left)
+    // Broken with the paragraph's leading alignment, which tells its direction (its text is not
+    // read again for each line drawn): drawn so when that is the alignment asked for.
+    const Qt::Alignment kept = layout.textOption().alignment();
+    const Qt::LayoutDirection direction = kept == Qt::AlignLeft ? Qt::LeftToRight : Qt::RightToLeft;
+    if (paragraphOption(Qt::TextWordWrap, alignment, {}, direction).alignment() != kept)
         return false;
+    std::lock_guard drawing(drawingLockOf(&layout));
     if (index < 0 || index >= layout.lineCount())
         return true;
     layout.setFont(font);
-    draw(painter, layout.lineAt(index), origin);
+    QTextLine line = layout.lineAt(index);
+    // A line placed from the right takes the width it is drawn at (measuring left it at the width
+    // it was measured at); its breaks are the same, its glyphs kept.
+    if (kept != Qt::AlignLeft && line.width() != lineWidthLimit(width))
+        line.setLineWidth(lineWidthLimit(width));
+    draw(painter, line, origin);
     return true;
 }
 
@@ -280,12 +296,12 @@ void WholeParagraphs::drawLine(QPainter& painter, const QFont& font, const QStri
 }
 
 void WholeParagraphs::drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
-                                  Qt::Alignment alignment, QPointF origin)
+                                  Qt::Alignment alignment, QPointF origin, Qt::LayoutDirection direction)
 {
     if (text.isEmpty())
         return;
     QTextLayout layout(text, font);
-    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text));
+    layout.setTextOption(paragraphOption(Qt::TextSingleLine, alignment, text, direction));
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(lineWidthLimit(width));

@@ -50,14 +50,14 @@ public:
     // this thread draws of it.
     static void drawLine(QPainter& painter, const QFont& font, const QString& fontKey, const Span& span, int index,
                          double width, Qt::Alignment alignment, QPointF origin);
-    // Draws line `index` of a layout breakLines kept, as drawLine would, from the glyphs Qt shaped
-    // when it broke it; on any thread, one at a time (`font` is this thread's). False, and nothing
-    // drawn, where the line's place depends on the width it was measured at (right or centred).
-    static bool drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index,
+    // Draws line `index` of a layout breakLines kept, as drawLine would at `width`, from the glyphs
+    // Qt shaped when it broke it; on any thread, one thread at a time (`font` is this thread's).
+    // False, and nothing drawn, where `alignment` is not the paragraph's leading one.
+    static bool drawKeptLine(QPainter& painter, const QFont& font, QTextLayout& layout, int index, double width,
                              Qt::Alignment alignment, QPointF origin);
-    // Draws `text` as Qt lays it out on one line, aligned as drawLine aligns.
+    // Draws `text` as Qt lays it out on one line in `direction`, aligned as drawLine aligns.
     static void drawOneLine(QPainter& painter, const QFont& font, const QString& text, double width,
-                            Qt::Alignment alignment, QPointF origin);
+                            Qt::Alignment alignment, QPointF origin, Qt::LayoutDirection direction);
 };
 
 } // namespace kit

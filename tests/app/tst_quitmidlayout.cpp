@@ -74,7 +74,7 @@ private slots:
                                                            {"SIGTERM", Ending::Signal},
                                                            {"translator snapshot", Ending::TranslatorSnapshot},
                                                            {"own application object", Ending::OwnApplication}};
-        for (int kind = 1; kind < int(kAnswerNames.size()); ++kind)
+        for (int kind = 1; kind < kLongAnswerKinds; ++kind)
             for (const auto& [name, ending] : endings)
                 QTest::addRow("%s, %s", kAnswerNames[std::size_t(kind)], name) << kind << ending;
     }

@@ -1,3 +1,4 @@
+#include "bench/StoredAnswers.h"
 #include "app/QVNavigationController.h"
 #include "app/QVTabBarController.h"
 #include "chat/QVBubbleTableViewCell.h"
@@ -8,6 +9,7 @@
 #include "support/ChatRecords.h"
 #include "support/Drawn.h"
 #include "support/Snapshot.h"
+#include "support/StallWatch.h"
 #include "support/TempHome.h"
 #include "support/Touch.h"
 #include "support/WaitBounds.h"
@@ -133,21 +135,12 @@ private slots:
         QFETCH(QString, answer);
         const auto broken = [] { return kit::Font::breakStatsOfThisThread().characters; };
         QVSaveReadChatTool::saveModels(chatrecords::make({"q:a long one", "a:" + answer}));
-        window = std::make_unique<kit::Window>();
-        auto* tabs = new QVTabBarController;
-        root = tabs;
-        window->setRootViewController(tabs);
         const qint64 before = broken();
-        window->makeKeyAndVisible();
-        auto* chat = qobject_cast<QVMavroViewController*>(
-            qobject_cast<kit::NavigationController*>(tabs->viewControllers()[kChatTab])->topViewController());
+        openTabs();
+        QVMavroViewController* chat = chatTab();
         QVERIFY(chat);
-        const auto bubbleDrawn = [&] {
-            auto* cell = qobject_cast<QVBubbleTableViewCell*>(
-                chat->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(1, 0)));
-            return cell && drawnIn(window->grab().toImage(), inWindow(cell->contentButton).intersected(window->rect()));
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(), waits::bound(30000));
+        auto* tabs = qobject_cast<QVTabBarController*>(root.data());
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(1), waits::bound(30000));
         QVERIFY2(broken() - before < answer.size() / 10, qPrintable(QString::number(broken() - before)));
         for (int trip = 0; trip < 2; ++trip) {
             const kit::Rect other = tabs->tabBar()->itemFrame(kOtherTab);
@@ -157,13 +150,75 @@ private slots:
             const qint64 away = broken();
             const kit::Rect item = tabs->tabBar()->itemFrame(kChatTab);
             touch::tap(tabs->tabBar(), QPoint(int(item.midX()), int(item.midY())));
-            QTRY_VERIFY(bubbleDrawn());
+            QTRY_VERIFY(bubbleDrawn(1));
             QVERIFY2(broken() - away < answer.size() / 10, qPrintable(QString::number(broken() - away)));
         }
         saveSnapshot(window.get(), QStringLiteral("long-answer-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
+    // A stored answer of one long paragraph with emoji (just under the length the text layer gives
+    // Qt a window at a time) opens without the main thread laying it out: its row's lines were
+    // broken on a worker, and Qt's layout of the paragraph is kept with them and drawn from. The
+    // main thread's count of characters Qt laid out again to draw them, and its longest turn of
+    // work (its own time, not a busy machine's) against the bound for opening a chat.
+    void storedParagraphOpensWithoutLayingItOut_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("emoji") << answerOfKind(7, kParagraphAnswerLength);
+        QTest::newRow("words with emoji") << answerOfKind(8, kParagraphAnswerLength);
+        // Drawn from the right of the bubble: from the layout kept all the same.
+        const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \U0001F600 \u05E2\u05D5\u05DC\u05DD, \U0001F389 ");
+        QTest::newRow("right to left with emoji") << hebrew.repeated(kParagraphAnswerLength / hebrew.size());
+    }
+    void storedParagraphOpensWithoutLayingItOut()
+    {
+        QFETCH(QString, answer);
+        constexpr qint64 kOpeningMs = 300;
+        QVERIFY(!answer.contains(QLatin1Char('\n')) && answer.size() > kParagraphAnswerLength * 9 / 10);
+        // What any first screen of a process pays once (fonts, the emoji face, pictures).
+        QVSaveReadChatTool::saveModels(chatrecords::make({"q:a short one", "a:with an emoji 🎉"}));
+        openTabs();
+        QTRY_VERIFY(bubbleDrawn(1));
+        delete root.data();
+        window.reset();
+        QThreadPool::globalInstance()->waitForDone();
+
+        QVSaveReadChatTool::saveModels(chatrecords::make({"q:a long one", "a:" + answer}));
+        const auto laidOutToDraw = [] { return kit::Font::breakStatsOfThisThread().laidOutToDraw; };
+        const qint64 before = laidOutToDraw();
+        StallWatch watch;
+        openTabs();
+        QTRY_VERIFY_WITH_TIMEOUT(bubbleDrawn(1), waits::bound(30000));
+        window->grab();
+        saveSnapshot(window.get(), QStringLiteral("one-paragraph-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(laidOutToDraw() - before < answer.size() / 10, qPrintable(QString::number(laidOutToDraw() - before)));
+        QVERIFY2(watch.longestWorkingMs() <= waits::bound(kOpeningMs), qPrintable(QString::number(watch.longestWorkingMs())));
+    }
+
 private:
+    // The tab bar, opening on the AI chat, as a launch shows it.
+    void openTabs()
+    {
+        window = std::make_unique<kit::Window>();
+        auto* tabs = new QVTabBarController;
+        root = tabs;
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+    }
+    QVMavroViewController* chatTab() const
+    {
+        auto* tabs = qobject_cast<QVTabBarController*>(root.data());
+        auto* navigation = tabs ? qobject_cast<kit::NavigationController*>(tabs->viewControllers()[kChatTab]) : nullptr;
+        return navigation ? qobject_cast<QVMavroViewController*>(navigation->topViewController()) : nullptr;
+    }
+    // Whether the chat tab's row `row` shows its bubble, drawn.
+    bool bubbleDrawn(int row) const
+    {
+        QVMavroViewController* chat = chatTab();
+        auto* cell = chat ? qobject_cast<QVBubbleTableViewCell*>(chat->chatTabV->cellForRowAtIndexPath(kit::IndexPath::forRow(row, 0)))
+                          : nullptr;
+        return cell && drawnIn(window->grab().toImage(), inWindow(cell->contentButton).intersected(window->rect()));
+    }
     template <class ChatScreen> ChatScreen* asRoot(ChatScreen* screen, kit::ViewController** shown)
     {
         root = *shown = screen;

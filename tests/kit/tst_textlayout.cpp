@@ -346,63 +346,65 @@ void TextLayoutTest::cutTextElidesAsQt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("maxLines");
+    QTest::addColumn<Font>("font");
+    QTest::addColumn<double>("width");    // the first drawn at
+    QTest::addColumn<double>("widest");   // the last, a fifth of a point at a time
     const QString digits = repeatedTo(QStringLiteral("1234 5678 "), 100'000);
-    QTest::newRow("digits") << digits << 1;
+    QTest::newRow("digits") << digits << 1 << kBubbleFont << 200.0 << 200.0;
     // Qt's eliding keeps the marks of the part it cuts off: a right-to-left one turns the line round.
-    QTest::newRow("digits, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 1;
-    QTest::newRow("two lines, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 2;
+    QTest::newRow("digits, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 1 << kBubbleFont << 200.0 << 200.0;
+    QTest::newRow("two lines, a right-to-left mark far after") << digits + QStringLiteral("\u200F") << 2 << kBubbleFont << 200.0 << 200.0;
     // Qt gives digits the script of the letters beside them, however far, and so maybe another face.
-    QTest::newRow("digits, a letter far after") << digits + QStringLiteral("\u0710") << 1;
+    QTest::newRow("digits, a letter far after") << digits + QStringLiteral("\u0710") << 1 << kBubbleFont << 200.0 << 200.0;
     QTest::newRow("prose, an embedding far after")
-        << repeatedTo(QStringLiteral("The number is long "), 100'000) + QStringLiteral("\u202B\u05E9\u202C") << 1;
+        << repeatedTo(QStringLiteral("The number is long "), 100'000) + QStringLiteral("\u202B\u05E9\u202C") << 1 << kBubbleFont
+        << 200.0 << 200.0;
+    // A family is one cluster of eleven units: the rest elided never ends inside one, where its
+    // first members would stand in its place.
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString families = QStringLiteral("ab\n") + family.repeated(11) + QStringLiteral("11") + family;
+    for (const Font::Weight weight : textoracle::weights())
+        QTest::addRow("families, %s", qPrintable(textoracle::weightName(weight)))
+            << families << 1 << Font::systemFont(14, weight) << 215.0 << 222.8;
+    // A history card's three lines, overridden right to left: the elided one reads so too.
+    const QString words = repeatedTo(QStringLiteral("history card words "), 30 * 6);
+    QTest::newRow("override open before the elided line") << QStringLiteral("\u202E") + words << 3
+                                                           << Font::systemFont(13) << 311.0 << 311.0;
+    QTest::newRow("isolate open before the elided line, first strong in it")
+        << QStringLiteral("\u2068\u05E9\u05DC\u05D5\u05DD ") + words << 2 << Font::systemFont(13) << 200.0 << 200.0;
+    // A right-to-left paragraph whose elided line begins with English: it still reads right to left.
+    QTest::newRow("right-to-left paragraph, English on the elided line")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + words << 2 << Font::systemFont(13) << 200.0 << 200.0;
 }
 
-// A cut text ends in Qt's eliding of the rest of it, on one line, however long the rest.
+// A cut text ends in Qt's eliding of the rest of it, on one line, however long the rest, read in the
+// direction and formatting its paragraph has open there.
 void TextLayoutTest::cutTextElidesAsQt()
 {
     QFETCH(QString, text);
     QFETCH(int, maxLines);
-    const Font font = kBubbleFont;
-    const double width = 200;
-    QImage expected(240, 60, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(Qt::darkGray);
-    {
-        QTextLayout whole(text, font.toQt());
-        whole.setTextOption(paragraphOption(text, QTextOption::WrapAtWordBoundaryOrAnywhere));
-        whole.beginLayout();
-        for (int i = 0; i < maxLines; ++i)
-            whole.createLine().setLineWidth(width);
-        whole.endLayout();
-        QPainter painter(&expected);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(Qt::black);
-        const auto drawAt = [&](const QTextLine& line, int row) {
-            line.draw(&painter, QPointF(0, row * font.lineHeight() + font.baseline() - line.y() - line.ascent()));
-        };
-        for (int i = 0; i + 1 < maxLines; ++i)
-            drawAt(whole.lineAt(i), i);
-        const QString rest = QFontMetricsF(font.toQt()).elidedText(text.mid(whole.lineAt(maxLines - 1).textStart()),
-                                                                   Qt::ElideRight, width);
-        QTextLayout elided(rest, font.toQt());
-        elided.setTextOption(paragraphOption(rest, QTextOption::NoWrap));
-        elided.beginLayout();
-        elided.createLine().setLineWidth(width);
-        elided.endLayout();
-        drawAt(elided.lineAt(0), maxLines - 1);
+    QFETCH(Font, font);
+    QFETCH(double, width);
+    QFETCH(double, widest);
+    for (; width <= widest + 0.01; width += 0.2) {
+        const QSize canvas(int(width) + 40, int(std::ceil(maxLines * font.lineHeight())) + 8);
+        const Rect area{0, 0, width, double(canvas.height())};
+        const QImage expected = textoracle::qtDrawn(textoracle::qtFont(font.pointSize(), font.weight()), font.pointSize(),
+                                                    text, area, Qt::AlignLeft, maxLines, Qt::black, canvas);
+        QImage drawn(canvas, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::darkGray);
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            font.drawText(painter, text, area, Qt::AlignLeft | Qt::AlignTop, maxLines, Qt::black);
+        }
+        if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString name = QStringLiteral("/cut-%1-%2-%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(width);
+            drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
+            expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
+        }
+        QVERIFY2(drawn == expected, qPrintable(QStringLiteral("at width %1").arg(width)));
     }
-    QImage drawn(expected.size(), expected.format());
-    drawn.fill(Qt::darkGray);
-    {
-        QPainter painter(&drawn);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        font.drawText(painter, text, {0, 0, width, 60}, Qt::AlignLeft | Qt::AlignTop, maxLines, Qt::black);
-    }
-    if (drawn != expected && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
-        const QString name = QStringLiteral("/cut-%1-%2.png").arg(QString::fromLatin1(QTest::currentDataTag()));
-        drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
-        expected.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
-    }
-    QCOMPARE(drawn, expected);
 }
 
 // A megabyte without a space is given to Qt's breaker in short windows, each character about once:

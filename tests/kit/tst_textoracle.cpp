@@ -1,7 +1,7 @@
 // The text layer against Qt's layout of each whole paragraph, on texts made from seeds: every class
 // of character the text layer meets (see support/TextOracle), in every weight at the sizes the
-// application uses, several widths, line limits and alignments, and texts grown in pieces as a
-// streamed answer is. The same lines, the same measured widths and boxes, and the same pixels as
+// application uses, several widths, line limits (random ones too, eliding the rest) and
+// alignments, and texts grown in pieces as a streamed answer is. The same lines, the same measured widths and boxes, and the same pixels as
 // plain QTextLayout, with no exception; the reference reads nothing of the text layer. CI runs a
 // fixed set of seeds; `scripts/fuzz oracle SECONDS` runs new ones for as long as it is given
 // (TALQO_ORACLE_SECONDS, from TALQO_ORACLE_FIRST_SEED).
@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QtTest>
+#include <optional>
 #include <random>
 
 using namespace kit;
@@ -54,6 +55,27 @@ QList<Case> casesOf(std::uint32_t seed)
     const Qt::Alignment other[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     cases.append({size(9), weights.at(seed % 4), 200, int(1 + seed % 3), other[seed % 3]});
     return cases;
+}
+
+// A case that elides `text` (every other one, not a huge paragraph) at a random line limit, in a
+// random size, weight, width to a quarter of a point and alignment: the last shown line may start
+// anywhere and its rest may end inside any cluster.
+std::optional<Case> elidedCase(std::uint32_t seed, const QString& text)
+{
+    if (seed % 2 == 0 || text.size() > kHugeParagraph)
+        return std::nullopt;
+    std::mt19937 random(seed ^ 0x5EEDu);
+    const auto below = [&](std::uint32_t n) { return std::uint32_t(random() % n); };
+    const QList<double>& sizes = textoracle::applicationSizes();
+    Case c{sizes.at(qsizetype(below(std::uint32_t(sizes.size())))), textoracle::weights().at(qsizetype(below(4))),
+           30 + double(below(271 * 4)) / 4};
+    const qsizetype lines = textoracle::qtBreaks(Font::systemFont(c.size, c.weight), text, c.width).lines.size();
+    if (lines < 2)
+        return std::nullopt;
+    c.maxLines = int(1 + below(std::uint32_t(std::min<qsizetype>(lines - 1, 64))));
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    c.alignment = alignments[below(3)];
+    return c;
 }
 
 QString describe(std::uint32_t seed, const Case& c, const QString& text)
@@ -310,6 +332,13 @@ private slots:
                 const QString differing = differences(text, c);
                 if (!differing.isEmpty())
                     failures.append(differing + QStringLiteral(" -- ") + describe(seed, c, text));
+            }
+            // Every other text elided at a random line limit.
+            if (const std::optional<Case> c = elidedCase(seed, text)) {
+                ++compared;
+                const QString differing = differences(text, *c);
+                if (!differing.isEmpty())
+                    failures.append(differing + QStringLiteral(" -- ") + describe(seed, *c, text));
             }
             // Every other text grown in pieces too, in one of its cases' faces.
             if (seed % 2 == 0) {

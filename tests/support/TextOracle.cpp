@@ -389,6 +389,51 @@ QTextOption paragraphOption(Qt::Alignment alignment, bool wrap, const QString& p
     return option;
 }
 
+// The direction of a code point's first unit in `text`, the pair read whole.
+QChar::Direction directionAt(QStringView text, qsizetype i)
+{
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        return QChar::direction(QChar::surrogateToUcs4(text.at(i), text.at(i + 1)));
+    return text.at(i).direction();
+}
+
+// The explicit formatting characters of `paragraph` before `at`, in order, from its last paragraph
+// separator on (which ends them all): what is open at `at`, told again. A first strong isolate is
+// given as the isolate its first strong character chooses (outside the isolates it holds, up to
+// its close or a separator; none: left to right).
+QString formattingBefore(QStringView paragraph, qsizetype at)
+{
+    QString found;
+    for (qsizetype i = 0; i < at; ++i) {
+        const char16_t c = paragraph.at(i).unicode();
+        if (directionAt(paragraph, i) == QChar::DirB) {
+            found.clear();
+        } else if (c == 0x2068) {
+            QChar chosen(0x2066);
+            int depth = 0;
+            for (qsizetype j = i + 1; j < paragraph.size(); ++j) {
+                const char16_t d = paragraph.at(j).unicode();
+                const QChar::Direction direction = directionAt(paragraph, j);
+                if (d >= 0x2066 && d <= 0x2068)
+                    ++depth;
+                else if (d == 0x2069 && depth-- == 0)
+                    break;
+                else if (direction == QChar::DirB)
+                    break;
+                else if (depth == 0 && !paragraph.at(j).isLowSurrogate()
+                         && (direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL)) {
+                    chosen = QChar(direction == QChar::DirL ? 0x2066 : 0x2067);
+                    break;
+                }
+            }
+            found += chosen;
+        } else if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+            found += QChar(c);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 QString normalised(const QString& text)
@@ -539,15 +584,23 @@ QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::R
                 const double y = area.y + double(row) * h + baseline(size);
                 if (cut && row + 1 == maxLines) {
                     // The rest of the text on one line, elided by Qt: its line breaks as spaces, and
-                    // U+009C too, which Qt's eliding takes for the end of a text's first variant.
-                    QString rest = s.mid(lastShownStart)
-                                       .replace(QChar::LineSeparator, QLatin1Char(' '))
-                                       .replace(QChar(0x9C), QLatin1Char(' '));
+                    // U+009C too, which Qt's eliding takes for the end of a text's first variant;
+                    // after the explicit formatting of its paragraph before it, and read in that
+                    // paragraph's direction, as the lines above it are.
+                    const qsizetype from = lastShownStart > 0 ? s.lastIndexOf(QChar::LineSeparator, lastShownStart - 1) + 1 : 0;
+                    const qsizetype to = s.indexOf(QChar::LineSeparator, lastShownStart);
+                    const QString paragraph = s.mid(from, to < 0 ? -1 : to - from);
+                    QString rest = formattingBefore(paragraph, lastShownStart - from)
+                                   + QString(s.mid(lastShownStart))
+                                         .replace(QChar::LineSeparator, QLatin1Char(' '))
+                                         .replace(QChar(0x9C), QLatin1Char(' '));
                     rest = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, area.width);
                     if (rest.isEmpty())
                         continue;
                     QTextLayout elided(rest, font);
-                    elided.setTextOption(paragraphOption(alignment, false, rest));
+                    QTextOption option = paragraphOption(alignment, false, paragraph);
+                    option.setTextDirection(paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+                    elided.setTextOption(option);
                     elided.beginLayout();
                     QTextLine line = elided.createLine();
                     line.setLineWidth(area.width);

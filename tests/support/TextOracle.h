@@ -62,7 +62,8 @@ struct Breaks {
 
 // `text` drawn in `area` at the top of a `canvas`-sized picture on a grey ground, each paragraph's
 // lines as Qt's layout of the whole paragraph draws them at the area's width (the last shown line
-// of a cut text: the rest elided on one line), each lineHeight(size) below the one before.
+// of a cut text: the rest elided on one line, after the explicit formatting its paragraph opened
+// before it and in that paragraph's direction), each lineHeight(size) below the one before.
 [[nodiscard]] QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area,
                              Qt::Alignment alignment, int maxLines, const QColor& color, QSize canvas);
 
