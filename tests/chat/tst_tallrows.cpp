@@ -192,7 +192,7 @@ private slots:
         window->grab();
         saveSnapshot(window.get(), QStringLiteral("one-paragraph-") + QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY2(laidOutToDraw() - before < answer.size() / 10, qPrintable(QString::number(laidOutToDraw() - before)));
-        QVERIFY2(watch.longestWorkingMs() <= waits::bound(kOpeningMs), qPrintable(QString::number(watch.longestWorkingMs())));
+        QVERIFY2(watch.longestStallMs() <= waits::bound(kOpeningMs), qPrintable(QString::number(watch.longestStallMs())));
     }
 
 private:
