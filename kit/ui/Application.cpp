@@ -6,6 +6,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
+#include "kit/core/StoredFile.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
@@ -60,6 +61,9 @@ void Application::willTerminate()
     // Saves run on the save queue; the process must not go (nor a later launch start on the
     // data root) before they are written, those the observers just asked for and any asked for
     // while it waits. A slow disk (a network home, a USB stick) only delays it.
+    // A write that failed and waits for its back-off is tried again now; one that keeps failing is
+    // given up on the save queue with a warning. Either way before the data root is let go.
+    StoredFile::finishAll();
     QElapsedTimer waited;
     waited.start();
     Dispatch::waitForSaves(-1);

@@ -2,7 +2,8 @@
 // waits TALQO_SLOW_SYNC_MS milliseconds (as a network folder, a USB stick or a disk under heavy
 // writing may) before it syncs. With TALQO_SYNC_LOG naming a file, each sync first appends a line
 // there saying which thread called it: "fsync main 4242" from the process's main thread (the one
-// that paints), "fsync thread 4250" from any other.
+// that paints), "fsync thread 4250" from any other. With TALQO_SYNC_FAIL_WHILE naming a path, every
+// sync fails with ENOSPC while something is at that path (a full disk, until the test makes room).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +43,21 @@ void waitAsTheDisk()
     }
 }
 
+bool diskFull()
+{
+    const char* path = std::getenv("TALQO_SYNC_FAIL_WHILE");
+    return path && *path && ::access(path, F_OK) == 0;
+}
+
 int slowly(const char* name, int fd)
 {
     const int saved = errno;
     logCaller(name);
     waitAsTheDisk();
+    if (diskFull()) {
+        errno = ENOSPC;
+        return -1;
+    }
     errno = saved;
     static_assert(sizeof(void*) == sizeof(Sync));
     const auto real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, name));
