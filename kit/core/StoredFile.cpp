@@ -32,6 +32,7 @@ struct StoredFile::Core : std::enable_shared_from_this<Core> {
     bool waitingRetry = false; // the last write failed; the back-off runs
     bool abandoned = false; // its owner went: writes asked for still run, no retry
     int failures = 0; // failed writes in a row
+    int quitFailures = 0; // of them, since the quit began
     std::vector<std::pair<quint64, Settled>> waiters;
 
     struct Attempt {
@@ -123,11 +124,11 @@ struct StoredFile::Core : std::enable_shared_from_this<Core> {
                 }
             }
             if (retry && Termination::hasBegun()) {
-                if (failures >= kQuitAttempts) {
+                if (++quitFailures >= kQuitAttempts) {
                     pending = {};
                     retry = false;
                     qCWarning(rules.log).noquote() << "quitting:" << QFileInfo(path).fileName() << "could not be written in"
-                                                   << failures << "tries; what changed in it since its last save is lost";
+                                                   << quitFailures << "more tries; what changed in it since its last save is lost";
                 }
             } else if (retry) {
                 waitingRetry = true;
