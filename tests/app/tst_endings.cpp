@@ -228,7 +228,7 @@ int roleSession(devserver::DevServer& server, kit::Window& window)
 }
 
 // The identifier read on the main thread every 50 ms, as the screens read it before a request,
-// while a save and a set write it on the slow disk.
+// while a save and then a set (from another thread) write it on the slow disk.
 int keychainSession()
 {
     const QString service = QVUserInfo::keychainService();
@@ -249,9 +249,8 @@ int keychainSession()
     reader.start(50);
     const bool done = answered([&] { return set.load() && kit::Dispatch::waitForSaves(0); });
     writer.join();
-    if (!done || reads < 10)
-        return 50;
-    return QVUserInfo::storedIdentifier() == QStringLiteral("user-3") ? 0 : 51;
+    // What is stored in the end, the parent reads once the process has quit.
+    return done && reads >= 10 ? 0 : 50;
 }
 
 // A session of the row's mode on the slow disk, with the main thread watched: writes the longest

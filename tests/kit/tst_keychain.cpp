@@ -199,9 +199,14 @@ private slots:
             else
                 kit::Keychain::deletePasswordForService(kService, "userUUID");
         });
-        QTRY_COMPARE_WITH_TIMEOUT(kit::Keychain::passwordForService(kService, "userUUID"), later, waits::bound(10000));
-        backend->gate.release();
-        caller.join();
+        {
+            // Let go whatever the checks find, so the test never hangs on the held save.
+            const auto letGo = qScopeGuard([&] {
+                backend->gate.release();
+                caller.join();
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(kit::Keychain::passwordForService(kService, "userUUID"), later, waits::bound(10000));
+        }
         QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
         QCOMPARE(backend->password(kService, "userUUID"), later);
         QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), later);

@@ -1,5 +1,6 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/core/PropertyList.h"
+#include "kit/core/Dispatch.h"
 #include "support/FileBytes.h"
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
@@ -105,6 +106,8 @@ private slots:
         QVERIFY(QDir().mkpath(path));
         defaults.setObject(QStringLiteral("zh-Hans"), key);
         QVERIFY(!defaults.synchronize());
+        // The save queue's write of the change failed too.
+        QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
         QVERIFY(QDir().rmdir(path));
         if (changeAgain)
             defaults.setObject(QStringLiteral("en"), key);
