@@ -492,20 +492,25 @@ QList<QByteArray> syncsOf(const QString& root, bool mainOnly = false)
     return lines;
 }
 
+// The slow disk for a process: each sync takes `syncMs`, logged in the root.
+void addSlowDisk(QProcessEnvironment& env, const QString& root, int syncMs)
+{
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
+    env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
+    env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+}
+
 // Starts the child and waits until it says `line`; on a slow disk where each sync takes `syncMs`.
 bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line,
                 int syncMs = 0)
 {
     QProcessEnvironment env = environmentFor(root, display);
     env.insert(QLatin1String(kChildVariable), mode);
-    if (syncMs > 0) {
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
-        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
-        env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
-        // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
-    }
+    if (syncMs > 0)
+        addSlowDisk(env, root, syncMs);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QCoreApplication::applicationFilePath(), {});
@@ -867,12 +872,9 @@ private slots:
         const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
         QProcess holder;
         QProcessEnvironment env = environmentFor(root.path(), QString());
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
-        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(kShortSyncMs / 3));
-        env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root.path()));
+        addSlowDisk(env, root.path(), kShortSyncMs / 3);
+        // A full disk while the marker is there.
         env.insert(QStringLiteral("TALQO_SYNC_FAIL_WHILE"), full);
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
         holder.setProcessEnvironment(env);
         holder.start(talqo, {});
         // The launch's save of the settings (its language, its count) fails.
