@@ -31,7 +31,8 @@ Application::UrlHandler& urlHandler()
 
 // Set while Application::run is in the run loop.
 std::atomic<bool> inRunLoop{false};
-QtMessageHandler previousMessageHandler = nullptr;
+// Read by whichever thread logs (a save on the save queue warns from its own thread).
+std::atomic<QtMessageHandler> previousMessageHandler{nullptr};
 
 // Text inputs mark their editing widget with this property.
 bool isTextInput(const QWidget* widget) { return widget && widget->property("kitTextInput").toBool(); }
@@ -78,14 +79,14 @@ int Application::run()
     inRunLoop = true;
     const int status = QCoreApplication::exec();
     inRunLoop = false;
-    qInstallMessageHandler(previousMessageHandler);
+    qInstallMessageHandler(previousMessageHandler.load());
     return status;
 }
 
 void Application::watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, message);
+    if (const QtMessageHandler previous = previousMessageHandler.load())
+        previous(type, context, message);
     // Qt's X11 connection calls exit(1) right after this warning, from inside the run loop on the
     // main thread; every widget is still there. This is the last moment the process can keep what
     // is under way.
