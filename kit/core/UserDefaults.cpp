@@ -7,11 +7,10 @@
 #include "kit/core/Log.h"
 #include "kit/core/Paths.h"
 #include "kit/core/PropertyList.h"
+#include "kit/core/StoredFile.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -28,17 +27,6 @@ std::unique_ptr<UserDefaults>& standardStorage()
     return *defaults;
 }
 QMutex standardLock;
-
-void synchronizeStandard()
-{
-    UserDefaults* defaults = nullptr;
-    {
-        QMutexLocker guard(&standardLock);
-        defaults = standardStorage().get();
-    }
-    if (defaults)
-        defaults->synchronize();
-}
 
 bool isInteger(const QVariant& value)
 {
@@ -64,17 +52,10 @@ UserDefaults& UserDefaults::standardUserDefaults()
 {
     QMutexLocker guard(&standardLock);
     auto& defaults = standardStorage();
-    if (!defaults) {
+    // Nothing is written at exit: the quit waits for the save queue, which writes every change
+    // (and retries a failed write) while the data root is still this process's.
+    if (!defaults)
         defaults.reset(new UserDefaults());
-        // Whatever is still unsaved when the process ends is written then, whether it ends
-        // through exit or quick_exit (which destroys nothing, for threads still running).
-        static const bool registered = [] {
-            std::atexit(&synchronizeStandard);
-            std::at_quick_exit(&synchronizeStandard);
-            return true;
-        }();
-        Q_UNUSED(registered);
-    }
     return *defaults;
 }
 
@@ -85,7 +66,6 @@ void UserDefaults::resetStandardForTesting()
     UserDefaults& defaults = standardUserDefaults();
     QMutexLocker guard(&defaults.lock);
     defaults.values.clear();
-    defaults.dirty = false;
     defaults.load();
 }
 
@@ -95,6 +75,7 @@ void UserDefaults::load()
     if (identifier.isEmpty())
         identifier = QStringLiteral("talqo");
     path = Paths::preferencesDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".plist");
+    file = std::make_unique<StoredFile>(path, AtomicFile::Rules{.maxBytes = BinaryPlistReader::kMaxBytes});
     const AtomicFile::Contents file = AtomicFile::read(path, BinaryPlistReader::kMaxBytes);
     // Nothing there, or something that is no file: nothing to keep aside, the defaults start empty.
     if (file.status == AtomicFile::Contents::Status::Missing || file.status == AtomicFile::Contents::Status::NotRegular)
@@ -223,43 +204,32 @@ void UserDefaults::removeObjectForKey(const QString& key)
         changed();
 }
 
+UserDefaults::~UserDefaults() = default;
+
 void UserDefaults::changed()
 {
-    dirty = true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || saveScheduled)
-        return;
-    saveScheduled = true;
     // Written on the save queue, never on the thread that changed them (the main thread must not
-    // wait for the disk); a burst of changes made before the write takes its copy is one write.
-    Dispatch::saveAsync([this] { synchronize(); });
+    // wait for the disk); changes made before the write takes its copy are one write.
+    StoredFile::Snapshot snapshot = [values = values]() -> StoredFile::Encoded {
+        if (!PropertyList::withinLimits(values))
+            return {{}, QStringLiteral("more values, text or nesting than a read of it may build")};
+        return {PropertyList::encode(values), {}};
+    };
+    // Without an application object the process writes them when it says so (synchronize).
+    if (QCoreApplication::instance())
+        file->save(std::move(snapshot));
+    else
+        file->keep(std::move(snapshot));
 }
 
 bool UserDefaults::synchronize()
 {
-    QMutexLocker oneWrite(&writing);
-    AtomicFile::Ticket ticket;
-    QVariantMap snapshot;
+    StoredFile* stored = nullptr;
     {
         QMutexLocker guard(&lock);
-        saveScheduled = false;
-        if (!dirty)
-            return true;
-        dirty = false;
-        snapshot = values;
-        ticket = AtomicFile::reserve(path);
+        stored = file.get();
     }
-    constexpr AtomicFile::Rules rules{.maxBytes = BinaryPlistReader::kMaxBytes};
-    const AtomicFile::Result result =
-        PropertyList::withinLimits(snapshot)
-            ? AtomicFile::commit(ticket, PropertyList::encode(snapshot), rules)
-            : AtomicFile::refuse(ticket, QStringLiteral("more values, text or nesting than a read of it may build"), rules);
-    if (result == AtomicFile::Result::Failed) {
-        QMutexLocker guard(&lock);
-        dirty = true;
-        return false;
-    }
-    return true;
+    return stored->saveNow();
 }
 
 } // namespace kit

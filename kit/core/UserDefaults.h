@@ -5,18 +5,25 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace kit {
+
+class StoredFile;
 
 // The standard user defaults: a dictionary of settings kept in
 // <home>/Library/Preferences/<bundle identifier>.plist as a binary property list. Read on first
 // use; a file that cannot be read is moved aside (NAME.damaged) and the defaults start empty, as
-// they do beside a device or pipe at that path, which is left alone. When an application object
-// exists, changes are written on the save queue soon after they are made; synchronize() writes
-// them at once, waiting for the disk (for the save queue, the process's exit and tests, never the
-// main thread). Any thread.
+// they do beside a device or pipe at that path, which is left alone. They are the file's one owner
+// in memory: reads never touch the disk, and when an application object exists each change is
+// written whole on the save queue soon after it is made (a failed write is kept and written again,
+// see StoredFile); synchronize() writes them at once, waiting for the disk (for threads that may
+// wait and tests, never the main thread). Nothing is written at exit: the application's quit waits
+// for the save queue. Any thread.
 class UserDefaults final {
 public:
     [[nodiscard]] static UserDefaults& standardUserDefaults();
+    ~UserDefaults();
     // Drops the shared instance's state and reads it again from the current TALQO_HOME.
     static void resetStandardForTesting();
 
@@ -40,8 +47,8 @@ public:
     void setInteger(qint64 value, const QString& key) { setObject(value, key); }
     void removeObjectForKey(const QString& key);
 
-    // Writes the defaults atomically, waiting for the disk; false when the file could not be
-    // written.
+    // Writes the defaults atomically, waiting for the disk; false when the newest of them could not
+    // be written.
     bool synchronize();
 
     // The file the defaults live in.
@@ -53,13 +60,9 @@ private:
     void changed();
 
     mutable QMutex lock;
-    // One write at a time: a synchronize() that comes while the save queue writes waits for it,
-    // and then writes whatever that write left unsaved (or failed to save).
-    QMutex writing;
     QString path;
     QVariantMap values;
-    bool dirty = false;
-    bool saveScheduled = false;
+    std::unique_ptr<StoredFile> file;
 };
 
 } // namespace kit

@@ -3,6 +3,7 @@
 #include "kit/core/AtomicFile.h"
 #include "kit/core/Log.h"
 #include "kit/core/Paths.h"
+#include "kit/core/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <atomic>
 
 namespace kit {
 
@@ -19,6 +22,7 @@ constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // A keychain holds a few entries; a file far larger is no keychain of ours.
 constexpr qint64 kMaxKeychainBytes = qint64(1) << 20;
+constexpr AtomicFile::Rules kRules{.maxBytes = kMaxKeychainBytes, .ownerOnly = true};
 
 struct Items {
     QJsonArray entries;
@@ -52,64 +56,103 @@ int indexOf(const QJsonArray& entries, const QString& service, const QString& ac
     return -1;
 }
 
-bool writeItems(const QString& path, const QJsonArray& entries)
-{
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
-    QJsonObject root;
-    root.insert(QLatin1String("items"), entries);
-    constexpr AtomicFile::Rules rules{.maxBytes = kMaxKeychainBytes, .ownerOnly = true};
-    return AtomicFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Compact), rules) == AtomicFile::Result::Written;
-}
-
 } // namespace
+
+// One data root's keychain file as read, and changed since; guarded by FileKeychain::mutex.
+struct FileKeychain::Store {
+    Store(const QString& path, Items items)
+        : path(path), items(std::move(items)), file(path, kRules)
+    {
+    }
+    const QString path;
+    Items items;
+    // A damaged file is kept aside by the first write, on the save queue, in line with the writes.
+    std::shared_ptr<std::atomic<bool>> keepAside = std::make_shared<std::atomic<bool>>(false);
+    StoredFile file;
+
+    // Takes the entries as they are now as the file's newest state (with the lock held).
+    void changed()
+    {
+        if (items.damaged) {
+            items.damaged = false;
+            keepAside->store(true);
+        }
+        file.save([path = path, entries = items.entries, keepAside = keepAside]() -> StoredFile::Encoded {
+            if (keepAside->exchange(false))
+                AtomicFile::moveAside(path);
+            const QString folder = QFileInfo(path).path();
+            if (QDir().mkpath(folder))
+                QFile::setPermissions(folder, kOwnerOnly | QFileDevice::ExeOwner);
+            QJsonObject root;
+            root.insert(QLatin1String("items"), entries);
+            return {QJsonDocument(root).toJson(QJsonDocument::Compact), {}};
+        });
+    }
+};
+
+FileKeychain::FileKeychain() = default;
+FileKeychain::~FileKeychain() = default;
 
 QString FileKeychain::filePath() { return Paths::homeDirectory() + QStringLiteral("/Library/Keychains/keychain.json"); }
 
+std::shared_ptr<FileKeychain::Store> FileKeychain::storeFor(const QString& path)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (loaded && loaded->path == path)
+            return loaded;
+    }
+    // Read without the lock: a read of the entries never waits for the disk behind it.
+    Items items = readItems(path);
+    std::lock_guard lock(mutex);
+    if (!loaded || loaded->path != path)
+        loaded = std::make_shared<Store>(path, std::move(items));
+    return loaded;
+}
+
 std::optional<QString> FileKeychain::password(const QString& service, const QString& account)
 {
+    const std::shared_ptr<Store> store = storeFor(filePath());
     std::lock_guard lock(mutex);
-    const Items items = readItems(filePath());
-    const int index = indexOf(items.entries, service, account);
+    const int index = indexOf(store->items.entries, service, account);
     if (index < 0)
         return std::nullopt;
-    const QJsonValue value = items.entries.at(index).toObject().value(QLatin1String("password"));
+    const QJsonValue value = store->items.entries.at(index).toObject().value(QLatin1String("password"));
     return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
 }
 
 bool FileKeychain::setPassword(const QString& service, const QString& account, const QString& password)
 {
-    std::lock_guard lock(mutex);
-    const QString path = filePath();
-    Items items = readItems(path);
-    if (items.notRegular)
-        return false;
-    // Keep what cannot be read instead of writing over it.
-    if (items.damaged)
-        AtomicFile::moveAside(path);
-    QJsonObject entry{{QStringLiteral("service"), service},
-                      {QStringLiteral("account"), account},
-                      {QStringLiteral("password"), password}};
-    const int index = indexOf(items.entries, service, account);
-    if (index < 0)
-        items.entries.append(entry);
-    else
-        items.entries.replace(index, entry);
-    return writeItems(path, items.entries);
+    const std::shared_ptr<Store> store = storeFor(filePath());
+    {
+        std::lock_guard lock(mutex);
+        if (store->items.notRegular)
+            return false;
+        QJsonObject entry{{QStringLiteral("service"), service},
+                          {QStringLiteral("account"), account},
+                          {QStringLiteral("password"), password}};
+        const int index = indexOf(store->items.entries, service, account);
+        if (index < 0)
+            store->items.entries.append(entry);
+        else
+            store->items.entries.replace(index, entry);
+        store->changed();
+    }
+    return store->file.saveNow();
 }
 
 bool FileKeychain::deletePassword(const QString& service, const QString& account)
 {
-    std::lock_guard lock(mutex);
-    const QString path = filePath();
-    Items items = readItems(path);
-    const int index = indexOf(items.entries, service, account);
-    if (items.damaged || items.notRegular || index < 0)
-        return false;
-    items.entries.removeAt(index);
-    return writeItems(path, items.entries);
+    const std::shared_ptr<Store> store = storeFor(filePath());
+    {
+        std::lock_guard lock(mutex);
+        const int index = indexOf(store->items.entries, service, account);
+        if (store->items.damaged || store->items.notRegular || index < 0)
+            return false;
+        store->items.entries.removeAt(index);
+        store->changed();
+    }
+    return store->file.saveNow();
 }
 
 } // namespace kit

@@ -6,6 +6,7 @@
 #include "kit/core/NotificationCenter.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
+#include "kit/core/StoredFile.h"
 #include "kit/ui/Window.h"
 
 #include <QApplication>
@@ -30,7 +31,8 @@ Application::UrlHandler& urlHandler()
 
 // Set while Application::run is in the run loop.
 std::atomic<bool> inRunLoop{false};
-QtMessageHandler previousMessageHandler = nullptr;
+// Read by whichever thread logs (a save on the save queue warns from its own thread).
+std::atomic<QtMessageHandler> previousMessageHandler{nullptr};
 
 // Text inputs mark their editing widget with this property.
 bool isTextInput(const QWidget* widget) { return widget && widget->property("kitTextInput").toBool(); }
@@ -60,6 +62,9 @@ void Application::willTerminate()
     // Saves run on the save queue; the process must not go (nor a later launch start on the
     // data root) before they are written, those the observers just asked for and any asked for
     // while it waits. A slow disk (a network home, a USB stick) only delays it.
+    // A write that failed and waits for its back-off is tried again now; one that keeps failing is
+    // given up on the save queue with a warning. Either way before the data root is let go.
+    StoredFile::finishAll();
     QElapsedTimer waited;
     waited.start();
     Dispatch::waitForSaves(-1);
@@ -74,14 +79,14 @@ int Application::run()
     inRunLoop = true;
     const int status = QCoreApplication::exec();
     inRunLoop = false;
-    qInstallMessageHandler(previousMessageHandler);
+    qInstallMessageHandler(previousMessageHandler.load());
     return status;
 }
 
 void Application::watchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (previousMessageHandler)
-        previousMessageHandler(type, context, message);
+    if (const QtMessageHandler previous = previousMessageHandler.load())
+        previous(type, context, message);
     // Qt's X11 connection calls exit(1) right after this warning, from inside the run loop on the
     // main thread; every widget is still there. This is the last moment the process can keep what
     // is under way.

@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
 #include "services/QVUrl.h"
 
+#include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
+#include "kit/core/StoredFile.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ApplicationMain.h"
 #include "kit/ui/LaunchProbe.h"
@@ -125,8 +127,16 @@ int main(int argc, char* argv[])
         });
     }
     QVUrl::reportMissingHosts();
-    AppDelegate delegate;
-    if (present)
-        delegate.presentedScreen = QString::fromLocal8Bit(present);
-    return kit::ApplicationMain(delegate);
+    int status = 0;
+    {
+        AppDelegate delegate;
+        if (present)
+            delegate.presentedScreen = QString::fromLocal8Bit(present);
+        status = kit::ApplicationMain(delegate);
+    }
+    // What the screens saved as they went is written (or given up) while the data root is still
+    // this process's: nothing is written once a later launch may hold it.
+    kit::StoredFile::finishAll();
+    kit::Dispatch::waitForSaves(-1);
+    return status;
 }

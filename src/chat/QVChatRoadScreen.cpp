@@ -152,21 +152,18 @@ void QVChatRoadScreen::addQuestionRows(const QString& text, std::function<void()
     });
 }
 
-void QVChatRoadScreen::saveOnSaveQueue(std::function<void()> task, std::function<void()> saved)
+std::function<void()> QVChatRoadScreen::onMainOnceSaved(std::function<void()> saved)
 {
-    if (!saved) {
-        kit::Dispatch::saveAsync(std::move(task));
-        return;
-    }
+    if (!saved)
+        return {};
     QPointer<QObject> weak(screenObject());
     // Ordered by the save's completion: the main thread goes on meanwhile, never waits for it.
-    kit::Dispatch::saveAsync([task = std::move(task), weak, saved = std::move(saved)] {
-        task();
+    return [weak, saved = std::move(saved)] {
         kit::Dispatch::mainAsync([weak, saved] {
             if (weak)
                 saved();
         });
-    });
+    };
 }
 
 void QVChatRoadScreen::handleChatReply(const std::optional<QByteArray>& data, bool success)

@@ -62,8 +62,9 @@ protected:
     // the input emptied and re-fitted, the table at the end; `request` once the question is on
     // the disk, if its answer is still awaited.
     void addQuestionRows(const QString& text, std::function<void()> request);
-    // Runs the save `task` on the save queue; then `saved`, if any, as saveChatRecords says.
-    void saveOnSaveQueue(std::function<void()> task, std::function<void()> saved);
+    // What a store runs once its save is settled for `saved`, if any: `saved` on the main queue,
+    // while the screen lives (none for none).
+    [[nodiscard]] std::function<void()> onMainOnceSaved(std::function<void()> saved);
     void handleChatReply(const std::optional<QByteArray>& data, bool success);
     void wordsShowOneByOne();
     void removeLoadingRow();

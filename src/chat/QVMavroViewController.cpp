@@ -96,7 +96,7 @@ void QVMavroViewController::loadChatHistory()
     loadingHistory = true;
     rightButton->setViewHidden(true);
     rightButton->setUserInteractionEnabled(false);
-    layOutStoredRows(&QVSaveReadChatTool::readModels, [this](std::optional<QVChatModels> stored, Frames frames) {
+    layOutStoredRows(&QVSaveReadChatTool::storedModels, [this](std::optional<QVChatModels> stored, Frames frames) {
         showChatHistory(std::move(stored), std::move(frames));
     });
 }
@@ -232,7 +232,7 @@ void QVMavroViewController::saveChatRecords(std::function<void()> saved)
             savedAfterLoad = std::move(saved);
         return;
     }
-    saveOnSaveQueue(QVSaveReadChatTool::saveModelsTask(recordsToSave()), std::move(saved));
+    QVSaveReadChatTool::store(recordsToSave(), onMainOnceSaved(std::move(saved)));
 }
 
 void QVMavroViewController::restoreChatInput()
@@ -254,5 +254,5 @@ void QVMavroViewController::clearClick()
     headV->setUserInteractionEnabled(true);
     rightButton->setViewHidden(true);
     stopRevealTimer();
-    kit::Dispatch::saveAsync(QVSaveReadChatTool::saveModelsTask({}));
+    QVSaveReadChatTool::store({});
 }

@@ -20,20 +20,27 @@ QString QVChatArchive::pathForName(const QString& name)
 
 std::optional<QVChatModels> QVChatArchive::readModels(const QString& path, const std::atomic<bool>* stop)
 {
-    // A screen saves on a worker as it is left; opened again at once, it reads what it saved.
+    // Saved on a worker and read back at once, it reads what was saved.
     if (!kit::AtomicFile::waitForReserved(path, kSaveWaitMs))
         qCWarning(lcArchive) << "a save of" << QFileInfo(path).fileName() << "is still pending; reading the file as it is";
+    Read read = readFile(path, stop);
+    // The screens write a fresh conversation next: keep the one that could not be read.
+    if (read.damaged)
+        kit::AtomicFile::moveAside(path);
+    return std::move(read.models);
+}
+
+QVChatArchive::Read QVChatArchive::readFile(const QString& path, const std::atomic<bool>* stop)
+{
     const kit::AtomicFile::Contents file = kit::AtomicFile::read(path, kit::BinaryPlistReader::kMaxBytes);
     using Status = kit::AtomicFile::Contents::Status;
     // Something that is no file stays where it is: the screens start afresh beside it.
     if (file.status == Status::Missing || file.status == Status::NotRegular)
-        return std::nullopt;
+        return {};
     auto models = file.status == Status::Read ? decodeModels(file.bytes, stop) : std::nullopt;
-    // The screens write a fresh conversation next: keep the one that could not be read. A read
-    // that was stopped says nothing about the file.
-    if (!models && !(stop && stop->load()))
-        kit::AtomicFile::moveAside(path);
-    return models;
+    // A read that was stopped says nothing about the file.
+    const bool damaged = !models && !(stop && stop->load());
+    return {std::move(models), damaged};
 }
 
 std::optional<QVChatModels> QVChatArchive::decodeModels(const QByteArray& bytes, const std::atomic<bool>* stop)
@@ -54,6 +61,19 @@ std::optional<QVChatModels> QVChatArchive::decodeModels(const QByteArray& bytes,
 
 void QVChatArchive::saveModels(const QVChatModels& models, const QString& path) { saveModelsTask(models, path)(); }
 
+const kit::AtomicFile::Rules& QVChatArchive::rules()
+{
+    static constexpr kit::AtomicFile::Rules kRules{.maxBytes = kit::BinaryPlistReader::kMaxBytes, .log = lcArchive};
+    return kRules;
+}
+
+kit::StoredFile::Encoded QVChatArchive::encode(const std::vector<kit::ArchivedObject>& records)
+{
+    if (!kit::KeyedArchive::withinLimits(records))
+        return {{}, QStringLiteral("more records or text than a read of it may build")};
+    return {kit::KeyedArchive::encodeRootArray(records), {}};
+}
+
 std::function<void()> QVChatArchive::saveModelsTask(const QVChatModels& models, const QString& path)
 {
     auto snapshot = std::make_shared<std::vector<kit::ArchivedObject>>();
@@ -64,10 +84,10 @@ std::function<void()> QVChatArchive::saveModelsTask(const QVChatModels& models, 
     }
     const kit::AtomicFile::Ticket ticket = kit::AtomicFile::reserve(path);
     return [snapshot, ticket] {
-        constexpr kit::AtomicFile::Rules rules{.maxBytes = kit::BinaryPlistReader::kMaxBytes, .log = lcArchive};
-        if (kit::KeyedArchive::withinLimits(*snapshot))
-            kit::AtomicFile::commit(ticket, kit::KeyedArchive::encodeRootArray(*snapshot), rules);
+        const kit::StoredFile::Encoded encoded = encode(*snapshot);
+        if (encoded.refusal.isEmpty())
+            kit::AtomicFile::commit(ticket, encoded.bytes, rules());
         else
-            kit::AtomicFile::refuse(ticket, QStringLiteral("more records or text than a read of it may build"), rules);
+            kit::AtomicFile::refuse(ticket, encoded.refusal, rules());
     };
 }

@@ -1,6 +1,9 @@
 #pragma once
 #include "model/QVChatModel.h"
 
+#include "kit/core/AtomicFile.h"
+#include "kit/core/StoredFile.h"
+
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -20,6 +23,13 @@ public:
     // early with no array and leaves the file where it is.
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& path,
                                                                 const std::atomic<bool>* stop = nullptr);
+    // What readModels finds, without waiting for saves and without moving anything aside:
+    // `damaged` says the file is there and cannot be read (and the read was not stopped).
+    struct Read {
+        std::optional<QVChatModels> models;
+        bool damaged = false;
+    };
+    [[nodiscard]] static Read readFile(const QString& path, const std::atomic<bool>* stop = nullptr);
     // The records an archive's bytes hold; no array when they cannot be read or `stop` is set.
     [[nodiscard]] static std::optional<QVChatModels> decodeModels(const QByteArray& bytes,
                                                                   const std::atomic<bool>* stop = nullptr);
@@ -33,4 +43,9 @@ public:
     // that runs after one prepared later has been written does nothing; one dropped without
     // running gives its place up, so nothing waits for it.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models, const QString& path);
+
+    // How a conversation file is written: its reader's bounds, warnings on talqo.archive.
+    [[nodiscard]] static const kit::AtomicFile::Rules& rules();
+    // The bytes of a file holding these records, or why its reader would refuse them.
+    [[nodiscard]] static kit::StoredFile::Encoded encode(const std::vector<kit::ArchivedObject>& records);
 };

@@ -8,9 +8,15 @@
 // The AI chat's single conversation, kept in "chat.plist".
 class QVSaveReadChatTool final {
 public:
-    // See QVChatArchive::readModels.
+    // The conversation as the process holds it (QVChatStore::models): what the screen shows.
+    [[nodiscard]] static std::optional<QVChatModels> storedModels(const std::atomic<bool>* stop = nullptr);
+    // Makes the records the conversation now and writes them on the save queue (QVChatStore::save).
+    static void store(const QVChatModels& models, std::function<void()> saved = {});
+
+    // The file as it is on the disk (QVChatArchive::readModels): for tests and tools.
     [[nodiscard]] static std::optional<QVChatModels> readModels(const std::atomic<bool>* stop = nullptr);
+    // Stores the records, waiting for the disk (QVChatStore::saveNow): never the main thread.
     static void saveModels(const QVChatModels& models);
-    // Copies the records now; run the step on the save queue. See QVChatArchive::saveModelsTask.
+    // A write of its own beside the owner's (QVChatArchive::saveModelsTask), for tests of the files.
     [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models);
 };

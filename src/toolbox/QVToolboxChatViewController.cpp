@@ -36,7 +36,7 @@ QVToolboxChatViewController::~QVToolboxChatViewController()
     // Left while an answer is under way: nothing of that question is kept. It was saved when sent
     // (so that a process ended at any moment keeps it); the file goes back to what it held before.
     if (isAnswerUnderWay())
-        kit::Dispatch::saveAsync(QVSaveReadToolboxTool::saveModelsTask(recordsBeforeQuestion(), plistName));
+        QVSaveReadToolboxTool::store(recordsBeforeQuestion(), plistName);
     delete rightButton; // the navigation bar only shows it
 }
 
@@ -89,7 +89,7 @@ void QVToolboxChatViewController::setUpUI()
 void QVToolboxChatViewController::loadToolboxHistory()
 {
     checkUserInfo();
-    std::optional<QVChatModels> stored = QVSaveReadToolboxTool::readModels(plistName);
+    std::optional<QVChatModels> stored = QVSaveReadToolboxTool::storedModels(plistName);
     if (!stored || stored->empty()) {
         setClearHidden(true);
         addToolboxGreeting();
@@ -119,7 +119,7 @@ void QVToolboxChatViewController::addToolboxGreeting()
     frame->setChatModel(greeting);
     sendFrameModels.push_back(frame);
     chatTabV->reloadData();
-    kit::Dispatch::saveAsync(QVSaveReadToolboxTool::saveModelsTask(chatModels, plistName));
+    QVSaveReadToolboxTool::store(chatModels, plistName);
 }
 
 // ---- the clear button in the navigation bar ------------------------------------------------------
@@ -217,7 +217,7 @@ void QVToolboxChatViewController::handleTokenReply(QPointer<QVToolboxChatViewCon
 
 void QVToolboxChatViewController::saveChatRecords(std::function<void()> saved)
 {
-    saveOnSaveQueue(QVSaveReadToolboxTool::saveModelsTask(recordsToSave(), plistName), std::move(saved));
+    QVSaveReadToolboxTool::store(recordsToSave(), plistName, onMainOnceSaved(std::move(saved)));
 }
 
 void QVToolboxChatViewController::restoreChatInput()
@@ -236,5 +236,5 @@ void QVToolboxChatViewController::clearClick()
     chatTabV->reloadData();
     setClearHidden(true);
     stopRevealTimer();
-    kit::Dispatch::saveAsync(QVSaveReadToolboxTool::saveModelsTask(chatModels, plistName));
+    QVSaveReadToolboxTool::store(chatModels, plistName);
 }

@@ -312,7 +312,7 @@ void QVTranslatorViewController::setUpUI()
 
 void QVTranslatorViewController::loadTranslatorHistory()
 {
-    std::optional<QVChatModels> stored = QVSaveReadLanguageTool::readModels();
+    std::optional<QVChatModels> stored = QVSaveReadLanguageTool::storedModels();
     if (stored && !stored->empty()) {
         chatModels = *stored;
         rightButton->setViewHidden(false);
@@ -372,7 +372,7 @@ void QVTranslatorViewController::addTranslatorWelcome()
         sendFrameModels.push_back(frame);
     }
     chatTabV->reloadData();
-    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(chatModels));
+    QVSaveReadLanguageTool::store(chatModels);
 }
 
 QString QVTranslatorViewController::recognizerLocale() const
@@ -565,8 +565,7 @@ void QVTranslatorViewController::sendButtonClickWithText(const QString& text)
     // On disk before the request goes, so before any of its answer shows: whatever ends the
     // process, the question stays. A slow disk only delays the answer.
     QPointer<QVTranslatorViewController> weak(this);
-    kit::Dispatch::saveAsync([weak, turn, body, save = QVSaveReadLanguageTool::saveModelsTask(recordsWithAnswerStopped())] {
-        save();
+    QVSaveReadLanguageTool::store(recordsWithAnswerStopped(), [weak, turn, body] {
         kit::Dispatch::mainAsync([weak, turn, body] {
             if (weak && weak->isCurrent(turn))
                 weak->requestTranslation(turn, body);
@@ -840,7 +839,7 @@ void QVTranslatorViewController::finishTranslation()
     // An answer that ends while a worker breaks its text keeps no waiting row.
     if (!emptyStr.isEmpty() && removeLoadingRow())
         chatTabV->reloadData();
-    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+    QVSaveReadLanguageTool::store(recordsOnScreen());
     QPointer<QVTranslatorViewController> weak(this);
     kit::Dispatch::mainAsync([weak] {
         if (weak)
@@ -873,7 +872,7 @@ void QVTranslatorViewController::applicationWillTerminate()
         return;
     removeLoadingRow();
     stopTranslation();
-    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen()));
+    QVSaveReadLanguageTool::store(recordsOnScreen());
 }
 
 void QVTranslatorViewController::stopButtonClick()
@@ -881,8 +880,7 @@ void QVTranslatorViewController::stopButtonClick()
     stopTranslation();
     // After a stop the controls come back only once the store is written.
     QPointer<QVTranslatorViewController> weak(this);
-    kit::Dispatch::saveAsync([weak, save = QVSaveReadLanguageTool::saveModelsTask(recordsOnScreen())] {
-        save();
+    QVSaveReadLanguageTool::store(recordsOnScreen(), [weak] {
         kit::Dispatch::mainAsync([weak] {
             if (weak)
                 weak->restoreInputControls();
@@ -904,7 +902,7 @@ void QVTranslatorViewController::clearClick()
     // do not stay busy.
     if (std::exchange(answering, false))
         restoreInputControls();
-    kit::Dispatch::saveAsync(QVSaveReadLanguageTool::saveModelsTask(chatModels));
+    QVSaveReadLanguageTool::store(chatModels);
 }
 
 // ---- read-aloud ---------------------------------------------------------------------------------

@@ -53,7 +53,7 @@ void QVCategoryHIstoryViewController::setUpUI()
     chatTabV->setRowHeight(kit::TableView::automaticDimension);
     view()->addSubview(chatTabV);
 
-    if (auto stored = QVCategorySaveReadTool::readModels(type)) {
+    if (auto stored = QVCategorySaveReadTool::storedModels(type)) {
         models = std::move(*stored);
         chatTabV->reloadData();
     }
@@ -68,7 +68,7 @@ void QVCategoryHIstoryViewController::viewDidDisappear(bool animated)
 
 void QVCategoryHIstoryViewController::cleanClick()
 {
-    kit::Dispatch::saveAsync(QVCategorySaveReadTool::saveModelsTask({}, type));
+    QVCategorySaveReadTool::store({}, type);
     models.clear();
     chatTabV->reloadData();
 }

@@ -1,18 +1,24 @@
 #include "writing/QVCategorySaveReadTool.h"
 
 #include "model/QVChatArchive.h"
+#include "model/QVChatStore.h"
 
-void QVCategorySaveReadTool::saveModels(const QVChatModels& models, const QString& key)
+std::optional<QVChatModels> QVCategorySaveReadTool::storedModels(const QString& key)
 {
-    QVChatArchive::saveModels(models, QVChatArchive::pathForName(key));
+    return QVChatStore::models(QVChatArchive::pathForName(key));
 }
 
-std::function<void()> QVCategorySaveReadTool::saveModelsTask(const QVChatModels& models, const QString& key)
+void QVCategorySaveReadTool::store(const QVChatModels& models, const QString& key)
 {
-    return QVChatArchive::saveModelsTask(models, QVChatArchive::pathForName(key));
+    QVChatStore::save(models, QVChatArchive::pathForName(key));
 }
 
 std::optional<QVChatModels> QVCategorySaveReadTool::readModels(const QString& key)
 {
     return QVChatArchive::readModels(QVChatArchive::pathForName(key));
+}
+
+void QVCategorySaveReadTool::saveModels(const QVChatModels& models, const QString& key)
+{
+    QVChatStore::saveNow(models, QVChatArchive::pathForName(key));
 }

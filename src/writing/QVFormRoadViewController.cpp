@@ -136,9 +136,10 @@ void QVFormRoadViewController::wordsShowOneByOne()
     if (wordsAdd == int(wordsOnes.size())) {
         stopRevealTimer();
         finishReply(false);
-        QVChatModels history = QVCategorySaveReadTool::readModels(plistName).value_or(QVChatModels{});
+        // The history as this process holds it: never a read of a file whose save is under way.
+        QVChatModels history = QVCategorySaveReadTool::storedModels(plistName).value_or(QVChatModels{});
         history.push_back(emptyModel);
-        kit::Dispatch::saveAsync(QVCategorySaveReadTool::saveModelsTask(history, plistName));
+        QVCategorySaveReadTool::store(history, plistName);
         return;
     }
     if (wordsAdd < int(wordsOnes.size()))

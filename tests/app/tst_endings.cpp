@@ -16,20 +16,29 @@
 #include "support/ChatRecords.h"
 #include "support/Keys.h"
 #include "support/ServiceSettings.h"
+#include "support/StallWatch.h"
 #include "support/Touch.h"
 #include "support/VirtualDisplay.h"
 #include "support/WaitBounds.h"
 #include "tools/devserver/DevServer.h"
 #include "translator/QVTranslatorViewController.h"
+#include "writing/QVCategoryHIstoryViewController.h"
+#include "writing/QVCategorySaveReadTool.h"
+#include "writing/QVNormalContentViewController.h"
+#include "widgets/QVTextView.h"
+#include "writing/QVResultTextView.h"
 
 #include "kit/core/Dispatch.h"
 #include "kit/core/Paths.h"
 #include "kit/core/QuitSignals.h"
 #include "kit/core/SingleInstance.h"
 #include "kit/core/UserDefaults.h"
+#include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/NavigationBar.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
 
@@ -42,10 +51,12 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -73,6 +84,13 @@ constexpr int kShortSyncMs = 1500;
 constexpr int kQuitAfterSavesMs = waits::bound(3000);
 const QString kLoginPath = QStringLiteral("/user/login");
 const QString kShortAnswer = QStringLiteral("Sure, here it is.");
+// Where a slow-disk session child writes the longest its main thread went without a turn.
+const QString kStallFile = QStringLiteral("stall");
+// Far under any sync of the slow disk: a screen that waited for one would stall for seconds.
+constexpr int kLongestStallMs = waits::bound(1000);
+const QString kRoleTips = QStringLiteral("Please enter the outline");
+const QString kRoleFile = QStringLiteral("outline");
+const QString kWritingFile = QStringLiteral("general");
 
 // ---- the child: the application's screens, asked a question --------------------------------------
 
@@ -154,6 +172,136 @@ int session(devserver::DevServer& server, kit::Window& window)
     return kit::Application::shared().run();
 }
 
+// ---- the child: a person going on while saves take seconds -----------------------------------------
+
+bool answered(const std::function<bool()>& done) { return QTest::qWaitFor(done, kChildWaitMs); }
+
+// The General writing tool: three answers one after the other ("writing answers"), or its
+// history's Clear all and then one answer ("writing clear").
+int writingSession(devserver::DevServer& server, kit::Window& window, bool clearFirst)
+{
+    auto* navigation = new QVNavigationController(new kit::ViewController);
+    window.setRootViewController(navigation);
+    if (clearFirst) {
+        auto* history = new QVCategoryHIstoryViewController;
+        history->type = kWritingFile;
+        navigation->pushViewController(history, false);
+        if (!answered([history] { return history->isAppeared() && history->chatTabV->numberOfRowsInSection(0) == 1; }))
+            return 30;
+        kit::Button* clear = navigation->navigationBar()->rightButton();
+        touch::tap(clear, clear->rect().center());
+        if (history->chatTabV->numberOfRowsInSection(0) != 0)
+            return 31;
+        navigation->popViewControllerAnimated(false);
+    }
+    auto* form = new QVNormalContentViewController;
+    form->type = 0;
+    navigation->pushViewController(form, false);
+    if (!answered([form] { return form->isAppeared(); }) || !keys::clickAndType(form->inputTextV, QStringLiteral("Topic")))
+        return 32;
+    for (int n = clearFirst ? 3 : 1; n <= 3; ++n) {
+        const QString text = QStringLiteral("R10%1").arg(n);
+        devserver::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), text}}).toJson(QJsonDocument::Compact);
+        server.setReply(kChatPath, reply);
+        touch::tap(form->createBtn, form->createBtn->rect().center());
+        if (!answered([form, text] { return !form->busy && form->resultTextV->text() == text; }))
+            return 33;
+    }
+    return 0;
+}
+
+// A role's chat: a question answered, the chat left and opened again at once, while the save of
+// its whole answer is on the disk's way (it shows the whole answer), and a second question.
+int roleSession(devserver::DevServer& server, kit::Window& window)
+{
+    const auto open = [&window] {
+        auto* role = new QVToolboxChatViewController;
+        role->toolBoxContentTips = kRoleTips;
+        role->plistName = kRoleFile;
+        window.setRootViewController(new QVNavigationController(role));
+        return role;
+    };
+    const auto ask = [&](QVToolboxChatViewController* role, const QString& question, const QString& answer) {
+        devserver::Reply reply;
+        reply.body = QJsonDocument(QJsonObject{{QStringLiteral("result"), answer}}).toJson(QJsonDocument::Compact);
+        server.setReply(kChatPath, reply);
+        return send(window, role->chatTextV, question) && answered([role, answer] {
+            return role->emptyModel->content == answer && role->stopButton->isViewHidden() && role->rightButton->isUserInteractionEnabled();
+        });
+    };
+    QVToolboxChatViewController* role = open();
+    if (!answered([role] { return role->sendFrameModels.size() == 1 && role->chatBtn->isUserInteractionEnabled(); }))
+        return 40;
+    if (!ask(role, QStringLiteral("First question"), QStringLiteral("First answer")))
+        return 41;
+    role = open();
+    if (!answered([role] { return role->sendFrameModels.size() == 3 && role->rightButton->isUserInteractionEnabled(); }))
+        return 42;
+    const auto& shown = role->chatModels.back();
+    if (shown->content != QStringLiteral("First answer") || shown->stop) {
+        std::fprintf(stderr, "reopened, the answer shows \"%s\"%s\n", qPrintable(shown->content), shown->stop ? " (stopped)" : "");
+        return 43;
+    }
+    return ask(role, QStringLiteral("Second question"), QStringLiteral("Second answer")) ? 0 : 44;
+}
+
+// The identifier read on the main thread every 50 ms, as the screens read it before a request,
+// while a save and then a set (from another thread) write it on the slow disk.
+int keychainSession()
+{
+    const QString service = QVUserInfo::keychainService();
+    const QString account = QStringLiteral("userUUID");
+    kit::Keychain::savePassword(QStringLiteral("user-2"), service, account);
+    std::atomic<bool> set{false};
+    std::thread writer([&] {
+        kit::Keychain::setPassword(QStringLiteral("user-3"), service, account);
+        set = true;
+    });
+    QString read;
+    int reads = 0;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        read = QVUserInfo::storedIdentifier().value_or(QString());
+        ++reads;
+    });
+    reader.start(50);
+    const bool done = answered([&] { return set.load() && kit::Dispatch::waitForSaves(0); });
+    writer.join();
+    // What is stored in the end, the parent reads once the process has quit.
+    return done && reads >= 10 ? 0 : 50;
+}
+
+// A session of the row's mode on the slow disk, with the main thread watched: writes the longest
+// it went without a turn to the root's "stall" file and says "stored", then runs until it is ended.
+int slowDiskSession(const QString& mode, devserver::DevServer& server, kit::Window& window)
+{
+    window.makeKeyAndVisible();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return 29;
+    int status = 0;
+    qint64 stalled = 0;
+    {
+        const StallWatch watch;
+        if (mode == QLatin1String("writing answers") || mode == QLatin1String("writing clear"))
+            status = writingSession(server, window, mode == QLatin1String("writing clear"));
+        else if (mode == QLatin1String("role reopen"))
+            status = roleSession(server, window);
+        else
+            status = keychainSession();
+        stalled = watch.longestMs();
+    }
+    if (status != 0)
+        return status;
+    QFile file(kit::Paths::homeDirectory() + QLatin1Char('/') + kStallFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(stalled)) <= 0)
+        return 28;
+    file.close();
+    say("stored");
+    return kit::Application::shared().run();
+}
+
 // The translator's window closed while the question's save is on its way (the request waits for
 // it): the quit keeps the question and sends nothing. Says how many requests reached the server
 // once the run loop has ended and anything still queued has had its chance to run.
@@ -173,7 +321,8 @@ int closeDuringTheFirstSave(devserver::DevServer& server, kit::Window& window)
 // is. "close", "hold" and "clear" also hold the data root as a launch does, and say "brought
 // forward" when a later launch brings them forward; "close" then closes its window, "clear" waits
 // for its short answer to end and clears the chat. Then the application's run loop, until it ends.
-// "session" runs session() instead.
+// "session" runs session() instead, and "writing answers", "writing clear", "role reopen" and
+// "keychain" slowDiskSession().
 int child(int argc, char** argv)
 {
     const QString mode = qEnvironmentVariable(kChildVariable);
@@ -201,6 +350,8 @@ int child(int argc, char** argv)
     kit::Window window;
     if (mode == QLatin1String("session"))
         return session(server, window);
+    if (mode.startsWith(QLatin1String("writing ")) || mode == QLatin1String("role reopen") || mode == QLatin1String("keychain"))
+        return slowDiskSession(mode, server, window);
     std::function<QString()> shown;
     kit::TextView* input = nullptr;
     QVMavroViewController* chat = nullptr;
@@ -322,6 +473,17 @@ QStringList storedRows(const QString& root, bool translator)
     return rows;
 }
 
+// What the root's conversation file `name` holds, "none" without one.
+QStringList storedRowsOf(const QString& root, const QString& name)
+{
+    QStringList rows{QStringLiteral("none")};
+    onRoot(root, [&] {
+        if (const auto models = QVChatArchive::readModels(QVChatArchive::pathForName(name)))
+            rows = chatrecords::describe(*models);
+    });
+    return rows;
+}
+
 QProcessEnvironment environmentFor(const QString& root, const QString& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -355,21 +517,26 @@ QList<QByteArray> syncsOf(const QString& root, bool mainOnly = false)
     return lines;
 }
 
+// The slow disk for a process: each sync takes `syncMs`, logged in the root.
+void addSlowDisk(QProcessEnvironment& env, const QString& root, int syncMs)
+{
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
+    env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
+    env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
+    env.insert(QStringLiteral("TALQO_SYNC_HOLD"), syncHoldOf(root));
+    // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+}
+
 // Starts the child and waits until it says `line`; on a slow disk where each sync takes `syncMs`.
 bool startChild(QProcess& process, const QString& mode, const QString& root, const QString& display, const QByteArray& line,
                 int syncMs = 0)
 {
     QProcessEnvironment env = environmentFor(root, display);
     env.insert(QLatin1String(kChildVariable), mode);
-    if (syncMs > 0) {
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TALQO_SLOW_SYNC));
-        env.insert(QStringLiteral("TALQO_SLOW_SYNC_MS"), QString::number(syncMs));
-        env.insert(QStringLiteral("TALQO_SYNC_LOG"), syncLogOf(root));
-        env.insert(QStringLiteral("TALQO_SYNC_HOLD"), syncHoldOf(root));
-        // AddressSanitizer wants its runtime first among the libraries; the preloaded one only waits.
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
-    }
+    if (syncMs > 0)
+        addSlowDisk(env, root, syncMs);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QCoreApplication::applicationFilePath(), {});
@@ -681,6 +848,117 @@ private slots:
         QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(storedRows(root.path(), true), kEarlier + QStringList({"q:" + kQuestion, QStringLiteral("a!:")}));
         QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+    }
+
+    // Saves on a slow disk while a person goes on: what each screen shows and adds to is the newest
+    // state this process holds, never the file read back while its save is under way, so every
+    // answer is stored, a Clear stays cleared and a reopened role shows its whole answer; the main
+    // thread never stalls for the disk (the keychain is read without waiting for its writes); no
+    // save syncs on the main thread, and the quit writes the newest state.
+    void slowDiskKeepsTheNewest_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("syncMs");
+        QTest::addColumn<QString>("file");       // the conversation file looked at
+        QTest::addColumn<QStringList>("before"); // what it held before
+        QTest::addColumn<QStringList>("stored"); // what it holds after the quit
+        QTest::newRow("three writing answers at fsync 3 s")
+            << QStringLiteral("writing answers") << 3000 << kWritingFile << QStringList()
+            << QStringList{"q:R101", "q:R102", "q:R103"};
+        QTest::newRow("Clear all, then an answer")
+            << QStringLiteral("writing clear") << 3000 << kWritingFile << QStringList{"q:R102"}
+            << QStringList{"q:R103"};
+        QTest::newRow("a role reopened during its save")
+            << QStringLiteral("role reopen") << 3000 << kRoleFile << QStringList()
+            << QStringList{"a:" + kRoleTips, "q:First question", "a:First answer", "q:Second question", "a:Second answer"};
+        QTest::newRow("the identifier read during keychain writes at fsync 4 s")
+            << QStringLiteral("keychain") << 4000 << QString() << QStringList() << QStringList();
+    }
+    void slowDiskKeepsTheNewest()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, syncMs);
+        QFETCH(QString, file);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, stored);
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier);
+        if (!before.isEmpty()) {
+            onRoot(root.path(), [&before, &file] { QVCategorySaveReadTool::saveModels(chatrecords::make(before), file); });
+        }
+        QProcess process;
+        QVERIFY(startChild(process, mode, root.path(), QString(), "stored", syncMs));
+        QFile stall(root.path() + QLatin1Char('/') + kStallFile);
+        QVERIFY(stall.open(QIODevice::ReadOnly));
+        const qint64 stalledMs = stall.readAll().toLongLong();
+        qInfo("longest stall of the main thread: %lld ms", stalledMs);
+        endChild(process, QStringLiteral("SIGTERM"), nullptr);
+        const QString ended = awaitExit(process, 0);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
+        QVERIFY2(stalledMs < kLongestStallMs, qPrintable(QStringLiteral("the main thread stalled %1 ms").arg(stalledMs)));
+        QVERIFY2(!syncsOf(root.path()).isEmpty(), "the slow disk saw no sync");
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+        if (!file.isEmpty())
+            QCOMPARE(storedRowsOf(root.path(), file), stored);
+        else
+            onRoot(root.path(), [] {
+                QCOMPARE(kit::FileKeychain().password(QVUserInfo::keychainService(), QStringLiteral("userUUID")),
+                         QStringLiteral("user-3"));
+            });
+    }
+
+    // A settings save that failed (a full disk) is kept: the quit writes it again on the save queue,
+    // or gives it up there with one warning, before the data root's lock goes. A launch made at once
+    // in another language then stores its own setting, which nothing of the quitting process
+    // writes over, and no save syncs on the main thread.
+    void failedSettingsSaveThenQuitAndALaunch_data()
+    {
+        QTest::addColumn<bool>("roomAgain");
+        QTest::newRow("room again before the quit") << true;
+        QTest::newRow("the disk still full at the quit") << false;
+    }
+    void failedSettingsSaveThenQuitAndALaunch()
+    {
+        QFETCH(bool, roomAgain);
+        QTemporaryDir root;
+        prepareRoot(root.path(), kEarlier);
+        const QString full = root.path() + QStringLiteral("/disk-full");
+        QFile marker(full);
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        const QString talqo = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/talqo");
+        QProcess holder;
+        QProcessEnvironment env = environmentFor(root.path(), QString());
+        addSlowDisk(env, root.path(), kShortSyncMs / 3);
+        // A full disk while the marker is there.
+        env.insert(QStringLiteral("TALQO_SYNC_FAIL_WHILE"), full);
+        holder.setProcessEnvironment(env);
+        holder.start(talqo, {});
+        // The launch's save of the settings (its language, its count) fails.
+        QByteArray log;
+        QTRY_VERIFY_WITH_TIMEOUT((log += holder.readAllStandardError()).contains(".plist (sync: "), kChildWaitMs);
+        if (roomAgain)
+            QVERIFY(QFile::remove(full));
+        endChild(holder, QStringLiteral("SIGTERM"), nullptr);
+        QProcess launch;
+        QProcessEnvironment chinese = environmentFor(root.path(), QString());
+        chinese.insert(QStringLiteral("TALQO_LANGUAGES"), QStringLiteral("zh-Hans-CN"));
+        launch.setProcessEnvironment(chinese);
+        const QString shot = root.path() + QStringLiteral("/shot.png");
+        launch.start(talqo, {QStringLiteral("--snapshot"), shot});
+        QVERIFY(holder.waitForFinished(kProcessMs));
+        log += holder.readAllStandardError();
+        QVERIFY2(exitOtherThan(holder, 0, log).isEmpty(), qPrintable(exitOtherThan(holder, 0, log.right(3000))));
+        QVERIFY(launch.waitForFinished(kProcessMs));
+        QVERIFY2(launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0, launch.readAllStandardError().right(3000).constData());
+        QVERIFY(QFile::exists(shot));
+        QCOMPARE(log.contains("could not be written in"), !roomAgain);
+        QCOMPARE(syncsOf(root.path(), true), QList<QByteArray>());
+        QString language;
+        onRoot(root.path(), [&language] {
+            language = kit::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("configurationLanguage"));
+        });
+        QCOMPARE(language, QStringLiteral("zh-Hans"));
     }
 
     // A session of use on a slow disk (a question and its answer, Clear, a role's greeting, the

@@ -10,8 +10,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -36,6 +41,45 @@ void checkBackend(kit::KeychainBackend& backend)
     QVERIFY(!backend.deletePassword(kService, "userUUID"));
     QCOMPARE(backend.password(kService, "userType"), QStringLiteral("newUser21"));
 }
+
+// Entries in memory; its first write waits until the test lets it go.
+class HeldBackend final : public kit::KeychainBackend {
+public:
+    std::optional<QString> password(const QString& service, const QString& account) override
+    {
+        std::lock_guard lock(mutex);
+        const auto found = values.constFind({service, account});
+        return found == values.cend() ? std::nullopt : std::optional<QString>(*found);
+    }
+    bool setPassword(const QString& service, const QString& account, const QString& password) override
+    {
+        holdFirst();
+        std::lock_guard lock(mutex);
+        values.insert({service, account}, password);
+        return true;
+    }
+    bool deletePassword(const QString& service, const QString& account) override
+    {
+        holdFirst();
+        std::lock_guard lock(mutex);
+        return values.remove({service, account}) > 0;
+    }
+
+    QSemaphore entered;
+    QSemaphore gate;
+
+private:
+    void holdFirst()
+    {
+        if (writes++ == 0) {
+            entered.release();
+            gate.acquire();
+        }
+    }
+    std::mutex mutex;
+    QHash<std::pair<QString, QString>, QString> values;
+    std::atomic<int> writes{0};
+};
 
 } // namespace
 
@@ -66,12 +110,13 @@ private slots:
     {
         QFETCH(QByteArray, content);
         TempHome home;
-        kit::FileKeychain backend;
-        QVERIFY(backend.setPassword(kService, "userUUID", "1"));
+        QVERIFY(kit::FileKeychain().setPassword(kService, "userUUID", "1"));
         QFile file(kit::FileKeychain::filePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
         file.close();
+        // Read once, as a launch reads it.
+        kit::FileKeychain backend;
         QCOMPARE(backend.password(kService, "userUUID"), std::nullopt);
         QVERIFY(backend.setPassword(kService, "userUUID", "2"));
         QCOMPARE(backend.password(kService, "userUUID"), QStringLiteral("2"));
@@ -128,6 +173,44 @@ private slots:
         QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
         QCOMPARE(kit::FileKeychain().password(kService, "userUUID"), QStringLiteral("3"));
         QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), QStringLiteral("3"));
+    }
+
+    // Set, save and delete are applied in the order they were called: a save still waiting for
+    // the store never overrides a later set or delete of the entry.
+    void callsApplyInTheirOrder_data()
+    {
+        QTest::addColumn<bool>("deleteLater");
+        QTest::newRow("set after a pending save") << false;
+        QTest::newRow("delete after a pending save") << true;
+    }
+    void callsApplyInTheirOrder()
+    {
+        QFETCH(bool, deleteLater);
+        auto owned = std::make_unique<HeldBackend>();
+        HeldBackend* backend = owned.get();
+        kit::Keychain::setBackend(std::move(owned));
+        kit::Keychain::savePassword(QStringLiteral("old"), kService, "userUUID");
+        // The save is in the store's hands and held there.
+        QVERIFY(backend->entered.tryAcquire(1, waits::bound(10000)));
+        const std::optional<QString> later = deleteLater ? std::nullopt : std::optional<QString>(QStringLiteral("new"));
+        std::thread caller([later] {
+            if (later)
+                kit::Keychain::setPassword(*later, kService, "userUUID");
+            else
+                kit::Keychain::deletePasswordForService(kService, "userUUID");
+        });
+        {
+            // Let go whatever the checks find, so the test never hangs on the held save.
+            const auto letGo = qScopeGuard([&] {
+                backend->gate.release();
+                caller.join();
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(kit::Keychain::passwordForService(kService, "userUUID"), later, waits::bound(10000));
+        }
+        QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
+        QCOMPARE(backend->password(kService, "userUUID"), later);
+        QCOMPARE(kit::Keychain::passwordForService(kService, "userUUID"), later);
+        kit::Keychain::setBackend(nullptr);
     }
 
     // Runs this program again inside a private session bus with a fresh, unlocked keyring.

@@ -1,11 +1,13 @@
 #include "kit/core/UserDefaults.h"
 #include "kit/core/PropertyList.h"
+#include "kit/core/Dispatch.h"
 #include "support/FileBytes.h"
 #include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
 #include "support/WaitBounds.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -15,18 +17,14 @@
 using kit::UserDefaults;
 
 namespace {
-constexpr auto kChildVariable = "TALQO_DEFAULTS_CHILD";
-constexpr int kChildStatus = 3;
-
-// Changes a value and ends the process as the variable says, before the run loop could write it.
-int child(int argc, char** argv)
+// The value the file on the disk holds under `key`.
+QString storedString(const QString& path, const QString& key)
 {
-    QCoreApplication app(argc, argv);
-    const QString ending = qEnvironmentVariable(kChildVariable);
-    UserDefaults::standardUserDefaults().setObject(ending, QStringLiteral("ending"));
-    if (ending == QLatin1String("quick_exit"))
-        std::quick_exit(kChildStatus);
-    std::exit(kChildStatus);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("no file");
+    const std::optional<QVariant> root = kit::PropertyList::decode(file.readAll());
+    return root ? root->toMap().value(key).toString() : QStringLiteral("unreadable");
 }
 } // namespace
 
@@ -90,26 +88,31 @@ private slots:
         QCOMPARE(defaults.stringForKey(QStringLiteral("pinglun")), QStringLiteral("1"));
     }
 
-    // A change still unwritten when the process ends is written then, whether it ends through
-    // exit or through quick_exit (as it does once its display is gone).
-    void changeIsWrittenAsTheProcessEnds_data()
+    // A write that fails leaves the change unsaved: it is written again after a short back-off,
+    // or with the next change, whichever comes first.
+    void failedWriteIsWrittenAgain_data()
     {
-        QTest::addColumn<QString>("ending");
-        QTest::newRow("exit") << QStringLiteral("exit");
-        QTest::newRow("quick_exit") << QStringLiteral("quick_exit");
+        QTest::addColumn<bool>("changeAgain");
+        QTest::newRow("after the back-off") << false;
+        QTest::newRow("with the next change") << true;
     }
-    void changeIsWrittenAsTheProcessEnds()
+    void failedWriteIsWrittenAgain()
     {
-        QFETCH(QString, ending);
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kChildVariable), ending);
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(process.waitForFinished(waits::bound(30000)));
-        QCOMPARE(process.exitCode(), kChildStatus);
-        UserDefaults::resetStandardForTesting();
-        QCOMPARE(UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("ending")), ending);
+        QFETCH(bool, changeAgain);
+        auto& defaults = UserDefaults::standardUserDefaults();
+        const QString path = defaults.filePath();
+        const QString key = QStringLiteral("configurationLanguage");
+        // Something in the way: every write fails until it goes.
+        QVERIFY(QDir().mkpath(path));
+        defaults.setObject(QStringLiteral("zh-Hans"), key);
+        QVERIFY(!defaults.synchronize());
+        // The save queue's write of the change failed too.
+        QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
+        QVERIFY(QDir().rmdir(path));
+        if (changeAgain)
+            defaults.setObject(QStringLiteral("en"), key);
+        QTRY_COMPARE_WITH_TIMEOUT(storedString(path, key), changeAgain ? QStringLiteral("en") : QStringLiteral("zh-Hans"),
+                                  waits::bound(10000));
     }
 
     // Every launch sets the same few values; only a real change (value or kind) costs a write.
@@ -337,8 +340,6 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable))
-        return child(argc, argv);
     QCoreApplication app(argc, argv);
     UserDefaultsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 #include "kit/core/Dispatch.h"
 #include "kit/security/FileKeychain.h"
 #include "kit/security/Keychain.h"
+#include "kit/core/Dispatch.h"
 #include "support/ServiceSettings.h"
 #include "support/TempHome.h"
 #include "support/WaitBounds.h"
@@ -182,6 +183,34 @@ private slots:
         waitForChainEnd();
         checkUserInfo();
         QTRY_COMPARE_WITH_TIMEOUT(server.requests(QStringLiteral("/api/insertUser")).size(), 3, waits::kReplyMs);
+    }
+
+    // A keychain write that fails (a full disk at the first launch) keeps the identifier the
+    // service gave: it is read back and no second registration goes out; once there is room again
+    // it is written, so a later launch reads it too.
+    void failedKeychainWriteKeepsTheIdentifier()
+    {
+        server.setReply(QStringLiteral("/api/insertUser"), {200, QByteArray(R"({"code":200,"data":{"id":57}})")});
+        // A file where the keychain's folder goes: every write fails until it is gone.
+        const QString folder = QFileInfo(kit::FileKeychain::filePath()).path();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        checkUserInfo();
+        QTRY_COMPARE(password(kUserUUID), QStringLiteral("57"));
+        waitForChainEnd();
+        QVERIFY(kit::Dispatch::waitForSaves(waits::bound(10000)));
+        QVERIFY(!QFile::exists(kit::FileKeychain::filePath()));
+        QCOMPARE(password(kUserUUID), QStringLiteral("57"));
+        checkUserInfo();
+        QVERIFY(!QVUserInfo::isRegistering());
+
+        QVERIFY(QFile::remove(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(kit::FileKeychain().password(QVUserInfo::keychainService(), kUserUUID), QStringLiteral("57"),
+                                  waits::bound(10000));
+        QCOMPARE(kit::FileKeychain().password(QVUserInfo::keychainService(), kUserType), QStringLiteral("newUser21"));
+        QCOMPARE(server.requests(QStringLiteral("/api/insertUser")).size(), 1);
     }
 
 private:

@@ -4,7 +4,8 @@
 // there saying which thread called it: "fsync main 4242" from the process's main thread (the one
 // that paints), "fsync thread 4250" from any other. With TALQO_SYNC_HOLD naming a file, each
 // sync then waits for as long as that file is there: a test holds a save under way until it has
-// seen what it looks for.
+// seen what it looks for. With TALQO_SYNC_FAIL_WHILE naming a path, every sync fails with ENOSPC
+// while something is at that path (a full disk, until the test makes room).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,12 +58,22 @@ void waitForTheHold()
     }
 }
 
+bool diskFull()
+{
+    const char* path = std::getenv("TALQO_SYNC_FAIL_WHILE");
+    return path && *path && ::access(path, F_OK) == 0;
+}
+
 int slowly(const char* name, int fd)
 {
     const int saved = errno;
     logCaller(name);
     waitAsTheDisk();
     waitForTheHold();
+    if (diskFull()) {
+        errno = ENOSPC;
+        return -1;
+    }
     errno = saved;
     static_assert(sizeof(void*) == sizeof(Sync));
     const auto real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, name));
