@@ -290,7 +290,7 @@ int slowDiskSession(const QString& mode, devserver::DevServer& server, kit::Wind
             status = roleSession(server, window);
         else
             status = keychainSession();
-        stalled = watch.longestMs();
+        stalled = watch.longestStallMs();
     }
     if (status != 0)
         return status;
