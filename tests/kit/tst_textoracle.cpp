@@ -23,6 +23,30 @@ using textoracle::Line;
 namespace {
 
 constexpr std::uint32_t kSeeds = 128; // in CI
+
+// CTest runs this program in parts (tests/CMakeLists.txt), each short enough to finish on a busy
+// machine: TALQO_ORACLE_PART=rows runs every test but the generated texts, seeds:K/N the generated
+// texts whose seed is K modulo N. Unset, it runs everything.
+struct Part {
+    bool rows = true;
+    std::uint32_t shard = 0;
+    std::uint32_t shards = 1;
+};
+
+Part part()
+{
+    const QString given = qEnvironmentVariable("TALQO_ORACLE_PART");
+    if (given == QLatin1String("rows"))
+        return {true, 0, 0};
+    if (given.startsWith(QLatin1String("seeds:"))) {
+        const QStringList of = given.mid(6).split(QLatin1Char('/'));
+        if (of.size() == 2 && of.at(1).toUInt() > 0)
+            return {false, of.at(0).toUInt(), of.at(1).toUInt()};
+    }
+    return {};
+}
+
+constexpr const char* kRowsElsewhere = "another part of this program runs the fixed rows";
 constexpr int kMostReported = 8;
 // A paragraph a layer may give Qt a window at a time, and the lines a picture compared holds.
 constexpr qsizetype kHugeParagraph = 16384;
@@ -101,28 +125,15 @@ QImage layerDrawn(const Font& font, const QString& text, const Rect& area, const
 }
 
 // How the pictures of `shown` lines from line `first` on differ, the layer's and Qt's.
-QString picturesDiffer(const Font& font, const QString& text, const Case& c, const QList<Line>& expected,
-                       qsizetype shown, qsizetype first)
+QString picturesDiffer(const Font& font, const QString& text, const Case& c, qsizetype shown, qsizetype first)
 {
     const double h = textoracle::lineHeight(c.size);
     const QSize canvas(int(std::min(c.width, 400.0)) + 20, int(double(std::min(shown - first, kLinesPictured)) * h) + 8);
     const Rect area{7.3, 4.6 - double(first) * h, c.width, Font::kUnlimited};
-    const QString s = textoracle::normalised(text);
-    QList<textoracle::Compared> compared;
-    for (qsizetype i = 0; i < shown; ++i) {
-        const Line& line = expected.at(i);
-        const bool cutLine = i + 1 == shown && shown < expected.size();
-        if (!cutLine && textoracle::tabPlacedByChance(s, line.start, line.length))
-            compared.append(textoracle::Compared::NotAtAll);
-        else if (textoracle::holdsPictograph(QStringView(s).mid(line.start, cutLine ? -1 : line.length)))
-            compared.append(textoracle::Compared::Pictorial);
-        else
-            compared.append(textoracle::Compared::Exactly);
-    }
     const QImage drawn = layerDrawn(font, text, area, c, canvas);
     const QImage qt = textoracle::qtDrawn(textoracle::qtFont(c.size, c.weight), c.size, text, area, c.alignment,
                                           c.maxLines, Qt::black, canvas);
-    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, compared);
+    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, shown);
     if (!differing.isEmpty() && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
         const QString name = QStringLiteral("oracle-%1-%2-%3-%4").arg(qHash(text)).arg(c.size).arg(int(c.weight)).arg(c.width);
         const QDir folder(qEnvironmentVariable("TALQO_SNAPSHOTS"));
@@ -161,9 +172,9 @@ QString differences(const QString& text, const Case& c)
     if (in64ths(measured.width) != in64ths(widest) || in64ths(measured.height) != in64ths(height))
         return QStringLiteral("measured %1 x %2 where Qt's lines are %3 x %4").arg(measured.width).arg(measured.height).arg(widest).arg(height);
     // The pixels of the first lines, and of the last where there are more.
-    QString differing = picturesDiffer(font, text, c, expected, shown, 0);
+    QString differing = picturesDiffer(font, text, c, shown, 0);
     if (differing.isEmpty() && shown > kLinesPictured)
-        differing = picturesDiffer(font, text, c, expected, shown, shown - kLinesPictured);
+        differing = picturesDiffer(font, text, c, shown, shown - kLinesPictured);
     return differing.isEmpty() ? QString() : QStringLiteral("drawn otherwise: ") + differing;
 }
 
@@ -284,6 +295,9 @@ private slots:
     }
     void generatedTextsAsQtLaysThemOut()
     {
+        const Part shard = part();
+        if (shard.shards == 0)
+            QSKIP("other parts of this program run the generated texts");
         std::uint32_t first = 1;
         std::uint32_t end = first + kSeeds;
         double seconds = 0;
@@ -304,6 +318,8 @@ private slots:
         for (; seed != end; ++seed) {
             if (seconds > 0 && clock.elapsed() > seconds * 1000)
                 break;
+            if (seed % shard.shards != shard.shard)
+                continue;
             const QString text = textoracle::generated(seed);
             for (const Case& c : comparedCases(seed, text)) {
                 ++compared;
@@ -344,8 +360,11 @@ private slots:
     }
     void foundGeneratedTextsAsQtLaysThemOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         QFETCH(uint, seed);
-        const QString text = textoracle::generated(seed);
+        // As the seed gave it when it was found, before huge paragraphs had brackets and separators.
+        const QString text = textoracle::generated(seed, false);
         const QStringList failures = differencesIn(text, comparedCases(seed, text), QString());
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
@@ -402,6 +421,8 @@ private slots:
     }
     void reportedTextsAsQtLaysThemOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(QList<Case>, cases);
         const QStringList failures = differencesIn(text, cases, QString());
@@ -482,6 +503,8 @@ private slots:
     }
     void knownTextsAsQtLaysThemOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(int, seeds);
         QList<Case> cases;
@@ -517,6 +540,8 @@ private slots:
     }
     void hugeParagraphsAsQtLaysThemOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, unit);
         QFETCH(QString, between);
         const QString run = unit.repeated(3000 / unit.size()) + between;
@@ -532,6 +557,8 @@ private slots:
     // width and a sliver.
     void formatAndControlCharactersAsQtLaysThemOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         const QList<Case> cases = {{14, Font::Weight::Regular, 265}, {17, Font::Weight::Semibold, 37}};
         QStringList failures;
         int characters = 0;
@@ -554,6 +581,8 @@ private slots:
     // weights taking turns.
     void everyCodePointAsQtLaysItOut()
     {
+        if (!part().rows)
+            QSKIP(kRowsElsewhere);
         constexpr int kAtATime = 48;
         QStringList failures;
         QString text;
