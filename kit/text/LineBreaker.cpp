@@ -289,8 +289,9 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
     thread_local QString readText;
     thread_local std::optional<OpenFormatting> read;
     thread_local std::optional<OpenFormatting::Closes> closes; // found once, when a window needs them
-    // The length of the last window that held enough lines: a window of letters with many marks
-    // holds a few lines in thousands of characters, found once rather than by doubling each time.
+    // The length of window that holds enough lines, from the lines of the last one: a window of
+    // letters with many marks holds a few lines in thousands of characters, found once rather than
+    // by doubling each time.
     thread_local qsizetype enough = 0;
     const bool rightToLeft = entry.direction == Qt::RightToLeft;
     if (!readText.isSharedWith(entry.text) || readText.size() != entry.text.size() || !read
@@ -354,8 +355,10 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
         else
             entry.closers.insert(entry.paragraph + from, closers);
         if (keepLines(entry, found, last)) {
-            // Shorter again where this one held many more lines than it needed.
-            enough = found.size() > 2 * kWindowLines ? std::max(first, length / 2) : length;
+            // The next window long enough for twice kWindowLines lines as long as these, and the
+            // two broken again after them: fewer lines shaped and measured twice.
+            const qsizetype kept = found.back().start + found.back().length - found.front().start;
+            enough = std::max(first, kept / qsizetype(found.size()) * (2 * kWindowLines + 2));
             return;
         }
         length *= 2;

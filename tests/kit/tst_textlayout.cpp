@@ -523,6 +523,13 @@ void TextLayoutTest::hugeParagraphReadsAsQtReadsIt_data()
         // inside some of them: its close takes the direction the pair does, as in the whole paragraph.
         {"bracket pairs across windows",
          QStringLiteral("abc ") + (alef + QStringLiteral(" (") + hebrew + QStringLiteral(") def ")).repeated(60), kBubbleWidth},
+        // Each bracket pair opens after a right-to-left letter, holding one and then hundreds of
+        // Latin letters: it reads left to right, in the window that opens it too.
+        {"bracket pairs across windows' ends",
+         QStringLiteral("abc ") + (alef + QStringLiteral(" (") + hebrew.left(6) + QStringLiteral(" ")
+                                   + QStringLiteral("lorem ipsum dolor ").repeated(14) + QStringLiteral(") def "))
+                                      .repeated(70),
+         kBubbleWidth},
         // Greek accents (neutral, with a script) in runs longer than a window's context, between
         // Arabic words: they read right to left, as the words around them.
         {"long runs of accents between Arabic words",

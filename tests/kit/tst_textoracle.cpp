@@ -25,28 +25,43 @@ namespace {
 constexpr std::uint32_t kSeeds = 128; // in CI
 
 // CTest runs this program in parts (tests/CMakeLists.txt), each short enough to finish on a busy
-// machine: TALQO_ORACLE_PART=rows runs every test but the generated texts, seeds:K/N the generated
-// texts whose seed is K modulo N. Unset, it runs everything.
+// machine: TALQO_ORACLE_PART=rows:K/N runs the tests of fixed rows whose place in the list below is
+// K modulo N, seeds:K/N the generated texts whose seed is K modulo N. Unset, it runs everything.
 struct Part {
-    bool rows = true;
+    bool seeds = true;
     std::uint32_t shard = 0;
     std::uint32_t shards = 1;
+    bool rows = true;
+    std::uint32_t rowShard = 0;
+    std::uint32_t rowShards = 1;
 };
 
 Part part()
 {
     const QString given = qEnvironmentVariable("TALQO_ORACLE_PART");
-    if (given == QLatin1String("rows"))
-        return {true, 0, 0};
-    if (given.startsWith(QLatin1String("seeds:"))) {
-        const QStringList of = given.mid(6).split(QLatin1Char('/'));
-        if (of.size() == 2 && of.at(1).toUInt() > 0)
-            return {false, of.at(0).toUInt(), of.at(1).toUInt()};
-    }
+    const qsizetype colon = given.indexOf(QLatin1Char(':'));
+    const QStringList of = given.mid(colon + 1).split(QLatin1Char('/'));
+    if (colon < 0 || of.size() != 2 || of.at(1).toUInt() == 0)
+        return {};
+    const std::uint32_t k = of.at(0).toUInt();
+    const std::uint32_t n = of.at(1).toUInt();
+    if (given.startsWith(QLatin1String("rows:")))
+        return {false, 0, 1, true, k, n};
+    if (given.startsWith(QLatin1String("seeds:")))
+        return {true, k, n, false, 0, 1};
     return {};
 }
 
-constexpr const char* kRowsElsewhere = "another part of this program runs the fixed rows";
+// The tests of fixed rows, in the order parts take them.
+enum class Rows { Found, Reported, Known, Huge, FormatAndControl, EveryCodePoint };
+
+bool runsHere(Rows rows)
+{
+    const Part p = part();
+    return p.rows && std::uint32_t(rows) % p.rowShards == p.rowShard;
+}
+
+constexpr const char* kRowsElsewhere = "another part of this program runs these rows";
 constexpr int kMostReported = 8;
 // A paragraph a layer may give Qt a window at a time, and the lines a picture compared holds.
 constexpr qsizetype kHugeParagraph = 16384;
@@ -296,7 +311,7 @@ private slots:
     void generatedTextsAsQtLaysThemOut()
     {
         const Part shard = part();
-        if (shard.shards == 0)
+        if (!shard.seeds)
             QSKIP("other parts of this program run the generated texts");
         std::uint32_t first = 1;
         std::uint32_t end = first + kSeeds;
@@ -360,7 +375,7 @@ private slots:
     }
     void foundGeneratedTextsAsQtLaysThemOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::Found))
             QSKIP(kRowsElsewhere);
         QFETCH(uint, seed);
         // As the seed gave it when it was found, before huge paragraphs had brackets and separators.
@@ -421,7 +436,7 @@ private slots:
     }
     void reportedTextsAsQtLaysThemOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::Reported))
             QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(QList<Case>, cases);
@@ -503,7 +518,7 @@ private slots:
     }
     void knownTextsAsQtLaysThemOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::Known))
             QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(int, seeds);
@@ -540,7 +555,7 @@ private slots:
     }
     void hugeParagraphsAsQtLaysThemOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::Huge))
             QSKIP(kRowsElsewhere);
         QFETCH(QString, unit);
         QFETCH(QString, between);
@@ -557,7 +572,7 @@ private slots:
     // width and a sliver.
     void formatAndControlCharactersAsQtLaysThemOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::FormatAndControl))
             QSKIP(kRowsElsewhere);
         const QList<Case> cases = {{14, Font::Weight::Regular, 265}, {17, Font::Weight::Semibold, 37}};
         QStringList failures;
@@ -581,7 +596,7 @@ private slots:
     // weights taking turns.
     void everyCodePointAsQtLaysItOut()
     {
-        if (!part().rows)
+        if (!runsHere(Rows::EveryCodePoint))
             QSKIP(kRowsElsewhere);
         constexpr int kAtATime = 48;
         QStringList failures;
