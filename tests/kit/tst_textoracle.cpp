@@ -504,6 +504,10 @@ private slots:
         // place a line of them a pixel apart by script.
         QTest::newRow("a line of digits and an emoji in a paragraph of words")
             << QStringLiteral("128101 832 \U0001F680 Ubgpk 97.5% ") << 3;
+        // Drawn from glyphs Qt kept while breaking, a tab stands where breaking placed it: such a
+        // paragraph is laid out again to be drawn, as plain Qt draws it.
+        QTest::newRow("tabs after emoji and letters outside the basic plane")
+            << QStringLiteral("ab \U0001F389 cd\tef \U0001D400\U0001D401\tgh \u2728\t\U0001F469\u200D\U0001F4BB ij\tkl") << 3;
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029") << 3;
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r") << 3;
