@@ -112,12 +112,27 @@ void BM_Layout(benchmark::State& state)
 // prose: they are measured against Qt's own layout below).
 BENCHMARK(BM_Layout)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
-// Paragraphs of 16,384 characters (kit's whole-paragraph length) of every kind.
-constexpr int kParagraphKinds = 8;
+// Paragraphs of 16,384 characters (kit's whole-paragraph length) of every kind; and one of 65,536,
+// given to Qt a window at a time, of letters each with 20 combining marks (a window of a few lines
+// holds thousands of characters).
+constexpr int kParagraphKinds = 9;
 constexpr std::array<const char*, kParagraphKinds> kParagraphKindNames = {
     "prose", "without spaces", "Chinese", "emoji sequences", "short lines", "words with emoji", "joined pictographs",
-    "flag letters"};
+    "flag letters", "letters with 20 marks each"};
 constexpr qsizetype kParagraph = 16384;
+constexpr int kMarkedLetters = 8;
+constexpr qsizetype kMarkedParagraph = 65536;
+
+QString markedLetters()
+{
+    QString word;
+    for (int letter = 0; letter < 5; ++letter) {
+        word += QChar(char16_t(u'a' + letter));
+        for (int mark = 0; mark < 20; ++mark)
+            word += QChar(char16_t(0x0300 + (letter * 7 + mark) % 0x30));
+    }
+    return word + QLatin1Char(' ');
+}
 
 QString paragraphOfKind(int kind)
 {
@@ -126,10 +141,12 @@ QString paragraphOfKind(int kind)
     case 5: unit = mixedText(kParagraph).replace(QLatin1Char('\n'), QLatin1Char(' ')); break;
     case 6: unit = QStringLiteral("\U0001F642\U0001F479\u200D\U0001F5BE\U0001F3C3\u200D\u2642\uFE0F "); break;
     case 7: unit = QStringLiteral("\U0001F1EF\U0001F1F5\U0001F1EB\U0001F1F7\U0001F1FA\U0001F1F8 \U0001F1E9\U0001F1EA"); break;
+    case kMarkedLetters: unit = markedLetters(); break;
     default: unit = unitOfKind(kind); break;
     }
     // Whole units: never cut inside a sequence.
-    return unit.repeated(std::max<qsizetype>(1, kParagraph / unit.size())).left(kParagraph);
+    const qsizetype length = kind == kMarkedLetters ? kMarkedParagraph : kParagraph;
+    return unit.repeated(std::max<qsizetype>(1, length / unit.size())).left(length);
 }
 
 void BM_Paragraphs(benchmark::State& state) { measureEachRound(state, paragraphOfKind(int(state.range(0)))); }
@@ -311,7 +328,8 @@ int main(int argc, char** argv)
             targets.unmeasured("a cut text painted, 180k characters with a mark / 2k");
         for (int kind = 0; kind < kParagraphKinds; ++kind) {
             const std::string arg = "/kind:" + std::to_string(kind);
-            targets.atMost(std::string("16k characters of ") + kParagraphKindNames[kind] + " / plain QTextLayout",
+            targets.atMost(std::string(kind == kMarkedLetters ? "64k" : "16k") + " characters of " + kParagraphKindNames[kind]
+                               + " / plain QTextLayout",
                            reporter.ratio("BM_Paragraphs" + arg, "BM_QtParagraphs" + arg), 1.5);
         }
         for (const int kind : {0, 5}) {

@@ -1,6 +1,7 @@
 #include "kit/text/LineBreaker.h"
 
 #include "kit/core/Dispatch.h"
+#include "kit/text/OpenFormatting.h"
 #include "kit/text/WholeParagraphs.h"
 
 #include <QHash>
@@ -176,278 +177,6 @@ qsizetype windowEnd(QStringView paragraph, qsizetype from, qsizetype end)
     return after > 0 ? start + after : stop;
 }
 
-// The explicit embeddings, overrides and isolates open at a place in a paragraph, as Unicode's
-// bidirectional algorithm keeps them (rules X1-X8), read from the paragraph's start on. An isolate's
-// opening and closing characters take their direction from what lies before the one and after the
-// other (rules N1-N2): a window holding only one of them is given a stand-in for the other side.
-class OpenFormatting final {
-public:
-    // What decides the direction after an isolate's close: the first strong character or number
-    // after it at its level, or the direction of an embedding opened there (none when its run ends
-    // first).
-    struct Close {
-        qsizetype after = -1;
-        char16_t mark = 0;
-    };
-    using Closes = QHash<qsizetype, Close>; // of the isolates closed, by where they open
-
-    OpenFormatting(QStringView paragraph, bool rightToLeft, Closes* closes = nullptr)
-        : paragraph(paragraph)
-        , baseLevel(rightToLeft ? 1 : 0)
-        , closes(closes)
-    {
-    }
-
-    [[nodiscard]] bool isOf(QStringView other, bool rightToLeft) const
-    {
-        return other.data() == paragraph.data() && other.size() == paragraph.size() && baseLevel == (rightToLeft ? 1 : 0);
-    }
-
-    // Reads on to `to`; from the start again when it was past it.
-    void readTo(qsizetype to)
-    {
-        if (to < at)
-            *this = OpenFormatting(paragraph, baseLevel == 1, closes);
-        for (; at < to; ++at)
-            read(at);
-    }
-
-    // Characters that open again, at a window's start, what is open here: each isolate after what
-    // decides the direction before it.
-    [[nodiscard]] QString openers()
-    {
-        QString found;
-        for (Opened& opened : stack) {
-            if (opened.opener == kFirstStrongIsolate)
-                opened.opener = firstStrongIsRightToLeft(opened.at + 1) ? kRightToLeftIsolate : kLeftToRightIsolate;
-            if (isIsolate(opened.opener))
-                found += standIn(opened.before);
-            found += QChar(opened.opener);
-        }
-        return found;
-    }
-
-    // What decides the direction after here at the level open here, when it lies within `reach`
-    // characters; then the isolates opened from `from` on that the paragraph closes later, closed
-    // again, each followed by what decides the direction after it.
-    [[nodiscard]] QString closers(qsizetype reach, qsizetype from, const std::function<const Closes&()>& closed) const
-    {
-        Closes next;
-        OpenFormatting ahead = *this;
-        ahead.closes = &next;
-        ahead.pending.assign(stack.size() + 1, {});
-        ahead.pending[stack.size()].push_back(-1);
-        ahead.readTo(std::min(paragraph.size(), at + reach));
-        QString found = ahead.standIn(next.value(-1));
-        for (auto opened = stack.rbegin(); opened != stack.rend() && opened->at >= from; ++opened) {
-            if (!isIsolate(opened->opener))
-                continue;
-            const auto close = closed().constFind(opened->at); // read once, when an isolate asks
-            if (close == closed().constEnd())
-                continue;
-            found += QChar(kPopIsolate);
-            found += standIn(*close);
-        }
-        return found;
-    }
-
-private:
-    static constexpr char16_t kLeftToRightEmbedding = 0x202A, kRightToLeftEmbedding = 0x202B, kPopFormatting = 0x202C,
-                              kLeftToRightOverride = 0x202D, kRightToLeftOverride = 0x202E,
-                              kLeftToRightIsolate = 0x2066, kRightToLeftIsolate = 0x2067, kFirstStrongIsolate = 0x2068,
-                              kPopIsolate = 0x2069, kLeftToRightMark = 0x200E, kRightToLeftMark = 0x200F;
-    static constexpr int kDeepest = 125;
-    // How far a first strong isolate's direction is looked for.
-    static constexpr qsizetype kFirstStrongLookAhead = 1 << 16;
-
-    // What decides the direction of neutral characters after those read at one level: the last
-    // strong character and the last number after it, or the start of the level's run.
-    struct Run {
-        qsizetype strong = -1;
-        qsizetype number = -1;
-        char16_t start = 0; // a mark of the run's start direction, when it began after an embedding
-    };
-
-    struct Opened {
-        char16_t opener;
-        qsizetype at;
-        int level;
-        Run run;    // of what it holds
-        Run before; // of the level around it, at its opening
-    };
-
-    [[nodiscard]] int level() const { return stack.empty() ? baseLevel : stack.back().level; }
-    [[nodiscard]] Run& run() { return stack.empty() ? baseRun : stack.back().run; }
-
-    [[nodiscard]] QStringView characterAt(qsizetype i) const
-    {
-        const bool pair = i + 1 < paragraph.size() && paragraph.at(i).isHighSurrogate() && paragraph.at(i + 1).isLowSurrogate();
-        return paragraph.mid(i, pair ? 2 : 1);
-    }
-
-    [[nodiscard]] QString standIn(const Close& close) const
-    {
-        return close.mark != 0 ? QString(QChar(close.mark)) : close.after >= 0 ? characterAt(close.after).toString() : QString();
-    }
-
-    [[nodiscard]] QString standIn(const Run& run) const
-    {
-        QString found;
-        if (run.strong >= 0)
-            found += characterAt(run.strong);
-        else if (run.start != 0)
-            found += QChar(run.start);
-        if (run.number > run.strong)
-            found += characterAt(run.number);
-        return found;
-    }
-
-    // Whether the first strong character from `from` to the isolate's end reads right to left.
-    [[nodiscard]] bool firstStrongIsRightToLeft(qsizetype from) const
-    {
-        int depth = 0;
-        const qsizetype end = std::min(paragraph.size(), from + kFirstStrongLookAhead);
-        for (qsizetype i = from; i < end; ++i) {
-            const char16_t c = paragraph.at(i).unicode();
-            if (c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate) {
-                ++depth;
-            } else if (c == kPopIsolate) {
-                if (depth-- == 0)
-                    return false;
-            } else if (depth == 0) {
-                const char32_t u = QChar::isHighSurrogate(c) && i + 1 < end
-                                       ? QChar::surrogateToUcs4(c, paragraph.at(i + 1).unicode())
-                                       : char32_t(c);
-                switch (QChar::direction(u)) {
-                case QChar::DirL: return false;
-                case QChar::DirR:
-                case QChar::DirAL: return true;
-                default: break;
-                }
-            }
-        }
-        return false;
-    }
-
-    // The isolates closed at the level now read, waiting for what decides the direction after them.
-    void decide(qsizetype after, char16_t mark)
-    {
-        if (closes && pending.size() > stack.size()) {
-            for (const qsizetype opened : pending[stack.size()]) {
-                Close& close = (*closes)[opened];
-                close.after = after;
-                close.mark = mark;
-            }
-            pending[stack.size()].clear();
-        }
-    }
-
-    // What is pending at levels no longer open ends with their runs.
-    void closed()
-    {
-        if (pending.size() > stack.size() + 1)
-            pending.resize(stack.size() + 1);
-    }
-
-    void open(char16_t opener, qsizetype position, bool rightToLeft, bool isolate)
-    {
-        const int next = rightToLeft ? (level() + 1) | 1 : (level() + 2) & ~1;
-        if (next <= kDeepest && overflowIsolates == 0 && overflowEmbeddings == 0) {
-            if (!isolate)
-                decide(-1, rightToLeft ? kRightToLeftMark : kLeftToRightMark);
-            stack.push_back({opener, position, next, {}, run()});
-            if (isolate)
-                ++validIsolates;
-        } else if (isolate) {
-            ++overflowIsolates;
-        } else if (overflowIsolates == 0) {
-            ++overflowEmbeddings;
-        }
-    }
-
-    [[nodiscard]] static bool isIsolate(char16_t c)
-    {
-        return c == kLeftToRightIsolate || c == kRightToLeftIsolate || c == kFirstStrongIsolate;
-    }
-
-    void read(qsizetype i)
-    {
-        const char16_t c = paragraph.at(i).unicode();
-        switch (c) {
-        case kLeftToRightEmbedding:
-        case kLeftToRightOverride: open(c, i, false, false); break;
-        case kRightToLeftEmbedding:
-        case kRightToLeftOverride: open(c, i, true, false); break;
-        case kLeftToRightIsolate: open(c, i, false, true); break;
-        case kRightToLeftIsolate: open(c, i, true, true); break;
-        case kFirstStrongIsolate: open(c, i, firstStrongIsRightToLeft(i + 1), true); break;
-        case kPopIsolate:
-            if (overflowIsolates > 0) {
-                --overflowIsolates;
-            } else if (validIsolates > 0) {
-                overflowEmbeddings = 0;
-                while (!isIsolate(stack.back().opener))
-                    stack.pop_back();
-                const qsizetype opened = stack.back().at;
-                stack.pop_back();
-                --validIsolates;
-                if (closes) {
-                    closed();
-                    closes->insert(opened, {});
-                    pending.resize(std::max(pending.size(), stack.size() + 1));
-                    pending[stack.size()].push_back(opened);
-                }
-            }
-            break;
-        case kPopFormatting:
-            if (overflowIsolates > 0) {
-            } else if (overflowEmbeddings > 0) {
-                --overflowEmbeddings;
-            } else if (!stack.empty() && !isIsolate(stack.back().opener)) {
-                // The level's run starts again, in the direction of the level left.
-                const int left = stack.back().level;
-                stack.pop_back();
-                closed();
-                run() = {-1, -1, left % 2 ? kRightToLeftMark : kLeftToRightMark};
-            }
-            break;
-        default: {
-            if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(paragraph.at(i - 1).unicode()))
-                break;
-            const bool pair = QChar::isHighSurrogate(c) && i + 1 < paragraph.size() && paragraph.at(i + 1).isLowSurrogate();
-            switch (QChar::direction(pair ? QChar::surrogateToUcs4(c, paragraph.at(i + 1).unicode()) : char32_t(c))) {
-            case QChar::DirL:
-            case QChar::DirR:
-            case QChar::DirAL:
-                run() = {i, -1, 0};
-                decide(i, 0);
-                break;
-            case QChar::DirEN:
-            case QChar::DirAN:
-                run().number = i;
-                decide(i, 0);
-                break;
-            default: break;
-            }
-            break;
-        }
-        }
-    }
-
-    QStringView paragraph;
-    int baseLevel;
-    qsizetype at = 0;
-    std::vector<Opened> stack;
-    Run baseRun;
-    int overflowIsolates = 0;
-    int overflowEmbeddings = 0;
-    int validIsolates = 0;
-    // Kept only when reading a whole paragraph for where its isolates close: by level, the
-    // isolates closed there whose direction after is still to be decided.
-    Closes* closes = nullptr;
-    std::vector<std::vector<qsizetype>> pending;
-};
-
 void countGiven(qsizetype characters)
 {
     breakStats.characters += characters;
@@ -561,12 +290,17 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
     thread_local QString readText;
     thread_local std::optional<OpenFormatting> read;
     thread_local std::optional<OpenFormatting::Closes> closes; // found once, when a window needs them
+    // The length of window that holds enough lines, from the lines of the last one: a window of
+    // letters with many marks holds a few lines in thousands of characters, found once rather than
+    // by doubling each time.
+    thread_local qsizetype enough = 0;
     const bool rightToLeft = entry.direction == Qt::RightToLeft;
     if (!readText.isSharedWith(entry.text) || readText.size() != entry.text.size() || !read
         || !read->isOf(paragraph, rightToLeft)) {
         readText = entry.text;
         read.emplace(paragraph, rightToLeft);
         closes.reset();
+        enough = 0;
     }
     const auto closed = [&]() -> const OpenFormatting::Closes& {
         if (!closes) {
@@ -577,7 +311,8 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
         return *closes;
     };
     OpenFormatting& formatting = *read;
-    qsizetype length = firstWindowLength(entry.width, kitFont.pointSize());
+    const qsizetype first = firstWindowLength(entry.width, kitFont.pointSize());
+    qsizetype length = std::max(first, enough);
     for (;;) {
         const qsizetype end = windowEnd(paragraph, from, from + length);
         const bool last = end == paragraph.size();
@@ -594,11 +329,8 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
                 openers = formatting.openers();
             }
             closers.clear();
-            if (!last) {
-                OpenFormatting atEnd = formatting;
-                atEnd.readTo(end);
-                closers = atEnd.closers(kWindowContext, from - context, closed);
-            }
+            if (!last)
+                closers = formatting.closers(end, from - context, closed);
             const WholeParagraphs::Span span{paragraph.mid(from - context, end - from + context), context,
                                              entry.direction, openers, closers};
             const bool laidOut = WholeParagraphs::breakLines(
@@ -623,8 +355,13 @@ void breakWindow(const QFont& font, const Font& kitFont, BrokenText& entry)
             entry.closers.remove(entry.paragraph + from);
         else
             entry.closers.insert(entry.paragraph + from, closers);
-        if (keepLines(entry, found, last))
+        if (keepLines(entry, found, last)) {
+            // The next window long enough for twice kWindowLines lines as long as these, and the
+            // two broken again after them: fewer lines shaped and measured twice.
+            const qsizetype kept = found.back().start + found.back().length - found.front().start;
+            enough = std::max(first, kept / qsizetype(found.size()) * (2 * kWindowLines + 2));
             return;
+        }
         length *= 2;
     }
 }

@@ -241,8 +241,11 @@ bool WholeParagraphs::breakLines(const QFont& font, const Span& span, double wid
     QTextLayout& layout = *made;
     layout.setTextOption(paragraphOption(Qt::TextWordWrap, Qt::AlignLeft, span.text, span.direction));
     // A layout kept keeps its glyphs too: drawing its lines then shapes nothing again (Qt measures
-    // a colour emoji by decoding its picture each time it shapes it).
-    const bool keeping = kept && span.openers.isEmpty() && span.context == 0 && span.closers.isEmpty();
+    // a colour emoji by decoding its picture each time it shapes it). But a tab drawn from the glyphs
+    // kept stands where Qt placed it while breaking, which is not always where Qt's drawing of a
+    // layout without them places it: a paragraph with a tab is laid out again to be drawn.
+    const bool keeping = kept && span.openers.isEmpty() && span.context == 0 && span.closers.isEmpty()
+                         && !span.text.contains(QLatin1Char('\t'));
     layout.setCacheEnabled(keeping);
     layout.beginLayout();
     if (!startAfterContext(layout, span)) {

@@ -19,6 +19,8 @@ namespace {
 // The translator's and chat's bubble text: 14 points wrapped at 265 on a 375-point screen.
 const Font kBubbleFont = Font::systemFont(14);
 constexpr double kBubbleWidth = 265;
+// A paragraph the text layer gives Qt a window at a time past this length.
+constexpr qsizetype kHugeParagraph = 16384;
 
 // Family, rainbow flag and skin-tone sequences: clusters of many characters, each drawn in colour.
 // Repeated whole: a text that ends inside a surrogate pair is shaped differently by Qt far before it.
@@ -196,6 +198,8 @@ private slots:
     void hugeParagraphBreaksInBoundedWindows();
     void hugeParagraphKeepsItsOpenFormatting_data();
     void hugeParagraphKeepsItsOpenFormatting();
+    void hugeParagraphReadsAsQtReadsIt_data();
+    void hugeParagraphReadsAsQtReadsIt();
     void shortLinesAreNotShapedAgain();
     void keptLinesServeEveryThread_data();
     void keptLinesServeEveryThread();
@@ -492,6 +496,85 @@ void TextLayoutTest::hugeParagraphKeepsItsOpenFormatting()
         const QImage qt = qtLinesDrawn(font, text, kBubbleWidth, first, 12);
         if (drawn != qt && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
             const QString name = QStringLiteral("/huge-%1-%2-%3.png").arg(QString::fromLatin1(QTest::currentDataTag())).arg(first);
+            drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
+            qt.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
+        }
+        QVERIFY2(drawn == qt, qPrintable(QStringLiteral("lines from %1 differ").arg(first)));
+    }
+}
+
+void TextLayoutTest::hugeParagraphReadsAsQtReadsIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    const QString alef = QStringLiteral("\u05D0");
+    QString hebrew;
+    for (int i = 0; hebrew.size() < 300; ++i)
+        hebrew += QString(QChar(char16_t(0x05D0 + i % 27))) + (i % 5 == 4 ? QStringLiteral(" ") : QString());
+    const QString arabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 ");
+    struct Row {
+        const char* name;
+        QString text;
+        double width;
+    };
+    const QList<Row> rows = {
+        // Qt ends open formatting at a paragraph separator: the words after it read left to right.
+        {"an override ended by a paragraph separator",
+         QStringLiteral("ab \u202Eover\u2029 ") + QStringLiteral("hello world ").repeated(1400), kBubbleWidth},
+        // Each bracket pair holds right-to-left letters after a right-to-left one, and a window starts
+        // inside some of them: its close takes the direction the pair does, as in the whole paragraph.
+        {"bracket pairs across windows",
+         QStringLiteral("abc ") + (alef + QStringLiteral(" (") + hebrew + QStringLiteral(") def ")).repeated(60), kBubbleWidth},
+        // Each bracket pair opens after a right-to-left letter, holding one and then hundreds of
+        // Latin letters: it reads left to right, in the window that opens it too.
+        {"bracket pairs across windows' ends",
+         QStringLiteral("abc ") + (alef + QStringLiteral(" (") + hebrew.left(6) + QStringLiteral(" ")
+                                   + QStringLiteral("lorem ipsum dolor ").repeated(14) + QStringLiteral(") def "))
+                                      .repeated(70),
+         kBubbleWidth},
+        // Greek accents (neutral, with a script) in runs longer than a window's context, between
+        // Arabic words: they read right to left, as the words around them.
+        {"long runs of accents between Arabic words",
+         QStringLiteral("abc ") + (arabic + QStringLiteral("\u0384\u0385 ").repeated(16)).repeated(320), kBubbleWidth},
+        // An isolate opened between right-to-left words and closed windows later, before another:
+        // it takes its direction from both sides, in the window that opens it too.
+        {"isolates closed windows after they open",
+         QStringLiteral("abc ") + (hebrew.left(40) + QStringLiteral(" \u2067") + hebrew.repeated(3) + QStringLiteral("\u2069 ")
+                                   + hebrew.left(30) + QStringLiteral(" def "))
+                                      .repeated(18),
+         kBubbleWidth},
+        // Runs of signs between Hebrew words, across a window's end: they read right to left, as
+        // the words on both sides, however far past the window the next word is.
+        {"runs of signs across windows' ends, in a narrow box",
+         QStringLiteral("abc ") + (hebrew.left(12) + QStringLiteral(" ") + QStringLiteral(".- ").repeated(22) + QStringLiteral(" ")).repeated(240),
+         37},
+        {"runs of signs across windows' ends",
+         QStringLiteral("abc ") + (hebrew.left(12) + QStringLiteral(" ") + QStringLiteral(".- ").repeated(22) + QStringLiteral(" ")).repeated(240),
+         121.5},
+    };
+    for (const Row& row : rows) {
+        QVERIFY(row.text.size() > kHugeParagraph);
+        QTest::newRow(row.name) << row.text << row.width;
+        QTest::newRow(qPrintable(QStringLiteral("%1, cut to 16,384").arg(QLatin1String(row.name))))
+            << row.text.left(kHugeParagraph) << row.width;
+    }
+}
+
+// A paragraph read by Unicode's bidirectional algorithm as Qt reads it whole, whether or not it is
+// given to Qt a window at a time: every line drawn as in Qt's layout of the whole paragraph.
+void TextLayoutTest::hugeParagraphReadsAsQtReadsIt()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    const Font font = kBubbleFont;
+    const Breaks expected = wholeTextBreaks(font, text, width);
+    QCOMPARE(qRound(font.boundingRect(text, {width, Font::kUnlimited}).height / font.lineHeight()), expected.lines.size());
+    constexpr int kLinesAPicture = 100;
+    for (int first = 0; first < expected.lines.size(); first += kLinesAPicture) {
+        const QImage drawn = fontLinesDrawn(font, text, width, first, kLinesAPicture);
+        const QImage qt = qtLinesDrawn(font, text, width, first, kLinesAPicture);
+        if (drawn != qt && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
+            const QString name = QStringLiteral("/read-%1-%2-%3.png").arg(qHash(text)).arg(first);
             drawn.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("drawn")));
             qt.save(qEnvironmentVariable("TALQO_SNAPSHOTS") + name.arg(QStringLiteral("qt")));
         }

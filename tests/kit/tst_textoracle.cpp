@@ -24,6 +24,45 @@ using textoracle::Line;
 namespace {
 
 constexpr std::uint32_t kSeeds = 128; // in CI
+
+// CTest runs this program in parts (tests/CMakeLists.txt), each short enough to finish on a busy
+// machine: TALQO_ORACLE_PART=rows:K/N runs the tests of fixed rows whose place in the list below is
+// K modulo N, seeds:K/N the generated texts whose seed is K modulo N. Unset, it runs everything.
+struct Part {
+    bool seeds = true;
+    std::uint32_t shard = 0;
+    std::uint32_t shards = 1;
+    bool rows = true;
+    std::uint32_t rowShard = 0;
+    std::uint32_t rowShards = 1;
+};
+
+Part part()
+{
+    const QString given = qEnvironmentVariable("TALQO_ORACLE_PART");
+    const qsizetype colon = given.indexOf(QLatin1Char(':'));
+    const QStringList of = given.mid(colon + 1).split(QLatin1Char('/'));
+    if (colon < 0 || of.size() != 2 || of.at(1).toUInt() == 0)
+        return {};
+    const std::uint32_t k = of.at(0).toUInt();
+    const std::uint32_t n = of.at(1).toUInt();
+    if (given.startsWith(QLatin1String("rows:")))
+        return {false, 0, 1, true, k, n};
+    if (given.startsWith(QLatin1String("seeds:")))
+        return {true, k, n, false, 0, 1};
+    return {};
+}
+
+// The tests of fixed rows, in the order parts take them.
+enum class Rows { Found, Reported, Known, Huge, FormatAndControl, EveryCodePoint };
+
+bool runsHere(Rows rows)
+{
+    const Part p = part();
+    return p.rows && std::uint32_t(rows) % p.rowShards == p.rowShard;
+}
+
+constexpr const char* kRowsElsewhere = "another part of this program runs these rows";
 constexpr int kMostReported = 8;
 // A paragraph a layer may give Qt a window at a time, and the lines a picture compared holds.
 constexpr qsizetype kHugeParagraph = 16384;
@@ -123,28 +162,15 @@ QImage layerDrawn(const Font& font, const QString& text, const Rect& area, const
 }
 
 // How the pictures of `shown` lines from line `first` on differ, the layer's and Qt's.
-QString picturesDiffer(const Font& font, const QString& text, const Case& c, const QList<Line>& expected,
-                       qsizetype shown, qsizetype first)
+QString picturesDiffer(const Font& font, const QString& text, const Case& c, qsizetype shown, qsizetype first)
 {
     const double h = textoracle::lineHeight(c.size);
     const QSize canvas(int(std::min(c.width, 400.0)) + 20, int(double(std::min(shown - first, kLinesPictured)) * h) + 8);
     const Rect area{7.3, 4.6 - double(first) * h, c.width, Font::kUnlimited};
-    const QString s = textoracle::normalised(text);
-    QList<textoracle::Compared> compared;
-    for (qsizetype i = 0; i < shown; ++i) {
-        const Line& line = expected.at(i);
-        const bool cutLine = i + 1 == shown && shown < expected.size();
-        if (!cutLine && textoracle::tabPlacedByChance(s, line.start, line.length))
-            compared.append(textoracle::Compared::NotAtAll);
-        else if (textoracle::holdsPictograph(QStringView(s).mid(line.start, cutLine ? -1 : line.length)))
-            compared.append(textoracle::Compared::Pictorial);
-        else
-            compared.append(textoracle::Compared::Exactly);
-    }
     const QImage drawn = layerDrawn(font, text, area, c, canvas);
     const QImage qt = textoracle::qtDrawn(textoracle::qtFont(c.size, c.weight), c.size, text, area, c.alignment,
                                           c.maxLines, Qt::black, canvas);
-    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, compared);
+    const QString differing = textoracle::pictureDifference(drawn, qt, area.y, h, shown);
     if (!differing.isEmpty() && !qEnvironmentVariableIsEmpty("TALQO_SNAPSHOTS")) {
         const QString name = QStringLiteral("oracle-%1-%2-%3-%4").arg(qHash(text)).arg(c.size).arg(int(c.weight)).arg(c.width);
         const QDir folder(qEnvironmentVariable("TALQO_SNAPSHOTS"));
@@ -183,9 +209,9 @@ QString differences(const QString& text, const Case& c)
     if (in64ths(measured.width) != in64ths(widest) || in64ths(measured.height) != in64ths(height))
         return QStringLiteral("measured %1 x %2 where Qt's lines are %3 x %4").arg(measured.width).arg(measured.height).arg(widest).arg(height);
     // The pixels of the first lines, and of the last where there are more.
-    QString differing = picturesDiffer(font, text, c, expected, shown, 0);
+    QString differing = picturesDiffer(font, text, c, shown, 0);
     if (differing.isEmpty() && shown > kLinesPictured)
-        differing = picturesDiffer(font, text, c, expected, shown, shown - kLinesPictured);
+        differing = picturesDiffer(font, text, c, shown, shown - kLinesPictured);
     return differing.isEmpty() ? QString() : QStringLiteral("drawn otherwise: ") + differing;
 }
 
@@ -306,6 +332,9 @@ private slots:
     }
     void generatedTextsAsQtLaysThemOut()
     {
+        const Part shard = part();
+        if (!shard.seeds)
+            QSKIP("other parts of this program run the generated texts");
         std::uint32_t first = 1;
         std::uint32_t end = first + kSeeds;
         double seconds = 0;
@@ -326,6 +355,8 @@ private slots:
         for (; seed != end; ++seed) {
             if (seconds > 0 && clock.elapsed() > seconds * 1000)
                 break;
+            if (seed % shard.shards != shard.shard)
+                continue;
             const QString text = textoracle::generated(seed);
             for (const Case& c : comparedCases(seed, text)) {
                 ++compared;
@@ -373,8 +404,11 @@ private slots:
     }
     void foundGeneratedTextsAsQtLaysThemOut()
     {
+        if (!runsHere(Rows::Found))
+            QSKIP(kRowsElsewhere);
         QFETCH(uint, seed);
-        const QString text = textoracle::generated(seed);
+        // As the seed gave it when it was found, before huge paragraphs had brackets and separators.
+        const QString text = textoracle::generated(seed, false);
         const QStringList failures = differencesIn(text, comparedCases(seed, text), QString());
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, kMostReported).join(QLatin1Char('\n'))));
     }
@@ -431,6 +465,8 @@ private slots:
     }
     void reportedTextsAsQtLaysThemOut()
     {
+        if (!runsHere(Rows::Reported))
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(QList<Case>, cases);
         const QStringList failures = differencesIn(text, cases, QString());
@@ -497,6 +533,10 @@ private slots:
         // place a line of them a pixel apart by script.
         QTest::newRow("a line of digits and an emoji in a paragraph of words")
             << QStringLiteral("128101 832 \U0001F680 Ubgpk 97.5% ") << 3;
+        // Drawn from glyphs Qt kept while breaking, a tab stands where breaking placed it: such a
+        // paragraph is laid out again to be drawn, as plain Qt draws it.
+        QTest::newRow("tabs after emoji and letters outside the basic plane")
+            << QStringLiteral("ab \U0001F389 cd\tef \U0001D400\U0001D401\tgh \u2728\t\U0001F469\u200D\U0001F4BB ij\tkl") << 3;
         QTest::newRow("paragraph separator after a glyph inked past its advance")
             << QStringLiteral("qwkybbv ckw\u2029") << 3;
         QTest::newRow("lone CR after a glyph inked past its advance") << QStringLiteral("qwkybbv ckw\r") << 3;
@@ -511,6 +551,8 @@ private slots:
     }
     void knownTextsAsQtLaysThemOut()
     {
+        if (!runsHere(Rows::Known))
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, text);
         QFETCH(int, seeds);
         QList<Case> cases;
@@ -546,6 +588,8 @@ private slots:
     }
     void hugeParagraphsAsQtLaysThemOut()
     {
+        if (!runsHere(Rows::Huge))
+            QSKIP(kRowsElsewhere);
         QFETCH(QString, unit);
         QFETCH(QString, between);
         const QString run = unit.repeated(3000 / unit.size()) + between;
@@ -561,6 +605,8 @@ private slots:
     // width and a sliver.
     void formatAndControlCharactersAsQtLaysThemOut()
     {
+        if (!runsHere(Rows::FormatAndControl))
+            QSKIP(kRowsElsewhere);
         const QList<Case> cases = {{14, Font::Weight::Regular, 265}, {17, Font::Weight::Semibold, 37}};
         QStringList failures;
         int characters = 0;
@@ -583,6 +629,8 @@ private slots:
     // weights taking turns.
     void everyCodePointAsQtLaysItOut()
     {
+        if (!runsHere(Rows::EveryCodePoint))
+            QSKIP(kRowsElsewhere);
         constexpr int kAtATime = 48;
         QStringList failures;
         QString text;

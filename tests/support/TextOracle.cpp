@@ -294,9 +294,50 @@ QString hugeParagraph(Random& random)
     return QStringLiteral("ab ") + open + body + close + QStringLiteral(" cd");
 }
 
+// `paragraph` (a huge one) now and then with what decides directions across long stretches of it:
+// bracket pairs around hundreds of characters (rule N0), paragraph separators (which end open
+// formatting) and runs of Greek accents (neutral, with a script) longer than a window's context,
+// each put in after a space. Drawn from a random source of its own, so that the rest of the text is
+// the one the seed always gave.
+QString acrossWindows(QString paragraph, Random& random)
+{
+    if (oneIn(random, 2))
+        return paragraph;
+    const auto afterSpace = [&](qsizetype from, qsizetype to) {
+        from = std::clamp<qsizetype>(from, 0, paragraph.size());
+        const qsizetype space = paragraph.indexOf(QLatin1Char(' '), from);
+        return space >= 0 && space < to ? space + 1 : qsizetype(-1);
+    };
+    static const QStringList opens = {QStringLiteral("("), QStringLiteral("["), QStringLiteral("{")};
+    static const QStringList closes = {QStringLiteral(")"), QStringLiteral("]"), QStringLiteral("}")};
+    for (int i = 0, pairs = below(random, 5); i < pairs; ++i) {
+        const qsizetype open = afterSpace(below(random, int(paragraph.size())), paragraph.size());
+        const qsizetype close = open < 0 ? -1 : afterSpace(open + 100 + below(random, 1400), paragraph.size());
+        if (close < 0)
+            continue;
+        const int kind = below(random, 3);
+        paragraph.insert(close, closes.at(kind));
+        paragraph.insert(open, opens.at(kind));
+    }
+    // Not after an override: Qt draws the lines after a paragraph separator that ends an override
+    // otherwise than its own layout of the same characters without what came before (left open).
+    const bool overridden = paragraph.size() > 3 && (paragraph.at(3) == QChar(0x202D) || paragraph.at(3) == QChar(0x202E));
+    for (int i = 0, separators = overridden ? 0 : below(random, 3); i < separators; ++i) {
+        const qsizetype at = afterSpace(below(random, int(paragraph.size())), paragraph.size());
+        if (at >= 0)
+            paragraph.insert(at, QChar(QChar::ParagraphSeparator));
+    }
+    if (oneIn(random, 2)) {
+        const qsizetype at = afterSpace(below(random, int(paragraph.size())), paragraph.size());
+        if (at >= 0)
+            paragraph.insert(at, charactersFrom(random, 0x0384, 0x0385, 33 + below(random, 40)) + QLatin1Char(' '));
+    }
+    return paragraph;
+}
+
 } // namespace
 
-QString generated(std::uint32_t seed)
+QString generated(std::uint32_t seed, bool acrossWindowsToo)
 {
     Random random(seed);
     // Now and then cut anywhere, as a streamed answer is: inside a pair or a sequence too.
@@ -304,8 +345,11 @@ QString generated(std::uint32_t seed)
     const auto cutAnywhere = [&](QString text) {
         return cut && !text.isEmpty() ? text.left(1 + below(random, int(text.size()))) : text;
     };
-    if (oneIn(random, 20))
-        return cutAnywhere(hugeParagraph(random));
+    if (oneIn(random, 20)) {
+        Random across(seed ^ 0x9E3779B9u);
+        const QString paragraph = hugeParagraph(random);
+        return cutAnywhere(acrossWindowsToo ? acrossWindows(paragraph, across) : paragraph);
+    }
     if (oneIn(random, 8))
         return cutAnywhere(longParagraph(random));
     const int rare = oneIn(random, 3) ? 3 : 12;
@@ -615,29 +659,7 @@ QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::R
     return picture;
 }
 
-bool holdsPictograph(QStringView text)
-{
-    for (const char32_t c : text.toUcs4()) {
-        if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2300 && c <= 0x23FF)
-            || (c >= 0x2460 && c <= 0x27BF) || (c >= 0x2900 && c <= 0x2BFF) || c == 0xFE0F || c == 0x20E3
-            || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139
-            || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299 || (c >= 0xE0020 && c <= 0xE007F))
-            return true;
-    }
-    return false;
-}
-
-bool tabPlacedByChance(QStringView text, qsizetype start, qsizetype length)
-{
-    if (!text.mid(start, length).contains(QLatin1Char('\t')))
-        return false;
-    const qsizetype paragraph = start > 0 ? text.lastIndexOf(QChar::LineSeparator, start - 1) + 1 : 0;
-    const QStringView before = text.mid(paragraph, start - paragraph);
-    return std::any_of(before.begin(), before.end(), [](QChar c) { return c.isSurrogate(); });
-}
-
-QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height,
-                          const QList<Compared>& lines)
+QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height, qsizetype lines)
 {
     if (drawn.size() != expected.size())
         return QStringLiteral("a picture of another size");
@@ -650,17 +672,12 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
                          std::abs(qAlpha(a) - qAlpha(b))});
     };
     constexpr int kMostShift = 4;
-    // A pictograph a layer paints from a picture of its own may differ from Qt's by this much, in
-    // any channel of 255, where it is not shifted.
-    constexpr int kPictureTolerance = 48;
     // Each row belongs to the line it lies in; ink above the first line or below the last (a mark
     // stacked high, a descender) to that line, and none where there are no lines.
     QList<int> owner(drawn.height(), -1);
-    for (int y = 0; y < drawn.height() && !lines.isEmpty(); ++y)
-        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(lines.size() - 1)));
-    for (qsizetype i = -1; i < lines.size(); ++i) {
-        if (i >= 0 && lines.at(i) == Compared::NotAtAll)
-            continue;
+    for (int y = 0; y < drawn.height() && lines > 0; ++y)
+        owner[y] = int(std::clamp<double>(std::floor((double(y) + 0.5 - top) / height), 0, double(lines - 1)));
+    for (qsizetype i = -1; i < lines; ++i) {
         QList<int> rows;
         for (int y = 0; y < drawn.height(); ++y)
             if (owner[y] == i && std::memcmp(drawn.constScanLine(y), expected.constScanLine(y), size_t(w) * 4) != 0)
@@ -697,8 +714,7 @@ QString pictureDifference(const QImage& drawn, const QImage& expected, double to
                 most = std::max(most, d);
                 differing += d > 0 ? 1 : 0;
             }
-        if (bestShift != 0 || lines.at(i) != Compared::Pictorial || most > kPictureTolerance)
-            return QStringLiteral("line %1 drawn otherwise: %2 pixels differ, by up to %3 of 255").arg(i).arg(differing).arg(most);
+        return QStringLiteral("line %1 drawn otherwise: %2 pixels differ, by up to %3 of 255").arg(i).arg(differing).arg(most);
     }
     return {};
 }

@@ -16,9 +16,10 @@ namespace textoracle {
 
 // A text from `seed`: words, scripts, emoji and other pictographs (joined too), marks, controls,
 // explicit directional formatting and line breaks of every kind, now and then a paragraph past
-// 4,096 or 8,192 characters or, rarely, past 16,384 with an embedding or override open across it.
-// The same text for the same seed.
-[[nodiscard]] QString generated(std::uint32_t seed);
+// 4,096 or 8,192 characters or, rarely, past 16,384 with an embedding or override open across it,
+// and (`acrossWindowsToo`) now and then bracket pairs around hundreds of characters, paragraph
+// separators and long runs of Greek accents in it. The same text for the same seed.
+[[nodiscard]] QString generated(std::uint32_t seed, bool acrossWindowsToo = true);
 
 // The sizes the application's texts are drawn at, and its weights.
 [[nodiscard]] const QList<double>& applicationSizes();
@@ -67,31 +68,11 @@ struct Breaks {
 [[nodiscard]] QImage qtDrawn(const QFont& font, double size, const QString& text, const kit::Rect& area,
                              Qt::Alignment alignment, int maxLines, const QColor& color, QSize canvas);
 
-// Whether `text` holds a pictograph (a colour emoji candidate), which a layer may paint from a
-// picture of its own rather than through Qt.
-[[nodiscard]] bool holdsPictograph(QStringView text);
-
-// Whether Qt's own drawing of the line at `start` + `length` of `text` (normalised) depends on more
-// than the text: a tab's place is found from the glyphs before it on the line, which Qt counts as
-// characters from the start of the run it shaped. Where that run holds characters outside the
-// basic plane before the line starts (each pair one glyph), it reads past the run into whatever it
-// shaped next, and two layouts of the same paragraph put the tab apart. The run is taken to be
-// what the paragraph holds before the line.
-[[nodiscard]] bool tabPlacedByChance(QStringView text, qsizetype start, qsizetype length);
-
-// How a line's pixels are compared with Qt's.
-enum class Compared {
-    Exactly,
-    Pictorial, // holds a pictograph: its pixels may differ a little in grey
-    NotAtAll,  // drawn by Qt in more than one way (tabPlacedByChance)
-};
-
-// How two pictures of the same lines differ, line by line (line i between top + i * height and the
-// next), empty when they do not: a line must be drawn exactly as Qt draws it, but for one that
-// holds a pictograph, whose pixels may differ a little in grey; and whatever it holds, a line is
-// never drawn shifted: the shift that best matches a differing line must be none.
+// How two pictures of the same lines differ, line by line (line i of `lines` between top + i *
+// height and the next), empty when they do not: every line must be drawn exactly as Qt draws it.
+// A differing line is named shifted where moving it sideways matches much better.
 [[nodiscard]] QString pictureDifference(const QImage& drawn, const QImage& expected, double top, double height,
-                                        const QList<Compared>& lines);
+                                        qsizetype lines);
 
 // A readable form of `text` for a failure message: code points beyond ASCII as <XXXX>.
 [[nodiscard]] QString spelled(const QString& text);
