@@ -23,8 +23,3 @@ std::optional<QVChatModels> QVSaveReadChatTool::readModels(const std::atomic<boo
 }
 
 void QVSaveReadChatTool::saveModels(const QVChatModels& models) { QVChatStore::saveNow(models, chatPath()); }
-
-std::function<void()> QVSaveReadChatTool::saveModelsTask(const QVChatModels& models)
-{
-    return QVChatArchive::saveModelsTask(models, chatPath());
-}

@@ -17,6 +17,4 @@ public:
     [[nodiscard]] static std::optional<QVChatModels> readModels(const std::atomic<bool>* stop = nullptr);
     // Stores the records, waiting for the disk (QVChatStore::saveNow): never the main thread.
     static void saveModels(const QVChatModels& models);
-    // A write of its own beside the owner's (QVChatArchive::saveModelsTask), for tests of the files.
-    [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models);
 };

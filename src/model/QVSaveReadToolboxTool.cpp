@@ -22,8 +22,3 @@ void QVSaveReadToolboxTool::saveModels(const QVChatModels& models, const QString
 {
     QVChatStore::saveNow(models, QVChatArchive::pathForName(plistName));
 }
-
-std::function<void()> QVSaveReadToolboxTool::saveModelsTask(const QVChatModels& models, const QString& plistName)
-{
-    return QVChatArchive::saveModelsTask(models, QVChatArchive::pathForName(plistName));
-}

@@ -18,6 +18,4 @@ public:
     [[nodiscard]] static std::optional<QVChatModels> readModels(const QString& plistName);
     // Stores the records, waiting for the disk (QVChatStore::saveNow): never the main thread.
     static void saveModels(const QVChatModels& models, const QString& plistName);
-    // A write of its own beside the owner's (QVChatArchive::saveModelsTask), for tests of the files.
-    [[nodiscard]] static std::function<void()> saveModelsTask(const QVChatModels& models, const QString& plistName);
 };

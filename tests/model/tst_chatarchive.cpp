@@ -22,6 +22,12 @@
 #include <unistd.h>
 
 namespace {
+
+// A write of a conversation file of its own, beside its owner's, reserved now (the chat's by default).
+std::function<void()> saveTask(const QVChatModels& models, const QString& name = QStringLiteral("chat"))
+{
+    return QVChatArchive::saveModelsTask(models, QVChatArchive::pathForName(name));
+}
 std::shared_ptr<QVChatModel> fullRecord()
 {
     auto model = std::make_shared<QVChatModel>();
@@ -130,8 +136,8 @@ private slots:
     void lateWriteNeverBringsBackAReplacedList()
     {
         TempHome home;
-        auto first = QVSaveReadChatTool::saveModelsTask({withContent("first")});
-        auto second = QVSaveReadChatTool::saveModelsTask({withContent("second")});
+        auto first = saveTask({withContent("first")});
+        auto second = saveTask({withContent("second")});
         second();
         first();
         QCOMPARE(QVSaveReadChatTool::readModels()->front()->content, QStringLiteral("second"));
@@ -142,7 +148,7 @@ private slots:
         auto record = withContent(QString());
         for (int i = 0; i < kWrites; ++i) {
             record->content = QString::number(i); // the task copies the value now
-            auto task = QVSaveReadChatTool::saveModelsTask({record});
+            auto task = saveTask({record});
             kit::Dispatch::globalAsync([task, &done] {
                 task();
                 ++done;
@@ -171,7 +177,7 @@ private slots:
         QCOMPARE(kit::AtomicFile::commit(early, "y", rules), kit::AtomicFile::Result::Superseded);
 
         QVSaveReadChatTool::saveModels({withContent("old")});
-        auto save = QVSaveReadChatTool::saveModelsTask({withContent("new")});
+        auto save = saveTask({withContent("new")});
         std::optional<QVChatModels> read;
         std::thread reader([&read] { read = QVSaveReadChatTool::readModels(); });
         save();
@@ -187,16 +193,16 @@ private slots:
     {
         TempHome home;
         {
-            const auto dropped = QVSaveReadChatTool::saveModelsTask({withContent("never written")});
+            const auto dropped = saveTask({withContent("never written")});
             QVERIFY(!kit::Dispatch::waitForSaves(0));
         }
         QVERIFY(kit::Dispatch::waitForSaves(0));
         QVERIFY(!QFile::exists(QVChatArchive::pathForName(QStringLiteral("chat"))));
 
-        auto first = QVSaveReadChatTool::saveModelsTask({withContent("first")});
+        auto first = saveTask({withContent("first")});
         std::atomic<bool> waited{false};
         std::thread waiter([&waited] { waited = kit::Dispatch::waitForSaves(-1); });
-        const auto toolbox = QVSaveReadToolboxTool::saveModelsTask({withContent("reserved while waiting")}, QStringLiteral("role"));
+        const auto toolbox = saveTask({withContent("reserved while waiting")}, QStringLiteral("role"));
         first();
         QVERIFY(!QTest::qWaitFor([&waited] { return waited.load(); }, 200));
         kit::Dispatch::saveAsync(toolbox);
